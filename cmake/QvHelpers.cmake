@@ -1,0 +1,32 @@
+# qv_layer(NAME DIR DEPS...) builds every .cpp of DIR (recursively) into the
+# static library NAME. An empty folder gives an interface library, so a layer
+# can exist before its first source file does.
+function(qv_layer name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_compile_definitions(${name} PUBLIC QV_VERSION="${PROJECT_VERSION}"
+      QV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} QV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+      QV_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# qv_unit_tests(NAME DIR LIBS...) builds every .cpp of tests/unit/DIR into one
+# GoogleTest binary and registers its cases with CTest.
+function(qv_unit_tests name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,234 @@
+#include "settings/TConfigFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// What a text-mode read yields: CR bytes dropped, the content ending at the
+// first Ctrl-Z or NUL.
+std::string TextModeContent(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (char c : raw) {
+        if (c == kCtrlZ || c == '\0')
+            break;
+        if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal text-to-long: leading white space, an optional sign, digits, and
+// stop at the first other character. Out-of-range values saturate.
+std::int32_t ParseLong(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT32_MAX) + 1)
+            value = static_cast<long long>(INT32_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    return static_cast<std::int32_t>(value);
+}
+
+// Reads a regular file; folders, devices and read errors give false.
+bool ReadWholeFile(const std::string& fileName, std::string& out) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates a fresh file beside target; the kernel applies the umask to 0666,
+// as it would for the target itself.
+int CreateTempBeside(const std::string& target, std::string& tempName) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = target + ".tmp-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(counter.fetch_add(1));
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+TConfigFile::TConfigFile(const std::string& fileName) {
+    std::string raw;
+    if (ReadWholeFile(fileName, raw))
+        Parse(TextModeContent(raw));
+}
+
+TConfigFile TConfigFile::FromBytes(std::string_view content) {
+    TConfigFile file;
+    file.Parse(TextModeContent(content));
+    return file;
+}
+
+void TConfigFile::Parse(std::string_view content) {
+    std::string currentName;
+    ConfigFileSection block;
+    auto storeBlock = [&] {
+        if (!currentName.empty())
+            Sections_[currentName] = std::move(block);
+        block.clear();
+    };
+
+    std::size_t start = 0;
+    while (start <= content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string_view::npos)
+            end = content.size();
+        const std::string_view line = content.substr(start, end - start);
+        start = end + 1;
+
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.rfind(']');
+            if (close == std::string_view::npos)
+                continue; // neither a header nor a key line
+            std::string name(line.substr(1, close - 1));
+            if (name == currentName)
+                continue;
+            storeBlock();
+            currentName = std::move(name);
+            continue;
+        }
+        if (line.front() == '#' || currentName.empty())
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        block[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+    }
+    storeBlock();
+}
+
+std::string TConfigFile::GetString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue) const {
+    const auto s = Sections_.find(section);
+    if (s == Sections_.end())
+        return defaultValue;
+    const auto k = s->second.find(key);
+    return k == s->second.end() ? defaultValue : k->second;
+}
+
+std::int32_t TConfigFile::GetInteger(const std::string& section, const std::string& key,
+                                     std::int32_t defaultValue) const {
+    const std::string text = GetString(section, key, "");
+    return text.empty() ? defaultValue : ParseLong(text);
+}
+
+bool TConfigFile::GetBoolean(const std::string& section, const std::string& key,
+                             bool defaultValue) const {
+    const std::string text = GetString(section, key, "");
+    return text.empty() ? defaultValue : text == "TRUE";
+}
+
+bool TConfigFile::SetString(const std::string& section, const std::string& key,
+                            const std::string& value) {
+    Sections_[section][key] = value;
+    return true;
+}
+
+bool TConfigFile::SetInteger(const std::string& section, const std::string& key,
+                             std::int32_t value) {
+    return SetString(section, key, std::to_string(value));
+}
+
+bool TConfigFile::SetBoolean(const std::string& section, const std::string& key, bool value) {
+    return SetString(section, key, value ? "TRUE" : "FALSE");
+}
+
+bool TConfigFile::HasSection(const std::string& section) const {
+    return Sections_.count(section) != 0;
+}
+
+std::string TConfigFile::ToBytes() const {
+    std::string out;
+    for (const auto& [name, keys] : Sections_) {
+        out += '[';
+        out += name;
+        out += "]\r\n";
+        for (const auto& [key, value] : keys) {
+            out += key;
+            out += '=';
+            out += value;
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool TConfigFile::Save(const std::string& fileName) const {
+    std::string tempName;
+    const int fd = CreateTempBeside(fileName, tempName);
+    if (fd < 0)
+        return false;
+
+    // Keep the permissions of the file being replaced.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0)
+        (void)::fchmod(fd, st.st_mode & 07777);
+
+    bool ok = WriteAll(fd, ToBytes());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
+    if (!ok)
+        ::unlink(tempName.c_str());
+    return ok;
+}

@@ -1,0 +1,215 @@
+#include "settings/TConfigFile.h"
+#include "tests/unit/settings/TestTempDir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::string section, key;
+    std::string expected; // "<default>" when the lookup must miss
+};
+
+class ConfigRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ConfigRead, LooksUpAsTheReadingRulesSay) {
+    const auto& c = GetParam();
+    const TConfigFile file = TConfigFile::FromBytes(c.content);
+    EXPECT_EQ(file.GetString(c.section, c.key, "<default>"), c.expected);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigRead,
+    ::testing::Values(
+        ReadCase{"BlanksBelongToKeyAndValue", "[S]\nKey = Value\n", "S", "Key ", " Value"},
+        ReadCase{"TrimmedKeyMisses", "[S]\nKey = Value\n", "S", "Key", "<default>"},
+        ReadCase{"FirstEqualsSplits", "[S]\na=b=c\n", "S", "a", "b=c"},
+        ReadCase{"CommentAtColumnZero", "[S]\n#x=1\n", "S", "#x", "<default>"},
+        ReadCase{"BlankBeforeHashIsAKey", "[S]\n #x=1\n", "S", " #x", "1"},
+        ReadCase{"SemicolonIsAKey", "[S]\n;x=1\n", "S", ";x", "1"},
+        ReadCase{"LastBracketEndsName", "[A]]\nk=1\n", "A]", "k", "1"},
+        ReadCase{"TextAfterHeaderIgnored", "[A] note\nk=1\n", "A", "k", "1"},
+        ReadCase{"HeaderWithoutBracketIgnored", "[B]\n[A\nk=1\n", "B", "k", "1"},
+        ReadCase{"HeaderWithoutBracketOpensNothing", "[B]\n[A\nk=1\n", "A", "k", "<default>"},
+        ReadCase{"BracketLineIsNoKey", "[B]\n[k=1\n", "B", "[k", "<default>"},
+        ReadCase{"RepeatedBlockReplaces", "[A]\nk=1\n[B]\nm=2\n[A]\nn=3\n", "A", "k", "<default>"},
+        ReadCase{"RepeatedBlockKeepsLast", "[A]\nk=1\n[B]\nm=2\n[A]\nn=3\n", "A", "n", "3"},
+        ReadCase{"OtherSectionBetweenKept", "[A]\nk=1\n[B]\nm=2\n[A]\nn=3\n", "B", "m", "2"},
+        ReadCase{"SameHeaderTwiceJoins", "[A]\nk=1\n[A]\nn=3\n", "A", "k", "1"},
+        ReadCase{"RepeatedKeyKeepsLast", "[A]\nk=1\nk=2\n", "A", "k", "2"},
+        ReadCase{"LinesBeforeHeaderIgnored", "k=1\n[A]\n", "A", "k", "<default>"},
+        ReadCase{"EmptyHeaderEndsSection", "[A]\n[]\nk=1\n", "A", "k", "<default>"},
+        ReadCase{"EmptyHeaderMakesNoSection", "[A]\n[]\nk=1\n", "", "k", "<default>"},
+        ReadCase{"EmptyKeyAllowed", "[A]\n=v\n", "A", "", "v"},
+        ReadCase{"EmptyValueIsAValue", "[A]\nk=\n", "A", "k", ""},
+        ReadCase{"LineWithoutEqualsSkipped", "[A]\nkv\nk=1\n", "A", "kv", "<default>"},
+        ReadCase{"CrLfReadsLikeLf", "[A]\r\nk=1\r\n", "A", "k", "1"},
+        ReadCase{"CrInsideLineDropped", "[A]\nk=a\rb\n", "A", "k", "ab"},
+        ReadCase{"LastLineWithoutLf", "[A]\nk=1", "A", "k", "1"},
+        ReadCase{"CtrlZEndsContent", "[A]\nk=1\n\x1an=2\n", "A", "n", "<default>"},
+        ReadCase{"CtrlZKeepsWhatCameBefore", "[A]\nk=1\n\x1an=2\n", "A", "k", "1"},
+        ReadCase{"NulEndsContent", "[A]\nk=1\n\0n=2\n"s, "A", "n", "<default>"},
+        ReadCase{"SectionNamesAreCaseSensitive", "[Network]\nk=1\n", "network", "k", "<default>"},
+        ReadCase{"KeysAreCaseSensitive", "[A]\nKey=1\n", "A", "key", "<default>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigFile, IntegerAndBooleanConversions) {
+    const TConfigFile file = TConfigFile::FromBytes("[N]\n"
+                                                    "abc=abc\nempty=\nspaced= 7\nneg=-3\n"
+                                                    "tail=12abc\nplus=+5\nhuge=99999999999\n"
+                                                    "tiny=-99999999999\n"
+                                                    "[B]\nlower=true\nmixed=True\none=1\n"
+                                                    "no=FALSE\nyes=TRUE\nempty=\n");
+    struct {
+        const char* key;
+        std::int32_t expected;
+    } ints[] = {{"abc", 0},  {"empty", 42},   {"spaced", 7},       {"neg", -3},        {"tail", 12},
+                {"plus", 5}, {"missing", 42}, {"huge", INT32_MAX}, {"tiny", INT32_MIN}};
+    for (const auto& c : ints)
+        EXPECT_EQ(file.GetInteger("N", c.key, 42), c.expected) << c.key;
+
+    struct {
+        const char* key;
+        bool defaultValue, expected;
+    } bools[] = {{"lower", true, false},  {"mixed", true, false}, {"one", true, false},
+                 {"no", true, false},     {"yes", false, true},   {"empty", true, true},
+                 {"empty", false, false}, {"missing", true, true}};
+    for (const auto& c : bools)
+        EXPECT_EQ(file.GetBoolean("B", c.key, c.defaultValue), c.expected) << c.key;
+}
+
+TEST(ConfigFile, SettersStoreTextThatReadsBack) {
+    TConfigFile file;
+    EXPECT_TRUE(file.SetInteger("S", "i", -17));
+    EXPECT_TRUE(file.SetBoolean("S", "t", true));
+    EXPECT_TRUE(file.SetBoolean("S", "f", false));
+    EXPECT_TRUE(file.SetString("S", "s", "x"));
+    EXPECT_TRUE(file.SetString("S", "s", "y"));
+    EXPECT_EQ(file.GetString("S", "i", ""), "-17");
+    EXPECT_EQ(file.GetString("S", "t", ""), "TRUE");
+    EXPECT_EQ(file.GetString("S", "f", ""), "FALSE");
+    EXPECT_EQ(file.GetString("S", "s", ""), "y");
+}
+
+TEST(ConfigFile, LookupsCreateNothing) {
+    const TConfigFile file = TConfigFile::FromBytes("[A]\n");
+    EXPECT_TRUE(file.HasSection("A"));
+    EXPECT_EQ(file.GetString("B", "k", "d"), "d");
+    EXPECT_FALSE(file.HasSection("B"));
+    EXPECT_EQ(file.ToBytes(), "[A]\r\n\r\n");
+}
+
+TEST(ConfigFile, WritesCanonicalSortedFormWithoutComments) {
+    const TConfigFile file = TConfigFile::FromBytes("# top comment\n"
+                                                    "[View]\nLanguage=QV_en.lng\n\n"
+                                                    "[Logs]\n# note\nEnableMessages=TRUE\n"
+                                                    "B=2\nA=1\n[Empty]\n"
+                                                    "[a]\nx=1\n");
+    // Byte order: upper case before lower case.
+    EXPECT_EQ(file.ToBytes(), "[Empty]\r\n\r\n"
+                              "[Logs]\r\nA=1\r\nB=2\r\nEnableMessages=TRUE\r\n\r\n"
+                              "[View]\r\nLanguage=QV_en.lng\r\n\r\n"
+                              "[a]\r\nx=1\r\n\r\n");
+}
+
+TEST(ConfigFile, OrdersHighBytesAfterAscii) {
+    TConfigFile file;
+    file.SetString("\xC0", "k", "1"); // a Cyrillic letter in Windows-1251
+    file.SetString("Z", "k", "1");
+    EXPECT_EQ(file.ToBytes().substr(0, 4), "[Z]\r");
+}
+
+class ConfigSave : public ::testing::Test {
+protected:
+    TestTempDir dir;
+};
+
+TEST_F(ConfigSave, RoundTripsThroughDisk) {
+    TConfigFile file;
+    file.SetString("Net", "Key ", " Value=x");
+    file.SetString("Net", "", "empty key");
+    ASSERT_TRUE(file.Save(dir.File("a.conf")));
+    EXPECT_EQ(dir.Read("a.conf"), "[Net]\r\n=empty key\r\nKey = Value=x\r\n\r\n");
+    const TConfigFile again(dir.File("a.conf"));
+    EXPECT_EQ(again.GetString("Net", "Key ", ""), " Value=x");
+    EXPECT_EQ(again.ToBytes(), file.ToBytes());
+}
+
+TEST_F(ConfigSave, MissingOrUnreadableFileGivesEmptyTable) {
+    EXPECT_EQ(TConfigFile(dir.File("none.conf")).ToBytes(), "");
+    EXPECT_EQ(TConfigFile(dir.Path()).ToBytes(), ""); // a folder
+}
+
+TEST_F(ConfigSave, MissingFolderFailsAndLeavesNoFile) {
+    TConfigFile file;
+    file.SetString("A", "k", "v");
+    EXPECT_FALSE(file.Save(dir.File("no/such/x.conf")));
+    EXPECT_FALSE(dir.Exists("no"));
+}
+
+TEST_F(ConfigSave, ReplacesOldContentAndLeavesNoTemporaryFile) {
+    dir.Write("x.conf", std::string(10000, 'z'));
+    TConfigFile file;
+    file.SetString("A", "k", "v");
+    ASSERT_TRUE(file.Save(dir.File("x.conf")));
+    EXPECT_EQ(dir.Read("x.conf"), "[A]\r\nk=v\r\n\r\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ConfigSave, KeepsPermissionsOfReplacedFile) {
+    dir.Write("x.conf", "old");
+    ::chmod(dir.File("x.conf").c_str(), 0640);
+    ASSERT_TRUE(TConfigFile().Save(dir.File("x.conf")));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ConfigSave, ReadOnlyFolderFailsAndKeepsOldFile) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    dir.Write("ro/x.conf", "[Old]\r\nk=1\r\n\r\n");
+    ::chmod(dir.File("ro").c_str(), 0555);
+    TConfigFile file;
+    file.SetString("New", "k", "2");
+    EXPECT_FALSE(file.Save(dir.File("ro/x.conf")));
+    EXPECT_EQ(dir.Read("ro/x.conf"), "[Old]\r\nk=1\r\n\r\n");
+}
+
+TEST_F(ConfigSave, WriteCutShortKeepsOldFileAndReportsFailure) {
+    // A file size limit makes the write fail half way, as a full disk would.
+    dir.Write("x.conf", "[Old]\r\nk=1\r\n\r\n");
+    TConfigFile file;
+    file.SetString("New", "k", std::string(100000, 'v'));
+
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = file.Save(dir.File("x.conf"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(dir.Read("x.conf"), "[Old]\r\nk=1\r\n\r\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// Windows stick to the edges of the desktop work area: an edge that comes
+// within 10 pixels of the work area's edge, or goes past it, lands on it.
+struct TWorkArea {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+struct TWindowPlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    bool operator==(const TWindowPlace&) const = default;
+};
+
+// The left and top tests run before the right and bottom ones, so a window
+// larger than the work area ends flush right and flush bottom.
+TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place);

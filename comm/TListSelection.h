@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The rows of the user list as the selection rule sees them. A row is known
+// by its address text, which is also the peer's key in the user registry.
+class IUserListRows {
+public:
+    virtual ~IUserListRows() = default;
+    virtual int RowCount() const = 0;
+    virtual std::string RowAddress(int row) const = 0;
+    virtual int RowImage(int row) const = 0;
+    virtual void SetRowImage(int row, int image) = 0;
+    virtual bool RowChecked(int row) const = 0;
+    virtual int SelectedRow() const = 0; // -1 when none
+    // A refused change: the selected row loses its focus mark and the current
+    // row gets the focus mark and the drop-target highlight back.
+    virtual void ShowRefusedSelection(int selectedRow, int currentRow) = 0;
+};
+
+// The per-peer flags that follow the list.
+class IUserSelectionFlags {
+public:
+    virtual ~IUserSelectionFlags() = default;
+    virtual bool HasUser(const std::string& address) const = 0;
+    virtual void SetUserSelected(const std::string& address, bool selected) = 0;
+    virtual void SetUserChecked(const std::string& address, bool checked) = 0;
+    virtual void SetAddresseeListIndex(int row) = 0;
+};
+
+// Makes the selected row of the user list the current addressee. The current
+// row is remembered by address, so sorting or inserting rows cannot move the
+// highlight onto another peer.
+class TListSelection {
+public:
+    static constexpr int HighlightOffset = 12;
+
+    void SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users, uint8_t managerState);
+
+    // After a refresh of the list, or when the current row is gone.
+    void Clear() { CurrentAddress.clear(); }
+    const std::string& Current() const { return CurrentAddress; }
+    int CurrentRow(const IUserListRows& rows) const;
+
+private:
+    void MoveHighlight(IUserListRows& rows, int from, int to);
+    std::string CurrentAddress;
+};

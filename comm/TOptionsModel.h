@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The options dialog's rules: the nick, the audio quality bytes, translucency,
+// the language list and the network re-apply. Texts are 8-bit.
+class TOptionsModel {
+public:
+    // "Rename " and the nick must fit the 1000-byte command text.
+    static constexpr size_t MaxNickLength = 992;
+    static constexpr int TranslucencySteps = 50;
+
+    enum TNickType { NickComputerName = 0, NickLogin = 1, NickName = 2 };
+    static std::string NickForType(int nickType, const std::string& computerName,
+                                   const std::string& login, const std::string& name);
+    // The command to broadcast when Apply changed the nick, else nothing.
+    static std::optional<std::string> RenameCommand(const std::string& before,
+                                                    const std::string& after);
+
+    // Opacity is 50 % plus the track bar position; alpha in 0..255.
+    static int TranslucencyAlpha(int position);
+
+    // Audio quality: bits 0-2 rate index, 3 16-bit, 5 stereo, 6-7 codec.
+    enum TCodecPosition { CodecPcm = 0, CodecGsm = 1, CodecAdpcm = 2 };
+    // rateIndices: the rate index of each sampling-frequency entry, in list order.
+    static uint8_t RebuildTalkQuality(uint8_t before, int frequencyPosition, int codecPosition,
+                                      const std::vector<uint8_t>& rateIndices);
+    static uint8_t RebuildSpeakerQuality(uint8_t before, int frequencyPosition, int codecPosition,
+                                         bool stereo, bool sixteenBit,
+                                         const std::vector<uint8_t>& rateIndices);
+    static int FrequencyPosition(uint8_t quality, const std::vector<uint8_t>& rateIndices);
+    static int CodecPosition(uint8_t quality);
+    static bool QualityStereo(uint8_t quality) { return quality & 0x20; }
+    static bool QualitySixteenBit(uint8_t quality) { return quality & 0x08; }
+
+    // The entry that names the stored language file; the last match wins.
+    static int LanguageEntryFor(const std::vector<std::string>& entries,
+                                const std::string& languageSetting);
+
+    // What Apply does to the network when a subnet page control changed.
+    struct TNetworkPlan {
+        bool Rediscover = false;
+        std::string SubnetMask; // used when Rediscover
+        std::vector<std::string> Targets;
+        std::string StoredIPList;
+    };
+    struct TNetworkChoice {
+        bool AutoDetection = true;
+        bool PreviousAutoDetection = true;
+        std::string MaskText;
+        bool UseUserSubnet = true;
+        bool UseIPList = false;
+        std::vector<std::string> IPList;
+    };
+    static TNetworkPlan PlanNetworkApply(const TNetworkChoice& choice,
+                                         const std::vector<std::string>& broadcastAddresses);
+};

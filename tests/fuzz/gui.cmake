@@ -1,0 +1,4 @@
+# The options dialog reads the header of any file the user points it at.
+add_executable(qv_fuzz_sound_header ${CMAKE_CURRENT_LIST_DIR}/sound_header_fuzz.cpp)
+target_link_libraries(qv_fuzz_sound_header PRIVATE qv_comm)
+target_link_options(qv_fuzz_sound_header PRIVATE -fsanitize=fuzzer)

@@ -1,0 +1,63 @@
+#include "comm/TAutostartEntry.h"
+#include "comm/TMixerCommand.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(UiAutostart, CreateWritesMinimizeEntryAndRemoveDeletesIt) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("ui_autostart_" + std::to_string(getpid()));
+    const TAutostartEntry entry((folder / "autostart" / "Quorvane.desktop").string());
+    EXPECT_FALSE(entry.Exists());
+    ASSERT_TRUE(entry.Create("/opt/Quorvane/bin/Quorvane", "1.0.0"));
+    EXPECT_TRUE(entry.Exists());
+    std::ifstream in(entry.FilePath());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Exec=\"/opt/Quorvane/bin/Quorvane\" /minimize\n"),
+              std::string::npos);
+    EXPECT_NE(text.str().find("Path=/opt/Quorvane/bin\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Comment=Quorvane 1.0.0\n"), std::string::npos);
+    entry.Remove();
+    EXPECT_FALSE(entry.Exists());
+    entry.Remove(); // a missing entry is fine
+    fs::remove_all(folder);
+}
+
+TEST(UiAutostart, CreateFailsCleanlyWhereNothingCanBeWritten) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    const TAutostartEntry entry("/proc/quorvane-autostart/Quorvane.desktop");
+    EXPECT_FALSE(entry.Create("/usr/bin/Quorvane", "1.0.0"));
+    EXPECT_FALSE(entry.Exists());
+}
+
+TEST(UiAutostart, ExecQuotingKeepsOddPathsLiteral) {
+    EXPECT_EQ(TAutostartEntry::QuoteExecArgument("/a b/Q"), "\"/a b/Q\"");
+    EXPECT_EQ(TAutostartEntry::QuoteExecArgument("/x$HOME`id`\"q"),
+              "\"/x\\\\$HOME\\\\`id\\\\`\\\\\"q\"");
+    EXPECT_EQ(TAutostartEntry::QuoteExecArgument("/a\\b%f"), "\"/a\\\\\\\\b%%f\"");
+    EXPECT_EQ(TAutostartEntry::QuoteExecArgument("/a\nExec=evil"), "\"/aExec=evil\"");
+}
+
+TEST(UiMixerCommand, PrefersPavucontrolThenAlsamixerInATerminal) {
+    auto with = [](std::set<std::string> installed) {
+        return TMixerCommand::Choose(
+            [installed](const std::string& p) { return installed.count(p) != 0; });
+    };
+    EXPECT_EQ(with({"pavucontrol", "alsamixer", "xterm"}),
+              (std::vector<std::string>{"pavucontrol"}));
+    EXPECT_EQ(with({"alsamixer", "xterm"}), (std::vector<std::string>{"xterm", "-e", "alsamixer"}));
+    EXPECT_EQ(with({"alsamixer", "x-terminal-emulator", "xterm"}),
+              (std::vector<std::string>{"x-terminal-emulator", "-e", "alsamixer"}));
+    EXPECT_TRUE(with({"alsamixer"}).empty());
+    EXPECT_TRUE(with({}).empty());
+    EXPECT_TRUE(TMixerCommand::InPath("sh"));
+    EXPECT_FALSE(TMixerCommand::InPath("quorvane-no-such-program"));
+}

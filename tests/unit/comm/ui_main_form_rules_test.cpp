@@ -1,0 +1,92 @@
+#include "comm/SnapToWorkArea.h"
+#include "comm/THintTracker.h"
+#include "comm/TMainFormModel.h"
+
+#include <gtest/gtest.h>
+
+TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
+    const TWorkArea area{0, 0, 1024, 768};
+    struct Case {
+        TWindowPlace In;
+        TWindowPlace Out;
+    };
+    const Case cases[] = {
+        {{10, 10, 300, 200}, {0, 0, 300, 200}},           // 10 px from the corner snaps
+        {{11, 11, 300, 200}, {11, 11, 300, 200}},         // 11 px stays
+        {{-50, -5, 300, 200}, {0, 0, 300, 200}},          // beyond the edge comes back
+        {{714, 558, 300, 200}, {724, 568, 300, 200}},     // right/bottom within 10
+        {{713, 557, 300, 200}, {713, 557, 300, 200}},     // 11 px from right/bottom
+        {{100, 100, 1200, 900}, {-176, -132, 1200, 900}}, // wider than the area
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SnapToWorkArea(area, c.In), c.Out) << c.In.Left << "," << c.In.Top;
+
+    // A work area that does not start at the origin (a panel on the left).
+    EXPECT_EQ(SnapToWorkArea({40, 24, 1024, 768}, {45, 30, 100, 100}),
+              (TWindowPlace{40, 24, 100, 100}));
+}
+
+TEST(UiTrayIcon, PictureForEveryState) {
+    const std::pair<int, int> table[] = {{2, 7},   {3, 7},  {4, 6}, {6, 6}, {5, 8},
+                                         {255, 8}, {7, 1},  {8, 5}, {9, 2}, {10, 2},
+                                         {11, 3},  {12, 4}, {0, 0}, {1, 0}, {13, 0}};
+    for (auto [state, picture] : table)
+        EXPECT_EQ(TMainFormModel::TrayIconForState(static_cast<uint8_t>(state)), picture)
+            << "state " << state;
+}
+
+TEST(UiTrayIcon, TipIsCutTo63AndRememberedWhenOmitted) {
+    TMainFormModel model;
+    const std::string longTip = TMainFormModel::MainCaption(std::string(80, 'n'));
+    EXPECT_EQ(model.RememberTrayTip(longTip), longTip.substr(0, 63));
+    EXPECT_EQ(model.RememberTrayTip(std::nullopt), longTip.substr(0, 63));
+    EXPECT_EQ(model.RememberTrayTip(std::string("short")), "short");
+    EXPECT_EQ(TMainFormModel::CutTrayTip(std::string(63, 'x')).size(), 63u);
+}
+
+TEST(UiVoiceBaffle, IndicatorHeightGivesHalvingThresholds) {
+    const std::pair<int, int> table[] = {{-5, 128}, {0, 128}, {10, 64}, {20, 32}, {30, 16},
+                                         {35, 11},  {40, 8},  {50, 4},  {60, 2},  {61, 1},
+                                         {69, 1},   {70, 1},  {500, 1}};
+    for (auto [y, baffle] : table)
+        EXPECT_EQ(TMainFormModel::VoiceBaffleForY(y), baffle) << "y " << y;
+}
+
+TEST(UiUserHint, LinesAndPlatformSuffix) {
+    TUserHintFields user{"DESK-7", "olga", "192.168.1.7", 5, 1, 2, {1, 0, 200, 3}, 'b'};
+    EXPECT_EQ(TMainFormModel::UserHint(user), "Computer Name: DESK-7\nLogin: olga\n"
+                                              "IP: 192.168.1.7\nOS Ver: 5.1 (NT)\n"
+                                              "QV Ver: 1.0.200.3b");
+    user.OsPlatform = 1;
+    user.VersionSuffix = 0;
+    const std::string hint = TMainFormModel::UserHint(user);
+    EXPECT_NE(hint.find("OS Ver: 5.1 (9x)"), std::string::npos);
+    EXPECT_EQ(hint.substr(hint.size() - 9), "1.0.200.3");
+}
+
+TEST(UiUserHint, RebuiltOnlyAfterMovingMoreThanFivePixels) {
+    THintTracker tracker;
+    EXPECT_TRUE(tracker.MovedTo(100, 50));
+    EXPECT_FALSE(tracker.MovedTo(103, 50));
+    EXPECT_FALSE(tracker.MovedTo(105, 45));
+    EXPECT_TRUE(tracker.MovedTo(106, 50));
+    EXPECT_FALSE(tracker.MovedTo(106, 55));
+    EXPECT_TRUE(tracker.MovedTo(106, 44));
+    tracker.Forget();
+    EXPECT_TRUE(tracker.MovedTo(106, 44));
+}
+
+TEST(UiMainForm, AbsenceHelpCaptionAndSizes) {
+    for (int state = 0; state < 256; ++state)
+        EXPECT_EQ(TMainFormModel::MayToggleAbsence(static_cast<uint8_t>(state)),
+                  state == 255 || state == 9);
+    EXPECT_EQ(TMainFormModel::AbsenceCommand(true, "DESK-7"), "IamAbsent DESK-7");
+    EXPECT_EQ(TMainFormModel::AbsenceCommand(false, "DESK-7"), "IamComeBack DESK-7");
+    EXPECT_EQ(TMainFormModel::HelpPageFor("Russian"), ".\\Help\\help_ru.html");
+    EXPECT_EQ(TMainFormModel::HelpPageFor("Russian "), ".\\Help\\help_en.html");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(""), ".\\Help\\help_en.html");
+    EXPECT_EQ(TMainFormModel::MainCaption("olga"), "Quorvane Free [olga]");
+    EXPECT_EQ(TMainFormModel::PrivateMessagePrefix("Olga K"), "/msg \"Olga K\" ");
+    EXPECT_EQ(TMainFormModel::MinTrackHeight(false), 180);
+    EXPECT_EQ(TMainFormModel::MinTrackHeight(true), 200);
+}

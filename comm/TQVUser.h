@@ -1,0 +1,29 @@
+// One known peer and the registry of all peers, keyed by the peer's dotted
+// address as the receive call reports it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct TQVUser {
+    std::string Nick;
+    std::string ComputerName;
+    std::string Login;
+    std::string Address;
+    std::string UserId;
+    uint8_t PeerState = 0;
+    uint8_t OsMajor = 0;
+    uint8_t OsMinor = 0;
+    uint8_t OsPlatform = 0;
+    std::array<uint8_t, 4> VersionNumbers{};
+    char VersionSuffix = ' ';
+    bool Checked = false;
+    bool Selected = false;
+    bool Stale = false;
+};
+
+// Ordered by plain text comparison of the address, so that walks over the
+// registry (the purge in particular) visit peers in a stable order.
+using UserMap = std::map<std::string, TQVUser>;

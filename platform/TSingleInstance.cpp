@@ -1,0 +1,112 @@
+#include "platform/TSingleInstance.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char Request[] = "raise\n";
+
+std::string DefaultDir(std::string& suffix) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && *xdg)
+        return xdg;
+    // /tmp is shared by all users: keep the names apart by uid.
+    suffix = "-" + std::to_string(getuid());
+    return "/tmp";
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+} // namespace
+
+TSingleInstance::TSingleInstance(std::string runtimeDir) {
+    std::string suffix;
+    if (runtimeDir.empty())
+        runtimeDir = DefaultDir(suffix);
+    LockFile = runtimeDir + "/Quorvane" + suffix + ".lock";
+    SocketFile = runtimeDir + "/Quorvane" + suffix + ".sock";
+}
+
+TSingleInstance::~TSingleInstance() {
+    if (Listener >= 0) {
+        close(Listener);
+        unlink(SocketFile.c_str());
+    }
+    if (LockFd >= 0)
+        close(LockFd); // releases the flock
+}
+
+TSingleInstance::Result TSingleInstance::Acquire() {
+    LockFd = open(LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (LockFd < 0)
+        return Result::First;
+    if (flock(LockFd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(LockFd);
+        LockFd = -1;
+        return err == EWOULDBLOCK ? Result::Second : Result::First;
+    }
+    OpenListener();
+    return Result::First;
+}
+
+void TSingleInstance::OpenListener() {
+    sockaddr_un addr;
+    if (!MakeAddress(SocketFile, addr))
+        return;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    // We hold the lock, so a socket file left here belongs to a copy that died.
+    unlink(SocketFile.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return;
+    }
+    Listener = fd;
+}
+
+bool TSingleInstance::NotifyFirst() const {
+    sockaddr_un addr;
+    if (!MakeAddress(SocketFile, addr))
+        return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              send(fd, Request, sizeof Request - 1, MSG_NOSIGNAL) ==
+                  static_cast<ssize_t>(sizeof Request - 1);
+    close(fd);
+    return ok;
+}
+
+bool TSingleInstance::TakeRequest() {
+    if (Listener < 0)
+        return false;
+    int conn = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0)
+        return false;
+    // The peer writes its few bytes and closes at once; a bounded blocking
+    // read keeps a silent local client from stalling the loop for long.
+    timeval tv{1, 0};
+    setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[16] = {};
+    ssize_t n = recv(conn, buf, sizeof buf - 1, 0);
+    close(conn);
+    return n == static_cast<ssize_t>(sizeof Request - 1) &&
+           std::memcmp(buf, Request, sizeof Request - 1) == 0;
+}

@@ -1,0 +1,212 @@
+#include "term/TTermEventLoop.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+sigset_t TerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+uint64_t ThisThread() {
+    return static_cast<uint64_t>(pthread_self());
+}
+
+} // namespace
+
+TTermEventLoop::TTermEventLoop() {
+    WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    LoopThread = ThisThread();
+}
+
+TTermEventLoop::~TTermEventLoop() {
+    for (int fd : {WakeFd, TimerFd, SignalFd})
+        if (fd >= 0)
+            close(fd);
+}
+
+void TTermEventLoop::BlockTerminationSignals() {
+    sigset_t set = TerminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void TTermEventLoop::WatchFd(int fd, Task onReadable) {
+    Watched.emplace_back(fd, std::move(onReadable));
+}
+
+bool TTermEventLoop::OnLoopThread() const {
+    return ThisThread() == LoopThread;
+}
+
+void TTermEventLoop::Wake() {
+    uint64_t one = 1;
+    ssize_t r = write(WakeFd, &one, sizeof one);
+    (void)r;
+}
+
+void TTermEventLoop::Post(Task task) {
+    auto p = std::make_shared<Pending>();
+    p->Work = std::move(task);
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        if (Quitting)
+            return;
+        Tasks.push_back(p);
+    }
+    Wake();
+}
+
+void TTermEventLoop::RunAndWait(const Task& task) {
+    if (OnLoopThread()) {
+        task();
+        return;
+    }
+    auto p = std::make_shared<Pending>();
+    p->Work = task;
+    p->Waited = true;
+    std::unique_lock<std::mutex> g(Lock);
+    if (Quitting)
+        return;
+    Tasks.push_back(p);
+    g.unlock();
+    Wake();
+    g.lock();
+    DoneCv.wait(g, [&] { return p->Done || Quitting; });
+}
+
+void TTermEventLoop::DrainTasks() {
+    uint64_t count;
+    while (read(WakeFd, &count, sizeof count) > 0) {
+    }
+    for (;;) {
+        std::shared_ptr<Pending> p;
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            if (Tasks.empty() || Quitting)
+                return;
+            p = Tasks.front();
+            Tasks.pop_front();
+        }
+        p->Work();
+        {
+            std::lock_guard<std::mutex> g(Lock);
+            p->Done = true;
+        }
+        DoneCv.notify_all();
+    }
+}
+
+void TTermEventLoop::ReadInput() {
+    char buf[4096];
+    ssize_t n = read(InputFd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        // End of input is not the end of the program: a copy fed from a
+        // pipe or /dev/null keeps running until Exit.
+        if (!InputBuffer.empty() && OnLine)
+            OnLine(InputBuffer);
+        InputBuffer.clear();
+        InputEof = true;
+        return;
+    }
+    InputBuffer.append(buf, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t nl; (nl = InputBuffer.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = InputBuffer.substr(start, nl - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (OnLine)
+            OnLine(line);
+        if (Quitting)
+            break;
+    }
+    InputBuffer.erase(0, start);
+}
+
+bool TTermEventLoop::IsQuitting() {
+    std::lock_guard<std::mutex> g(Lock);
+    return Quitting;
+}
+
+void TTermEventLoop::Quit(int code) {
+    {
+        std::lock_guard<std::mutex> g(Lock);
+        Quitting = true;
+        ExitCode = code;
+    }
+    DoneCv.notify_all();
+    Wake();
+}
+
+int TTermEventLoop::Run() {
+    LoopThread = ThisThread();
+    if (TimerMs > 0 && TimerFd < 0) {
+        TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        itimerspec spec{};
+        spec.it_interval.tv_sec = TimerMs / 1000;
+        spec.it_interval.tv_nsec = (TimerMs % 1000) * 1000000L;
+        spec.it_value = spec.it_interval;
+        timerfd_settime(TimerFd, 0, &spec, nullptr);
+    }
+    if (OnSignal && SignalFd < 0) {
+        sigset_t set = TerminationSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        SignalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    for (;;) {
+        if (IsQuitting())
+            break;
+        std::vector<pollfd> fds;
+        fds.push_back({WakeFd, POLLIN, 0});
+        fds.push_back({TimerFd, POLLIN, 0});
+        fds.push_back({SignalFd, POLLIN, 0});
+        fds.push_back({InputEof ? -1 : InputFd, POLLIN, 0});
+        for (auto& w : Watched)
+            fds.push_back({w.first, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents)
+            DrainTasks();
+        if (IsQuitting())
+            break;
+        if (fds[2].revents & POLLIN) {
+            signalfd_siginfo info;
+            while (read(SignalFd, &info, sizeof info) > 0) {
+            }
+            OnSignal();
+        }
+        if (IsQuitting())
+            break;
+        if (fds[1].revents & POLLIN) {
+            uint64_t expirations;
+            if (read(TimerFd, &expirations, sizeof expirations) > 0 && OnTick)
+                OnTick(); // missed ticks are not caught up
+        }
+        if (IsQuitting())
+            break;
+        if (fds[3].revents)
+            ReadInput();
+        for (size_t i = 0; i < Watched.size() && !IsQuitting(); ++i)
+            if (fds[4 + i].revents)
+                Watched[i].second();
+    }
+    std::lock_guard<std::mutex> g(Lock);
+    return ExitCode;
+}

@@ -1,0 +1,81 @@
+// The terminal front end's GUI thread: one poll() loop that runs the 100 ms
+// timer, reads standard input by lines, takes SIGINT/SIGTERM and runs work
+// that other threads hand over (waiting for it when they ask to).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TTermEventLoop {
+public:
+    using LineHandler = std::function<void(const std::string&)>;
+    using Task = std::function<void()>;
+
+    TTermEventLoop();
+    ~TTermEventLoop();
+    TTermEventLoop(const TTermEventLoop&) = delete;
+    TTermEventLoop& operator=(const TTermEventLoop&) = delete;
+
+    // Must be called before any other thread starts, so that SIGINT and
+    // SIGTERM reach the loop rather than a worker thread.
+    static void BlockTerminationSignals();
+
+    void SetInput(int fd, LineHandler onLine) {
+        InputFd = fd;
+        OnLine = std::move(onLine);
+    }
+    void SetTimer(int periodMs, Task onTick) {
+        TimerMs = periodMs;
+        OnTick = std::move(onTick);
+    }
+    void SetSignalHandler(Task onSignal) { OnSignal = std::move(onSignal); }
+    // An extra descriptor to watch for reading (the single-instance channel).
+    void WatchFd(int fd, Task onReadable);
+
+    // Any thread: run on the loop thread and return once it has run. Called
+    // on the loop thread itself it runs at once. After Quit it does not run.
+    void RunAndWait(const Task& task);
+    // Any thread: run on the loop thread soon.
+    void Post(Task task);
+
+    int Run(); // returns the exit code given to Quit
+    void Quit(int code = 0);
+    bool InputEnded() const { return InputEof; }
+
+private:
+    struct Pending {
+        Task Work;
+        bool Done = false;
+        bool Waited = false;
+    };
+    void Wake();
+    void DrainTasks();
+    void ReadInput();
+    bool OnLoopThread() const;
+    bool IsQuitting();
+
+    int WakeFd = -1;
+    int TimerFd = -1;
+    int SignalFd = -1;
+    int InputFd = -1;
+    bool InputEof = false;
+    std::string InputBuffer;
+    int TimerMs = 0;
+    LineHandler OnLine;
+    Task OnTick;
+    Task OnSignal;
+    std::vector<std::pair<int, Task>> Watched;
+
+    std::mutex Lock;
+    std::condition_variable DoneCv;
+    std::deque<std::shared_ptr<Pending>> Tasks;
+    bool Quitting = false;
+    int ExitCode = 0;
+    uint64_t LoopThread = 0;
+};

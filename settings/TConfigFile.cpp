@@ -110,6 +110,13 @@ TConfigFile::TConfigFile(const std::string& fileName) {
         Parse(TextModeContent(raw));
 }
 
+std::optional<TConfigFile> TConfigFile::Load(const std::string& fileName) {
+    std::string raw;
+    if (!ReadWholeFile(fileName, raw))
+        return std::nullopt;
+    return FromBytes(raw);
+}
+
 TConfigFile TConfigFile::FromBytes(std::string_view content) {
     TConfigFile file;
     file.Parse(TextModeContent(content));

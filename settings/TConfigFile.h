@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
     TConfigFile() = default;
     // A missing or unreadable file gives an empty table; nothing is reported.
     explicit TConfigFile(const std::string& fileName);
+    // The same, but tells a missing or unreadable file apart from an empty
+    // one, for owners that must not overwrite what they could not read.
+    static std::optional<TConfigFile> Load(const std::string& fileName);
 
     // Parses file content as it was read from disk (CR bytes, Ctrl-Z and NUL
     // are handled here).

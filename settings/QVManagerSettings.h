@@ -1,0 +1,29 @@
+#pragma once
+// The manager's fields that the settings repository loads and saves. The
+// manager embeds this record; the values here are the ones it starts with
+// before any settings are read.
+
+#include <cstdint>
+#include <string>
+
+struct QVManagerSettings {
+    // Native path of the application folder, without a trailing separator.
+    // The settings file, "Smiles.conf" and "Languages" are found through it.
+    std::string AppDir;
+
+    std::uint8_t TalkQualityFlags = 1;    // "AudioTalkState"
+    std::uint8_t SpeakerQualityFlags = 1; // "AudioSpeakerState"
+
+    // Positions in the device lists, in the audio engine's enumeration order.
+    std::int32_t TalkInSoundDevice = 0;
+    std::int32_t TalkOutSoundDevice = 0;
+    std::int32_t SpeakerInSoundDevice = 0;
+    std::int32_t ListenerOutSoundDevice = 0;
+    std::int32_t ConferenceInSoundDevice = 0;
+    std::int32_t ConferenceOutSoundDevice = 0;
+
+    bool AutoPhoneUp = true;
+    std::int32_t AutoPhoneUpWaitTime = 10; // seconds
+
+    std::uint8_t ManagerState = 255; // idle
+};

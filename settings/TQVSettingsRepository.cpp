@@ -1,0 +1,256 @@
+#include "settings/TQVSettingsRepository.h"
+
+#include "platform/AppPaths.h"
+#include "settings/TConfigFile.h"
+#include "settings/TRegistryStore.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+// Keys of the sound slots that are persisted, in slot order.
+constexpr const char* kSoundKeys[] = {"SndEntry",         "SndExit",         "SndMessage",
+                                      "SndReceiveMsg",    "SndRingin",       "SndBusy",
+                                      "SndCreateSpeaker", "SndDeleteSpeaker"};
+
+constexpr const char* kFirstRunSounds[] = {".\\Sounds\\Entry.wav", ".\\Sounds\\Exit.wav",
+                                           ".\\Sounds\\Message.wav", ".\\Sounds\\ReceiveMsg.wav",
+                                           ".\\Sounds\\Ringin.wav"};
+
+struct DeviceKey {
+    const char* key;
+    std::int32_t QVManagerSettings::*field;
+};
+constexpr DeviceKey kDeviceKeys[] = {
+    {"ConferenceInSoundDevice", &QVManagerSettings::ConferenceInSoundDevice},
+    {"ConferenceOutSoundDevice", &QVManagerSettings::ConferenceOutSoundDevice},
+    {"ListenerOutSoundDevice", &QVManagerSettings::ListenerOutSoundDevice},
+    {"SpeakerInSoundDevice", &QVManagerSettings::SpeakerInSoundDevice},
+    {"TalkInSoundDevice", &QVManagerSettings::TalkInSoundDevice},
+    {"TalkOutSoundDevice", &QVManagerSettings::TalkOutSoundDevice},
+};
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A geometry value as the windows take it back: positions never negative,
+// sizes never beyond the desktop. The size test is unsigned, so a negative
+// stored size is oversize too.
+std::int32_t RestorePosition(std::uint32_t stored) {
+    return std::max<std::int32_t>(static_cast<std::int32_t>(stored), 0);
+}
+std::int32_t RestoreSize(std::uint32_t stored, std::int32_t desktop) {
+    if (stored > static_cast<std::uint32_t>(desktop))
+        return desktop - 30;
+    return static_cast<std::int32_t>(stored);
+}
+
+void ReadForm(const TRegistryStore& key, const std::string& prefix, QVFormState& form,
+              QVDesktopSize desktop) {
+    std::uint32_t v = 0;
+    if (key.ReadDword(prefix + "_Top", v))
+        form.Top = RestorePosition(v);
+    if (key.ReadDword(prefix + "_Left", v))
+        form.Left = RestorePosition(v);
+    if (key.ReadDword(prefix + "_Width", v))
+        form.Width = RestoreSize(v, desktop.Width);
+    if (key.ReadDword(prefix + "_Height", v))
+        form.Height = RestoreSize(v, desktop.Height);
+    if (key.ReadDword(prefix + "_Transparency", v))
+        form.Transparency = std::clamp<std::int32_t>(static_cast<std::int32_t>(v), 0, 50);
+}
+
+void WriteForm(TRegistryStore& key, const std::string& prefix, const QVFormState& form) {
+    key.WriteDword(prefix + "_Top", static_cast<std::uint32_t>(form.Top));
+    key.WriteDword(prefix + "_Left", static_cast<std::uint32_t>(form.Left));
+    key.WriteDword(prefix + "_Width", static_cast<std::uint32_t>(form.Width));
+    key.WriteDword(prefix + "_Height", static_cast<std::uint32_t>(form.Height));
+    key.WriteDword(prefix + "_Transparency", static_cast<std::uint32_t>(form.Transparency));
+}
+
+} // namespace
+
+TQVSettingsRepository::TQVSettingsRepository() : RegistryFile(TRegistryStore::DefaultPath()) {}
+
+std::string TQVSettingsRepository::SettingsPath(const std::string& appDir) {
+    return AppPaths::Join(appDir, "Quorvane.conf");
+}
+
+bool TQVSettingsRepository::LoadSettings(QVManagerSettings& man) {
+    const std::string path = SettingsPath(man.AppDir);
+    if (auto file = TConfigFile::Load(path)) {
+        ReadFrom(*file, man);
+        return true;
+    }
+    ResetToDefaults(man);
+    // An existing file that could not be read may hold the user's settings:
+    // run on the defaults but never write over it.
+    if (!PathExists(path))
+        SaveSettings(man);
+    return false;
+}
+
+void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings& man) {
+    man.SpeakerQualityFlags =
+        static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioSpeakerState", 1) & 0xFF);
+    man.TalkQualityFlags =
+        static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioTalkState", 1) & 0xFF);
+
+    man.AutoPhoneUp = file.GetBoolean("Autoresponder", "AutoPhoneUp", true);
+    man.AutoPhoneUpWaitTime = file.GetInteger("Autoresponder", "AutoPhoneUpWaitTime", 10);
+
+    LogFiles.MessagesEnabled = file.GetBoolean("Logs", "EnableMessages", false);
+    LogFiles.MessagesPath = file.GetString("Logs", "LogMessages", ".\\Logs\\Messages.txt");
+
+    AutoDetection = file.GetBoolean("Network", "AutoDetection", true);
+    IPMask = file.GetString("Network", "IPMask", "");
+    NickType = file.GetInteger("Network", "NickType", 0);
+    Nickname = file.GetString("Network", "Nickname", "");
+    SendToAllNetIP = file.GetBoolean("Network", "SendToAllNetIP", false);
+    SendToAllNetIPList = file.GetString("Network", "SendToAllNetIPList", "");
+    UseUserSubnet = file.GetBoolean("Network", "UseUserSubnet", true);
+
+    for (const auto& d : kDeviceKeys)
+        man.*d.field = file.GetInteger("SoundDevices", d.key, 0);
+
+    DisableSoundMessages = file.GetBoolean("Sounds", "DisableSoundMessages", false);
+    for (std::size_t i = 0; i < std::size(kSoundKeys); ++i)
+        SoundFiles.Path[i] = file.GetString("Sounds", kSoundKeys[i], "");
+
+    Language = file.GetString("View", "Language", "");
+}
+
+void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
+    file.SetInteger("AudioQuality", "AudioSpeakerState", man.SpeakerQualityFlags);
+    file.SetInteger("AudioQuality", "AudioTalkState", man.TalkQualityFlags);
+
+    file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
+    file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
+
+    file.SetBoolean("Logs", "EnableMessages", LogFiles.MessagesEnabled);
+    file.SetString("Logs", "LogMessages", LogFiles.MessagesPath);
+
+    file.SetBoolean("Network", "AutoDetection", AutoDetection);
+    file.SetString("Network", "IPMask", IPMask);
+    file.SetInteger("Network", "NickType", NickType);
+    file.SetString("Network", "Nickname", Nickname);
+    file.SetBoolean("Network", "SendToAllNetIP", SendToAllNetIP);
+    file.SetString("Network", "SendToAllNetIPList", SendToAllNetIPList);
+    file.SetBoolean("Network", "UseUserSubnet", UseUserSubnet);
+
+    for (const auto& d : kDeviceKeys)
+        file.SetInteger("SoundDevices", d.key, man.*d.field);
+
+    file.SetBoolean("Sounds", "DisableSoundMessages", DisableSoundMessages);
+    for (std::size_t i = 0; i < std::size(kSoundKeys); ++i)
+        file.SetString("Sounds", kSoundKeys[i], SoundFiles.Path[i]);
+
+    file.SetString("View", "Language", Language);
+}
+
+bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
+    const std::string path = SettingsPath(man.AppDir);
+    TConfigFile file;
+    if (auto existing = TConfigFile::Load(path)) {
+        file = std::move(*existing);
+    } else if (PathExists(path)) {
+        return false; // unreadable: writing now would lose what it holds
+    }
+    WriteTo(file, man);
+    return file.Save(path);
+}
+
+void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
+    for (std::size_t i = 0; i < SoundFiles.Path.size(); ++i)
+        SoundFiles.Path[i] = i < std::size(kFirstRunSounds) ? kFirstRunSounds[i] : "";
+    DisableSoundMessages = false;
+
+    LogFiles = LOG_FILES{};
+    LogFiles.MultipurposePath = ".\\Logs\\QVlog.txt";
+    LogFiles.MessagesPath = ".\\Logs\\Messages.txt";
+    LogFiles.NetEnvironmentPath = ".\\Logs\\NetEnvironment.txt";
+
+    Language = "QV_en.lng";
+    IPMask.clear();
+    SendToAllNetIPList.clear();
+    Nickname.clear();
+    NickType = 0;
+    AutoDetection = true;
+    UseUserSubnet = true;
+    SendToAllNetIP = false;
+
+    man.TalkQualityFlags = 1;
+    man.SpeakerQualityFlags = 1;
+    for (const auto& d : kDeviceKeys)
+        man.*d.field = 0;
+}
+
+bool TQVSettingsRepository::LoadSmiles(const std::string& appDir, const std::string& fallbackDir) {
+    const auto file = TConfigFile::Load(AppPaths::Resource("Smiles.conf", appDir, fallbackDir));
+    if (!file)
+        return false;
+    // A second load replaces the table rather than doubling it. The section
+    // counter is 16 bits wide, as the table has always been.
+    TSmiles.clear();
+    for (std::uint32_t n = 1; n <= 0xFFFF; ++n) {
+        const std::string section = "Smile" + std::to_string(n);
+        std::string mask = file->GetString(section, "Mask", "");
+        if (mask.empty())
+            break;
+        TSmiles.push_back({std::move(mask), file->GetString(section, "File", "")});
+    }
+    return true;
+}
+
+bool TQVSettingsRepository::LoadSmiles(const std::string& appDir) {
+    return LoadSmiles(appDir, AppPaths::ExecutableDir());
+}
+
+bool TQVSettingsRepository::SaveWindowState(const QVWindowState& state) const {
+    TRegistryStore key(RegistryFile);
+    if (!key.Create(kRegistryKey))
+        return false;
+    key.WriteDword("EnableTransparency", state.EnableTransparency ? 1 : 0);
+    key.WriteDword("Always_On_Top", state.AlwaysOnTop ? 1 : 0);
+    WriteForm(key, "MainForm", state.MainForm);
+    WriteForm(key, "MessageForm", state.MessageForm);
+    key.WriteDword("ChatMode", state.ChatMode ? 1 : 0);
+    return key.Close();
+}
+
+bool TQVSettingsRepository::LoadWindowState(QVWindowState& state, QVDesktopSize desktop) const {
+    TRegistryStore key(RegistryFile);
+    if (!key.OpenRead(kRegistryKey))
+        return false;
+    std::uint32_t v = 0;
+    if (key.ReadDword("EnableTransparency", v))
+        state.EnableTransparency = v != 0;
+    ReadForm(key, "MainForm", state.MainForm, desktop);
+    ReadForm(key, "MessageForm", state.MessageForm, desktop);
+    if (key.ReadDword("ChatMode", v))
+        state.ChatMode = v != 0;
+    key.Close();
+    return true;
+}
+
+bool TQVSettingsRepository::LoadAlwaysOnTop(bool& alwaysOnTop) const {
+    TRegistryStore key(RegistryFile);
+    if (!key.OpenRead(kRegistryKey))
+        return false;
+    std::uint32_t v = 0;
+    if (key.ReadDword("Always_On_Top", v))
+        alwaysOnTop = v != 0;
+    key.Close();
+    return true;
+}
+
+bool TQVSettingsRepository::SaveManagerState(std::uint8_t managerState) const {
+    TRegistryStore key(RegistryFile);
+    if (!key.Create(kRegistryKey))
+        return false;
+    key.WriteDword("QuorvaneState", managerState);
+    return key.Close();
+}

@@ -1,0 +1,80 @@
+#include "sound/Gsm/GSM.h"
+
+#include "sound/SampleWidth.h"
+
+#include <cstring>
+
+extern "C" {
+#include <gsm.h>
+}
+
+namespace {
+
+// The high nibble of every standard 33-byte frame.
+constexpr uint8_t kSignature = 0xD;
+
+} // namespace
+
+GSM::GSM() : Handle(gsm_create()) {}
+
+GSM::~GSM() {
+    gsm_destroy(Handle);
+}
+
+uint32_t GSM::SetBlockSize(uint32_t blockBytes, uint8_t sampleShift) {
+    Samples = blockBytes >> sampleShift;
+    return Samples;
+}
+
+uint32_t GSM::EncodedSize() {
+    return Frames() * kFrameBytes;
+}
+
+void GSM::EncodeFrame(uint8_t* out, const int16_t* in) {
+    gsm_signal halved[kFrameSamples];
+    for (uint32_t i = 0; i < kFrameSamples; ++i)
+        halved[i] = static_cast<gsm_signal>(in[i] >> 1);
+    gsm_encode(Handle, halved, out);
+}
+
+void GSM::DecodeFrame(int16_t* out, const uint8_t* in) {
+    // libgsm checks the signature too, but it leaves the output untouched on
+    // failure; a bad frame must sound like silence, not like the last block.
+    if ((in[0] >> 4) != kSignature ||
+        gsm_decode(Handle, const_cast<gsm_byte*>(in), reinterpret_cast<gsm_signal*>(out)) != 0) {
+        std::memset(out, 0, kFrameSamples * sizeof(int16_t));
+        return;
+    }
+    for (uint32_t i = 0; i < kFrameSamples; ++i)
+        out[i] = static_cast<int16_t>(out[i] >> 1);
+}
+
+void GSM::Encode16(uint8_t* out, int16_t* in) {
+    for (uint32_t f = 0; f < Frames(); ++f)
+        EncodeFrame(out + f * kFrameBytes, in + f * kFrameSamples);
+}
+
+void GSM::Encode8(uint8_t* out, uint8_t* in) {
+    int16_t frame[kFrameSamples];
+    for (uint32_t f = 0; f < Frames(); ++f) {
+        const uint8_t* src = in + f * kFrameSamples;
+        for (uint32_t i = 0; i < kFrameSamples; ++i)
+            frame[i] = Sample8To16(src[i]);
+        EncodeFrame(out + f * kFrameBytes, frame);
+    }
+}
+
+void GSM::Decode16(int16_t* out, const uint8_t* in) {
+    for (uint32_t f = 0; f < Frames(); ++f)
+        DecodeFrame(out + f * kFrameSamples, in + f * kFrameBytes);
+}
+
+void GSM::Decode8(uint8_t* out, const uint8_t* in) {
+    int16_t frame[kFrameSamples];
+    for (uint32_t f = 0; f < Frames(); ++f) {
+        DecodeFrame(frame, in + f * kFrameBytes);
+        uint8_t* dst = out + f * kFrameSamples;
+        for (uint32_t i = 0; i < kFrameSamples; ++i)
+            dst[i] = Sample16To8(frame[i]);
+    }
+}

@@ -1,0 +1,83 @@
+#include "sound/ADPCM.h"
+#include "sound/Gsm/GSM.h"
+#include "sound/SampleWidth.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Maker {
+    const char* Name;
+    std::function<std::unique_ptr<TCodec>()> Make;
+};
+
+const Maker kGsm{"GSM", [] { return std::make_unique<GSM>(); }};
+const Maker kAdpcm{"ADPCM", [] { return std::make_unique<ADPCM>(); }};
+
+} // namespace
+
+TEST(CodecSampleWidth, MapsExtremesWithTruncation) {
+    struct {
+        uint8_t Narrow;
+        int16_t Wide;
+    } const toWide[] = {{0, -32767}, {1, -32511}, {127, -255}, {128, 0}, {129, 255}, {255, 32511}};
+    for (const auto& c : toWide)
+        EXPECT_EQ(Sample8To16(c.Narrow), c.Wide) << int(c.Narrow);
+
+    struct {
+        int16_t Wide;
+        uint8_t Narrow;
+    } const toNarrow[] = {{-32768, 0}, {-32767, 0}, {-1, 127},    {0, 128},
+                          {255, 128},  {256, 129},  {32511, 254}, {32767, 255}};
+    for (const auto& c : toNarrow)
+        EXPECT_EQ(Sample16To8(c.Wide), c.Narrow) << c.Wide;
+}
+
+TEST(CodecSizes, FollowTheCodedUnitOfEachCodec) {
+    struct {
+        const Maker& Codec;
+        uint32_t Bytes;
+        uint8_t Shift;
+        uint32_t Samples;
+        uint32_t Encoded;
+    } const cases[] = {
+        {kGsm, 3840, 1, 1920, 396}, // 16-bit talk block: 12 frames
+        {kGsm, 1920, 0, 1920, 396}, // 8-bit talk block
+        {kGsm, 321, 1, 160, 33},    // odd byte dropped by the shift
+        {kGsm, 159, 0, 159, 0},     // less than a frame codes nothing
+        {kGsm, 479, 0, 479, 66},    // the remainder is not coded
+        {kAdpcm, 1920, 0, 1920, 960}, {kAdpcm, 3840, 1, 1920, 960},
+        {kAdpcm, 1921, 0, 1921, 960}, {kAdpcm, 1, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Codec.Name << " " << c.Bytes << ">>" << int(c.Shift));
+        auto codec = c.Codec.Make();
+        EXPECT_EQ(codec->SetBlockSize(c.Bytes, c.Shift), c.Samples);
+        EXPECT_EQ(codec->EncodedSize(), c.Encoded);
+    }
+}
+
+// Silence in, silence out: once the predictors have settled, an all-128 block
+// comes back as all 128, on the 8-bit paths the talk default uses.
+TEST(CodecSilence, AllMidScaleBlockSettlesToMidScale) {
+    for (const auto* m : {&kGsm, &kAdpcm}) {
+        SCOPED_TRACE(m->Name);
+        auto enc = m->Make();
+        auto dec = m->Make();
+        const std::vector<uint8_t> silence(1920, 128);
+        std::vector<uint8_t> in, out(1920);
+        for (int block = 0; block < 5; ++block) {
+            in = silence;
+            enc->SetBlockSize(1920, 0);
+            dec->SetBlockSize(1920, 0);
+            std::vector<uint8_t> coded(enc->EncodedSize());
+            enc->Encode8(coded.data(), in.data());
+            dec->Decode8(out.data(), coded.data());
+        }
+        EXPECT_EQ(out, silence);
+    }
+}

@@ -113,11 +113,18 @@ bool Usable(const TInterfaceAddress& item) {
     return item.Up && !item.Loopback;
 }
 
+bool OnUsableInterface(const TFacts& facts, std::uint32_t address) {
+    return std::any_of(facts.Interfaces.begin(), facts.Interfaces.end(),
+                       [&](const auto& item) { return Usable(item) && item.Address == address; });
+}
+
 // The host name of a Linux machine usually resolves to a loopback address
-// (127.0.1.1 on Debian), which can be neither a peer's key nor a broadcast
-// base; the interface of the default route stands in for it then.
+// (127.0.1.1 on Debian), and in a container or namespace it may name an
+// address this machine does not have; neither can be a peer's key or a
+// broadcast base. The interface of the default route stands in for it then,
+// else the first usable interface.
 std::optional<std::uint32_t> ChoosePrimary(const TFacts& facts) {
-    if (facts.HostAddress && !IsLoopback(*facts.HostAddress))
+    if (facts.HostAddress && OnUsableInterface(facts, *facts.HostAddress))
         return facts.HostAddress;
     for (const auto& item : facts.Interfaces)
         if (Usable(item) && !facts.DefaultRouteInterface.empty() &&
@@ -158,8 +165,8 @@ void Apply(const TFacts& facts, NET_INFORMATION& net) {
     if (primary)
         local.push_back(DottedText(*primary));
     for (const auto& item : facts.Interfaces)
-        if (Usable(item))
-            local.push_back(DottedText(item.Address));
+        if (Usable(item) && item.Address != primary)
+            AppendUnique(local, DottedText(item.Address));
     net.SetLocalAddresses(std::move(local));
     if (!primary)
         return;

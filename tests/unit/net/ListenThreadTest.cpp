@@ -1,0 +1,147 @@
+#include "net/TNetListenThread.h"
+#include "platform/TGuiCallQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Seen {
+    TCommandWord Word;
+    std::string Sender;
+    std::string Text;
+    std::size_t TextLength;
+    bool OnGuiThread;
+    bool GuardIntact;
+};
+
+// A control endpoint on an ephemeral loopback port with its receive thread.
+// The test thread plays the GUI thread and pumps the queue.
+class ListenFixture : public ::testing::Test {
+protected:
+    ListenFixture() : Endpoint("127.0.0.1", "0"), Thread(Endpoint, Net, Gui, Block) {
+        Net.SetLocalAddresses({"127.3.3.3", "10.200.0.1"});
+        for (std::size_t i = 0; i < CommandWordCount; ++i) {
+            auto word = static_cast<TCommandWord>(i);
+            Thread.SetHandler(word, [this, word](CommandBlock& block) {
+                Log.push_back({word, std::string(block.SenderText()),
+                               std::string(block.PayloadText()), block.PayloadText().size(),
+                               std::this_thread::get_id() == GuiThread,
+                               block.Payload[CommandBlock::PayloadSize] == '\0'});
+            });
+        }
+    }
+
+    void SendFrom(const char* source, std::string_view bytes) {
+        TUDPServer sender(source, "0");
+        ASSERT_GE(sender.OpenResult(), 0) << source;
+        sender.Service = std::to_string(Endpoint.LocalPort());
+        ASSERT_EQ(sender.SendTo("127.0.0.1", bytes), static_cast<int>(bytes.size()));
+    }
+
+    // Waits (generously) until the handlers have logged count entries.
+    bool PumpUntilLogged(std::size_t count) {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Log.size() < count && std::chrono::steady_clock::now() < deadline)
+            Gui.WaitAndProcess(50ms);
+        return Log.size() >= count;
+    }
+
+    NET_INFORMATION Net;
+    TGuiCallQueue Gui;
+    CommandBlock Block;
+    TUDPServer Endpoint;
+    TNetListenThread Thread;
+    std::vector<Seen> Log;
+    std::thread::id GuiThread = std::this_thread::get_id();
+};
+
+} // namespace
+
+TEST_F(ListenFixture, DropsOwnAndLoopbackAndUnknownThenDispatchesInOrder) {
+    Thread.Start();
+    SendFrom("127.0.0.1", "Exit from loopback");
+    SendFrom("127.3.3.3", "WhoIsThere own broadcast");
+    SendFrom("127.1.2.3", "");
+    SendFrom("127.1.2.3", "exit lowercase");
+    SendFrom("127.1.2.3", "Hello unknown");
+    SendFrom("127.1.2.3", "Messages are words");
+    SendFrom("127.0.0.9", "Rename loopback again");
+    SendFrom("127.1.2.3", "ChatMessage main hi");
+    SendFrom("127.10.0.1", "Rename last");
+    ASSERT_TRUE(PumpUntilLogged(3));
+    // Everything dropped was sent before the last datagram, so had it not
+    // been dropped it would be in the log by now.
+    ASSERT_EQ(Log.size(), 3u);
+    EXPECT_EQ(Log[0].Word, TCommandWord::Message);
+    EXPECT_EQ(Log[0].Sender, "127.1.2.3");
+    EXPECT_EQ(Log[0].Text, "Messages are words");
+    EXPECT_EQ(Log[1].Word, TCommandWord::ChatMessage);
+    EXPECT_EQ(Log[2].Word, TCommandWord::Rename);
+    EXPECT_EQ(Log[2].Sender, "127.10.0.1");
+    for (const auto& seen : Log)
+        EXPECT_TRUE(seen.OnGuiThread);
+}
+
+TEST_F(ListenFixture, PayloadIsZeroFilledAndCutAtTheArea) {
+    Thread.Start();
+    SendFrom("127.1.2.3", "Message " + std::string(CommandBlock::PayloadSize, 'a'));
+    SendFrom("127.1.2.3", "Message " + std::string(CommandBlock::PayloadSize - 8, 'b'));
+    SendFrom("127.1.2.3", "Exit x");
+    ASSERT_TRUE(PumpUntilLogged(3));
+    EXPECT_EQ(Log[0].TextLength, CommandBlock::PayloadSize);
+    EXPECT_EQ(Log[1].TextLength, CommandBlock::PayloadSize);
+    // The short datagram sees no leftovers of the long one before it.
+    EXPECT_EQ(Log[2].Text, "Exit x");
+    for (const auto& seen : Log)
+        EXPECT_TRUE(seen.GuardIntact);
+}
+
+TEST_F(ListenFixture, StopsWhileBlockedInReceive) {
+    Thread.Start();
+    EXPECT_TRUE(Thread.Running());
+    Thread.Stop();
+    EXPECT_FALSE(Thread.Running());
+    Thread.Stop(); // a second stop is harmless
+}
+
+TEST_F(ListenFixture, StopsWhileWaitingForTheGuiThread) {
+    Thread.Start();
+    SendFrom("127.1.2.3", "IamAbsent ws");
+    // The handler is queued for the GUI thread, which does not run it but
+    // stops the receive thread instead.
+    pollfd fd{Gui.WakeFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 30000), 1);
+    Thread.Stop();
+    Gui.ProcessPending();
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(ListenFixture, UnusableEndpointDoesNotSpin) {
+    Endpoint.Close();
+    Thread.Start();
+    Thread.Stop();
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST(ListenDispatch, WordWithoutHandlerIsDropped) {
+    TUDPServer endpoint("127.0.0.1", "0");
+    NET_INFORMATION net;
+    TInlineGuiDispatcher gui;
+    CommandBlock block;
+    TNetListenThread thread(endpoint, net, gui, block);
+    int calls = 0;
+    thread.SetHandler(TCommandWord::ThereIs, [&](CommandBlock&) { ++calls; });
+    block.SetReceived("10.0.0.2", "WhoIsThere x");
+    EXPECT_FALSE(thread.Dispatch());
+    block.SetReceived("10.0.0.2", "ThereIs x");
+    EXPECT_TRUE(thread.Dispatch());
+    EXPECT_EQ(calls, 1);
+}

@@ -1,0 +1,12 @@
+# Widget tests on the offscreen platform, and the screenshot tool that
+# scripts/screenshots.sh runs under Xvfb.
+file(GLOB qv_gui_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gui_*_test.cpp)
+add_executable(qv_gui_tests ${qv_gui_test_srcs} ${CMAKE_CURRENT_LIST_DIR}/QVGuiTestMain.cpp)
+target_link_libraries(qv_gui_tests PRIVATE qv_ui Qt6::Test GTest::gtest)
+set_target_properties(qv_gui_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+gtest_discover_tests(qv_gui_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};QT_QPA_PLATFORM=offscreen")
+
+add_executable(qv_gui_screenshots ${CMAKE_CURRENT_LIST_DIR}/QVScreenshots.cpp)
+target_link_libraries(qv_gui_screenshots PRIVATE qv_ui)
+set_target_properties(qv_gui_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

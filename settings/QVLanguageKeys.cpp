@@ -1,0 +1,179 @@
+#include "settings/QVLanguageKeys.h"
+
+namespace {
+
+// The English texts every window carries; a language file replaces them key
+// by key.
+constexpr QVLanguageKey kLang[] = {
+    {"Language", "English", true},
+};
+
+constexpr QVLanguageKey kMainForm[] = {
+    {"MemuCommands", "&Commands", false},
+    {"MemuCommandsRefreshUserList", "&Refresh user list", false},
+    {"MemuService", "&Service", false},
+    {"MemuServiceMixer", "&Mixer", false},
+    {"MemuServiceAlwaysOnTop", "&Always on top", false},
+    {"MemuServiceDisableSoundMessages", "Disable sound messages", false},
+    {"MemuServiceRunOnStartUp", "Run on startup", false},
+    {"MemuView", "&View", false},
+    {"MemuViewMessages", "&Messages", false},
+    {"MemuViewMultiLineMessage", "&Multi line messages", false},
+    {"MemuHelp", "&Help", false},
+    {"MemuCommandsExit", "&Exit", false},
+    {"MemuHelpAbout", "&About", false},
+    {"MemuServiceImIsAbsent", "I'm is absent", false},
+    {"MemuServiceSettings", "&Options...", false},
+    {"MemuHelpHelp", "&Help", false},
+    {"MemuRadioSpeaker", "Speaker", false},
+    {"MemuRadioListener", "Listener", false},
+    {"PopupMenuItemTalk", "Talk", false},
+    {"PopupMenuItemMessage", "Message", false},
+    {"ButtonTalkHint", "Talk", false},
+    {"ButtonConferenceHint", "Conference", false},
+    {"ButtonRadioHint", "State Radio", false},
+    {"ButtonMessagesHint", "Send message", false},
+    {"RegulatorSoundVolume", "Sound volume control", false},
+    {"RegulatorMicrophoneSensitivity", "Microphone sensitivity control", false},
+    {"BarIndicatorSoundHint", "Volume indicator", false},
+    {"BarIndicatorMicrophoneHint", "Volume indicator", false},
+    {"SwitchSoundOnOffHint", "Sound On/Off", false},
+    {"SwitchMicrophoneOnOffHint", "Microphone On/Off", false},
+    {"StatusBarMessage_SoundCardNotFind", "Sound card is not find", true},
+    {"StatusBarMessage_Call", "Call", true},
+    {"StatusBarMessage_TalkWith", "Talk with", true},
+    {"StatusBarMessage_Busy", "Busy", true},
+    {"StatusBarMessage_ReceiveMessage", "Receive message", true},
+    {"StatusBarMessage_SpeakerExist", "Speaker is exist", true},
+    {"StatusBarMessage_UserNotSelected", "User not selected!", true},
+    {"StatusBarMessage_kHz", "kHz", true},
+    {"StatusBarMessage_Bit", "bit", true},
+    {"StatusBarMessage_Mono", "mono", true},
+    {"StatusBarMessage_Stereo", "stereo", true},
+    {"StatusBarMessage_BroadcastQuality", "Broadcast quality", true},
+    {"ChatMessage_Available_Commands", "Available commands:", true},
+    {"ChatMessage_Question", "/? - this help (list of available commands)", true},
+    {"ChatMessage_Help", "/help - this help (list of available commands)", true},
+    {"ChatMessage_CmdList", "/cmdlist - this help (list of available commands)", true},
+    {"ChatMessage_Clear", "/clear - clear current message window", true},
+    {"ChatMessage_Clear_History", "/clear_hystory - clear typed message history", true},
+    {"ChatMessage_Who", "/who - refresh list of users", true},
+    {"ChatMessage_Refresh", "/refresh - refresh list of users", true},
+    {"ChatMessage_Nick", "/nick - ", true},
+    {"ChatMessage_Msg", "/msg \"user\" message - send text message.", true},
+    {"ChatMessage_Command_Syntax_Error", "Command syntax error: ", true},
+    {"ChatMessage_Unknown_Command", "Unknown command: /", true},
+};
+
+constexpr QVLanguageKey kOptionsForm[] = {
+    {"CaptionOptionsForm", "Options", false},
+    {"BookmarkSounds", "Sounds", false},
+    {"BookmarkView", "View", false},
+    {"BookmarkAutoresponder", "Autoresponder", false},
+    {"BookmarkNetwork", "Network", false},
+    {"BookmarkNetworkIdentification", "Identification", false},
+    {"BookmarkNetworkQVSubnet", "QV subnet", false},
+    {"BookmarkSoundDevice", "Sound device", false},
+    {"BookmarkAudioQuality", "Audio quality", false},
+    {"BookmarkLogs", "Logs", false},
+    {"ButtonOK", "OK", false},
+    {"ButtonCancel", "Cancel", false},
+    {"ButtonApply", "Apply", false},
+    {"LabelPathToSoundFile", "Path to sound file", false},
+    {"LabelLanguage", "Language", false},
+    {"CaptionEnableTranslucent", "Enable translucent", false},
+    {"LabelMainWindowTranslucent", "Main window", false},
+    {"LabelMessagesWindowTranslucent", "Messages window", false},
+    {"Sounds_CreateNewUser", "Create new user", false},
+    {"Sounds_ExitUser", "Exit user", false},
+    {"Sounds_SendMessage", "Send message", false},
+    {"Sounds_AcknowledgementMessageReceive", "Acknowledgement message receive", false},
+    {"Sounds_Call", "Call", false},
+    {"Sounds_Busy", "Busy", false},
+    {"Sounds_CreateSpeaker", "Create speaker", false},
+    {"Sounds_ExitSpeaker", "Exit speaker", false},
+    {"SoundPathOpenDialogFilter", "WAV Sound files", false},
+    {"SoundPathOpenDialogTitle", "Sound file search", false},
+    {"CaptionPlayRecordAutoresponderMessage", "Play/Record autoresponder message", false},
+    {"CaptionAutoPhoneUpEnable", "Enable auto phone up", false},
+    {"LabelAutoPhoneUpSeconds", "Phone up after:", false},
+    {"LabelSeconds", "seconds", false},
+    {"LabelNick", "Nick:", false},
+    {"LabelComputerName", "Computer name:", false},
+    {"LabelLogin", "Login:", false},
+    {"LabelIPAddress", "IP address:", false},
+    {"CaptionNickname", "Nickname", false},
+    {"CaptionComputerName", "Computer name", false},
+    {"CaptionWindowsLogin", "Windows login", false},
+    {"CaptionName", "Name:", false},
+    {"CaptionUseUserSubnet", "Use user subnet", false},
+    {"CaptionUseIPList", "Use IP list", false},
+    {"CaptionAddIPToList", "Add", false},
+    {"CaptionRemoveIPFromList", "Remove", false},
+    {"CaptionEditIPRecordInList", "Edit", false},
+    {"CaptionAutoDetection", "Auto detection", false},
+    {"CaptionMask", "Mask:", false},
+    {"CaptionTalkSoundDevice", "Talk mode sound devices", false},
+    {"CaptionRadioSoundDevice", "Radio mode sound devices", false},
+    {"CaptionConferenceSoundDevice", "Conference mode sound devices", false},
+    {"LabelTalkOutSoundDevice", "Sound out:", false},
+    {"LabelTalkInSoundDevice", "Sound in:", false},
+    {"LabelListenerOutSoundDevice", "Sound out:", false},
+    {"LabelSpeakerInSoundDevice", "Sound in:", false},
+    {"LabelConferenceOutSoundDevice", "Sound out:", false},
+    {"LabelConferenceInSoundDevice", "Sound in:", false},
+    {"CaptionTalkMode", "Talk mode", false},
+    {"CaptionTalkCodec", "Codec:", false},
+    {"LabelTalkSamplingFrequency", "Sampling Frequency:", false},
+    {"CaptionSpeakerMode", "Speaker mode", false},
+    {"CaptionSpeakerCodec", "Codec:", false},
+    {"LabelSpeakerSamplingFrequency", "Sampling Frequency:", false},
+    {"CaptionSpeakerEnableStereoMode", "Enable stereo mode", false},
+    {"CaptionSpeakerEnable16BitMode", "Enable 16-bit mode", false},
+    {"CaptionEnableMultipurposeLogFile", "Enable multipurpose log file", false},
+    {"CaptionEnableMessagesLogFile", "Enable messages log file", false},
+    {"CaptionEnableNetEnvironmentLogFile", "Enable net environment log file", false},
+    {"CaptionPathToLogFile", "Path:", false},
+};
+
+constexpr QVLanguageKey kMessageForm[] = {
+    {"MessageFormCaption_MessageFrom", "Message from", true},
+    {"MessageFormCaption_NoMessages", "No messages", true},
+    {"LabelMessageReceiveTime", "Message receive time", true},
+    {"LabelMessages", "Messages", false},
+    {"ButtonChat", "Chat", true},
+    {"ButtonMessages", "Messages", true},
+    {"ButtonAnswer", "Answer", false},
+    {"ButtonDelete", "Delete", false},
+    {"ButtonOK", "OK", false},
+};
+
+} // namespace
+
+const char* LanguageSectionName(QVLanguageSection section) {
+    switch (section) {
+    case QVLanguageSection::Lang:
+        return "Lang";
+    case QVLanguageSection::QuorvaneMainForm:
+        return "QuorvaneMainForm";
+    case QVLanguageSection::OptionsForm:
+        return "OptionsForm";
+    case QVLanguageSection::MessageForm:
+        return "MessageForm";
+    }
+    return "";
+}
+
+std::span<const QVLanguageKey> LanguageKeys(QVLanguageSection section) {
+    switch (section) {
+    case QVLanguageSection::Lang:
+        return kLang;
+    case QVLanguageSection::QuorvaneMainForm:
+        return kMainForm;
+    case QVLanguageSection::OptionsForm:
+        return kOptionsForm;
+    case QVLanguageSection::MessageForm:
+        return kMessageForm;
+    }
+    return {};
+}

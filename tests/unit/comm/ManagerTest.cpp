@@ -1,0 +1,321 @@
+#include "ManFixture.h"
+
+#include "comm/Md5Hex.h"
+#include "net/TextCommands.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ManFixture, DiscoveryDatagramsHaveTheirExactLengths) {
+    Man.Net.Nick.clear();
+    Man.Net.ComputerName.clear();
+    Man.Net.Login.clear();
+    Man.SendDiscovery(Block, true);
+    Block.SetReceived("127.0.0.1", "");
+    Man.SendDiscovery(Block, false); // reply to the block's sender
+    Strings sent = TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].size(), 56u);
+    EXPECT_EQ(sent[0].substr(0, 11), "WhoIsThere ");
+    EXPECT_EQ(sent[1].size(), 53u);
+    EXPECT_EQ(sent[1].substr(0, 8), "ThereIs ");
+}
+
+TEST_F(ManFixture, DiscoveryTrailerFollowsTheLocalState) {
+    Man.SpeakerQualityFlags = 0x4A;
+    Man.TalkQualityFlags = 0x21;
+    struct Case {
+        uint8_t state;
+        std::string password;
+        std::string trailer;
+    } cases[] = {
+        {255, "", ""},
+        {7, "", "\x4A"},
+        {11, "", std::string("\0\x21", 2)},
+        {11, "pw", Md5Hex("pw") + std::string("\0\x21", 2)},
+    };
+    for (const auto& c : cases) {
+        Man.ManagerState = c.state;
+        Man.UserInfo.ConferencePassword = c.password;
+        Man.SendDiscovery(Block, true);
+        Strings sent = TakeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        size_t base = 11 + 3 + 6 + 5 + 33 + 9; // word, texts with zeros, nine bytes
+        EXPECT_EQ(sent[0].substr(base), c.trailer) << int(c.state);
+        EXPECT_EQ(static_cast<uint8_t>(sent[0][base - 9]), c.state);
+    }
+}
+
+TEST_F(ManFixture, WhoIsThereRegistersTheSenderOnceAndAnswers) {
+    Receive("127.0.0.2", Discovery(false, "bob", 255));
+    Strings sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u); // the reply went to the asker
+    EXPECT_EQ(sent[0].substr(0, 8), "ThereIs ");
+    Receive("127.0.0.2", Discovery(true, "bob", 255));
+    Receive("127.0.0.2", Discovery(true, "bobby", 255)); // record is never refreshed
+    EXPECT_EQ(Captions(), (Strings{"bob@127.0.0.2#0"}));
+    EXPECT_EQ(Man.Users.at("127.0.0.2").ComputerName, "bob-pc");
+    EXPECT_EQ(Sounds.Events, (Strings{"play "})); // the entry sound, once
+}
+
+TEST_F(ManFixture, DiscoveryWithoutItsSpaceIsDropped) {
+    Receive("10.0.0.2", "ThereIs");
+    Receive("10.0.0.2", "WhoIsThere");
+    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_EQ(Man.UserList.Count(), 0);
+}
+
+TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
+    int restarts = 0;
+    Man.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
+    Man.ManagerState = ManagerState::Listener;
+    Receive("10.0.0.7", Discovery(true, "radio", 7, 0x09));
+    EXPECT_TRUE(Man.SpeakerExists);
+    EXPECT_EQ(Man.Addressee.SpeakerQuality, 0x09);
+    EXPECT_EQ(restarts, 9);
+    Receive("10.0.0.11", Discovery(true, "conf", 11, 0, "d1g", 0x33));
+    EXPECT_TRUE(Man.ConferenceExists);
+    EXPECT_EQ(Man.Addressee.OwnerAddress, "10.0.0.11");
+    EXPECT_EQ(Man.Addressee.ConferenceDigest, "d1g");
+    EXPECT_EQ(Man.Addressee.ConferenceQuality, 0x33);
+    EXPECT_EQ(Captions(), (Strings{"conf@10.0.0.11#3", "radio@10.0.0.7#1"}));
+}
+
+TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
+    Hello("10.0.0.2", "bob");
+    Hello("10.0.0.3", "carol");
+    Man.Users.at("10.0.0.2").Checked = true;
+    Man.Users.at("10.0.0.2").Selected = true;
+    TakeSent();
+    Man.RefreshUserList();
+    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.PurgeCountdown, 50);
+    Strings sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, 11), "WhoIsThere ");
+
+    Hello("10.0.0.2", "bob");
+    for (int i = 0; i < 49; ++i)
+        EXPECT_FALSE(Man.TickPurge());
+    EXPECT_EQ(Man.Users.size(), 2u); // carol still known until the countdown ends
+    EXPECT_TRUE(Man.TickPurge());
+    EXPECT_EQ(Man.PurgeCountdown, 0);
+    EXPECT_EQ(Man.Users.count("10.0.0.3"), 0u);
+    ASSERT_EQ(Man.UserList.Count(), 1);
+    const TUserListRow& bob = Man.UserList.Row(0);
+    EXPECT_TRUE(bob.Checked);
+    EXPECT_EQ(bob.Icon, 12);
+    EXPECT_TRUE(bob.Selected);
+    EXPECT_TRUE(bob.DropTarget);
+    EXPECT_EQ(Man.UserList.CurrentRow(), 0);
+    EXPECT_EQ(Window.Events, (Strings{"refresh off", "refresh on"}));
+    EXPECT_FALSE(Man.TickPurge());
+}
+
+TEST_F(ManFixture, RefreshWhileCountingStartsAgainAtFifty) {
+    Man.RefreshUserList();
+    for (int i = 0; i < 30; ++i)
+        Man.TickPurge();
+    Man.RefreshUserList();
+    EXPECT_EQ(Man.PurgeCountdown, 50);
+}
+
+struct LinkCall {
+    std::string Word;
+    std::string Sender;
+    std::string Payload;
+};
+
+class LinkReset : public ManFixture {
+protected:
+    void SetUp() override {
+        ManFixture::SetUp();
+        for (auto w : {TCommandWord::StopCall, TCommandWord::DisposeConference,
+                       TCommandWord::RemoveUserFromConference, TCommandWord::DeleteSpeaker})
+            Man.SetCommandHandler(w, [this, w](CommandBlock& b) {
+                Calls.push_back({std::string(CommandWordText(w)), std::string(b.SenderText()),
+                                 std::string(b.PayloadText())});
+            });
+    }
+    std::vector<LinkCall> Calls;
+};
+
+TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
+    struct Case {
+        uint8_t state;
+        std::string word; // empty: nothing runs
+        std::string payload;
+    } cases[] = {
+        {ManagerState::Ringing, "StopCall", "StopCall "},
+        {3, "StopCall", "StopCall "},
+        {ManagerState::Talking, "StopCall", "StopCall "},
+        {ManagerState::Autoresponding, "StopCall", "StopCall "},
+        {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference "},
+        {ManagerState::ConferenceOwner, "RemoveUserFromConference",
+         "RemoveUserFromConference 10.0.0.5 0 3"},
+        {ManagerState::Idle, "DeleteSpeaker", "DeleteSpeaker "},
+        {ManagerState::Listener, "DeleteSpeaker", "DeleteSpeaker "},
+    };
+    for (const auto& c : cases) {
+        Calls.clear();
+        Man.ManagerState = c.state;
+        Man.Addressee.Reset();
+        Man.Addressee.OwnerAddress = "10.0.0.5";
+        Man.Addressee.SpeakerAddress = "10.0.0.5";
+        Man.Addressee.TakeSlot(3, c.state == ManagerState::ConferenceOwner ? "10.0.0.5" : "x");
+        Man.ResetPeerLink("10.0.0.5");
+        ASSERT_EQ(Calls.size(), 1u) << int(c.state);
+        EXPECT_EQ(Calls[0].Word, c.word);
+        EXPECT_EQ(Calls[0].Sender, "10.0.0.5");
+        EXPECT_EQ(Calls[0].Payload, c.payload);
+    }
+}
+
+TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
+    Man.ManagerState = ManagerState::ConferenceMember;
+    Man.Addressee.OwnerAddress = "10.0.0.1";
+    Man.Addressee.TakeSlot(1, "10.0.0.9");
+    Man.ResetPeerLink("10.0.0.9");
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Payload, "RemoveUserFromConference 10.0.0.9 0 1");
+    Calls.clear();
+    Man.ResetPeerLink("10.0.0.8"); // neither owner nor member
+    Man.ManagerState = ManagerState::Idle;
+    Man.ResetPeerLink("10.0.0.8"); // not the speaker
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
+    Hello("10.0.0.2", "bob", ManagerState::Talking);
+    Man.ManagerState = ManagerState::Talking;
+    Hello("10.0.0.2", "bob", ManagerState::Talking); // not idle: nothing
+    EXPECT_TRUE(Calls.empty());
+    Hello("10.0.0.2", "bob", ManagerState::Idle);
+    ASSERT_EQ(Calls.size(), 1u);
+    EXPECT_EQ(Calls[0].Word, "StopCall");
+    EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
+}
+
+TEST_F(LinkReset, PurgeResetsTheLinkOfEachSilentPeer) {
+    Hello("10.0.0.2", "bob");
+    Hello("10.0.0.3", "carol");
+    Man.ManagerState = ManagerState::Talking;
+    Man.RefreshUserList();
+    for (int i = 0; i < 50; ++i)
+        Man.TickPurge();
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
+    EXPECT_EQ(Calls[1].Sender, "10.0.0.3");
+    EXPECT_TRUE(Man.Users.empty());
+}
+
+TEST_F(ManFixture, PresenceChangesOnlyTheExactAddress) {
+    Hello("10.0.0.1", "a");
+    Hello("10.0.0.12", "b");
+    Man.UserList.SetIcon(0, 12); // a is the current addressee
+    Receive("10.0.0.12", "IamAbsent b-pc");
+    EXPECT_EQ(Captions(), (Strings{"a@10.0.0.1#12", "b@10.0.0.12#2"}));
+    Receive("10.0.0.1", "IamAbsent a-pc");
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 14);
+    Receive("10.0.0.1", "IamComeBack a-pc");
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 12);
+    Receive("10.0.0.99", "IamAbsent nobody");
+    EXPECT_EQ(Man.Users.size(), 2u);
+    EXPECT_EQ(Sounds.Events, (Strings{"play ", "play ", "play ", "play ", "play "}));
+}
+
+TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
+    Hello("10.0.0.2", "bob");
+    Hello("10.0.0.3", "carol");
+    Receive("10.0.0.2", "Rename zed the second");
+    EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0", "zed the second@10.0.0.2#0"}));
+    EXPECT_EQ(Man.Users.at("10.0.0.2").Nick, "bob");
+    Receive("10.0.0.9", "Rename ghost"); // unknown sender: nothing
+    EXPECT_EQ(Man.UserList.Count(), 2);
+}
+
+TEST_F(ManFixture, ExitRemovesRecordAndRow) {
+    Hello("10.0.0.2", "bob");
+    Hello("10.0.0.3", "carol");
+    Man.UserList.SetIcon(0, 12);
+    Man.UserList.SetCurrentRow(0);
+    Man.Addressee.PartnerRow = 1;
+    Man.Addressee.PartnerAddress = "10.0.0.3";
+    Sounds.Events.clear();
+    Receive("10.0.0.2", "Exit bob");
+    EXPECT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0"}));
+    EXPECT_EQ(Man.UserList.CurrentRow(), -1);
+    EXPECT_EQ(Man.Addressee.PartnerRow, 0); // still carol's row
+    EXPECT_EQ(Sounds.Events, (Strings{"play "}));
+    Receive("10.0.0.3", "Exit carol");
+    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.Addressee.PartnerAddress, ""); // the last row gone: partner reset
+}
+
+TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
+    Hello("10.0.0.2", "bob");
+    Man.RefreshUserList();
+    Sounds.Events.clear();
+    Man.Addressee.PartnerAddress = "10.0.0.4";
+    Receive("10.0.0.2", "Exit bob");
+    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_TRUE(Sounds.Events.empty());
+    EXPECT_EQ(Man.Addressee.PartnerAddress, "10.0.0.4");
+}
+
+TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {
+    Man.Addressee.PartnerName = "bob";
+    Hello("10.0.0.2", "bob");
+    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    Hello("10.0.0.1", "alice");
+    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    Hello("10.0.0.3", "bob"); // a second "bob": the search starts at row 1
+    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    Man.Addressee.PartnerName = "nobody";
+    Man.FindPartnerRow();
+    EXPECT_EQ(Man.Addressee.PartnerRow, -1);
+}
+
+TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {
+    ASSERT_TRUE(Man.ToggleAbsent());
+    EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
+    ASSERT_TRUE(Man.ToggleAbsent());
+    EXPECT_EQ(Man.ManagerState, ManagerState::Idle);
+    Man.ManagerState = ManagerState::Talking;
+    EXPECT_FALSE(Man.ToggleAbsent());
+    EXPECT_EQ(Man.ManagerState, ManagerState::Talking);
+    EXPECT_EQ(TakeSent(), (Strings{"IamAbsent mybox", "IamComeBack mybox"}));
+    EXPECT_EQ(Tray.Events, (Strings{"1:2:Quorvane Free [me]", "1:8:-"}));
+}
+
+TEST_F(ManFixture, NickChangeIsAnnouncedOnce) {
+    Man.ApplyNick("me");
+    Man.ApplyNick("Me Too");
+    Man.ApplyNick("Me Too");
+    EXPECT_EQ(TakeSent(), (Strings{"Rename Me Too"}));
+    EXPECT_EQ(Man.Net.Nick, "Me Too");
+}
+
+TEST_F(ManFixture, EndAllSessionsSaysExitAndRemovesTheTray) {
+    Strings order;
+    Man.OnEndSessions = [&] { order.push_back("sessions"); };
+    Man.OnStopSoundEngine = [&] { order.push_back("sound"); };
+    Man.EndAllSessions();
+    EXPECT_EQ(order, (Strings{"sessions", "sound"}));
+    EXPECT_EQ(TakeSent(), (Strings{"Exit me"}));
+    EXPECT_EQ(Tray.Events, (Strings{"2:-1:-"}));
+}
+
+TEST_F(ManFixture, IdentityCarriesTheFixedUserIdAndBuildVersion) {
+    Man.SetupIdentity("255.255.0.0");
+    EXPECT_EQ(Man.UserInfo.UserId, Md5Hex(TQVMan::UserIdText));
+    EXPECT_EQ(Man.UserInfo.UserId.size(), 32u);
+    EXPECT_EQ(Man.Net.SubnetMask, "255.255.0.0");
+    EXPECT_EQ(Man.VersionNumbers[0], QV_VERSION_MAJOR);
+    EXPECT_EQ(Man.VersionText.back(), ' ');
+    EXPECT_FALSE(Man.Net.ComputerName.empty());
+}
+
+} // namespace

@@ -35,7 +35,9 @@ void ReadOsVersion(uint8_t& major, uint8_t& minor) {
 
 } // namespace
 
-TQVMan::TQVMan() { RegisterOwnHandlers(); }
+TQVMan::TQVMan() {
+    RegisterOwnHandlers();
+}
 
 void TQVMan::RegisterOwnHandlers() {
     using W = TCommandWord;
@@ -170,7 +172,9 @@ void TQVMan::OnWhoIsThere(CommandBlock& block) {
     SendDiscovery(block, false);
 }
 
-void TQVMan::OnThereIs(CommandBlock& block) { RegisterPeer(block); }
+void TQVMan::OnThereIs(CommandBlock& block) {
+    RegisterPeer(block);
+}
 
 void TQVMan::RemoveRowAt(int row) {
     if (PeerIcons::IsHighlighted(UserList.Row(row).Icon))
@@ -216,8 +220,8 @@ int TQVMan::SetRowIcon(std::optional<SoundSlot> slot, const std::string& address
             Sounds->Stop();
     }
     int current = UserList.Row(row).Icon;
-    UserList.SetIcon(row, PeerIcons::IsHighlighted(current) ? icon + PeerIcons::HighlightOffset
-                                                            : icon);
+    UserList.SetIcon(row,
+                     PeerIcons::IsHighlighted(current) ? icon + PeerIcons::HighlightOffset : icon);
     return row;
 }
 
@@ -329,7 +333,9 @@ void TQVMan::ResetPeerLink(const std::string& address) {
     }
 }
 
-std::string TQVMan::MainCaption() const { return TMainFormModel::MainCaption(Net.Nick); }
+std::string TQVMan::MainCaption() const {
+    return TMainFormModel::MainCaption(Net.Nick);
+}
 
 bool TQVMan::ToggleAbsent() {
     if (!TMainFormModel::MayToggleAbsence(ManagerState))

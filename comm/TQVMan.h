@@ -21,6 +21,7 @@
 #include "net/CommandWords.h"
 #include "net/NET_INFORMATION.h"
 #include "net/TDiscoveryPacket.h"
+#include "settings/QVManagerSettings.h"
 
 #include <array>
 #include <atomic>
@@ -34,23 +35,9 @@ class TQVSettingsRepository;
 
 using TManagerHandler = std::function<void(CommandBlock&)>;
 
-// The fields the settings repository loads into the manager.
-struct TQVManSettingsFields {
-    std::string AppDir;
-    uint8_t TalkQualityFlags = 1;
-    uint8_t SpeakerQualityFlags = 1;
-    int32_t TalkInSoundDevice = 0;
-    int32_t TalkOutSoundDevice = 0;
-    int32_t SpeakerInSoundDevice = 0;
-    int32_t ListenerOutSoundDevice = 0;
-    int32_t ConferenceInSoundDevice = 0;
-    int32_t ConferenceOutSoundDevice = 0;
-    bool AutoPhoneUp = true;
-    int32_t AutoPhoneUpWaitTime = 10;
-    uint8_t ManagerState = ManagerState::Idle;
-};
-
-class TQVMan : public TQVManSettingsFields {
+// The manager carries the fields the settings repository loads into it, so
+// the repository can load and save it directly.
+class TQVMan : public QVManagerSettings {
 public:
     static constexpr int PurgeTicks = 50;
     static constexpr size_t ScratchSize = 50;

@@ -1,6 +1,14 @@
 // The manager's view of the user's settings.
 #include "comm/TQVMan.h"
 
-std::string TQVMan::SoundPath(SoundSlot) const { return std::string(); }
+#include "settings/TQVSettingsRepository.h"
 
-bool TQVMan::SoundsDisabled() const { return false; }
+std::string TQVMan::SoundPath(SoundSlot slot) const {
+    if (!Repository)
+        return std::string();
+    return Repository->SoundFiles.Path[static_cast<size_t>(slot)];
+}
+
+bool TQVMan::SoundsDisabled() const {
+    return Repository && Repository->DisableSoundMessages;
+}

@@ -37,7 +37,8 @@ TEST_F(MainTimerTest, MinimizeArgumentActsOnTheFirstTickOnly) {
     struct Case {
         std::string args;
         int minimizes;
-    } cases[] = {{"/minimize", 1}, {"/minimize now", 1}, {"/minimiz", 0}, {"-minimize", 0}, {"", 0}};
+    } cases[] = {
+        {"/minimize", 1}, {"/minimize now", 1}, {"/minimiz", 0}, {"-minimize", 0}, {"", 0}};
     for (const auto& c : cases) {
         TMainTimer t{Man};
         Window.Events.clear();

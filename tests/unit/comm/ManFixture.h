@@ -38,7 +38,8 @@ struct RecordingWindow : IMainWindowView {
     void MinimizeApplication() override { Events.push_back("minimize"); }
     bool OptionsDialogVisible() const override { return OptionsVisible; }
     void ShowSoundIcons(bool p, bool r) override {
-        Events.push_back(std::string("icons ") + (p ? "Snd" : "SndNE") + " " + (r ? "Mic" : "MicNE"));
+        Events.push_back(std::string("icons ") + (p ? "Snd" : "SndNE") + " " +
+                         (r ? "Mic" : "MicNE"));
     }
     void DrawLevelMeters(const TMeterPicture& in, const TMeterPicture& out) override {
         ++MeterDraws;

@@ -319,3 +319,22 @@ TEST_F(ManFixture, IdentityCarriesTheFixedUserIdAndBuildVersion) {
 }
 
 } // namespace
+
+#include "settings/TQVSettingsRepository.h"
+
+namespace {
+
+TEST_F(ManFixture, EventSoundsComeFromTheSettingsUnlessDisabled) {
+    TQVSettingsRepository repo;
+    repo.SoundFiles.Path[TQVSettingsRepository::SndEntry] = ".\\Sounds\\Entry.wav";
+    repo.SoundFiles.Path[TQVSettingsRepository::SndExit] = ".\\Sounds\\Exit.wav";
+    Man.Repository = &repo;
+    Hello("10.0.0.2", "bob");
+    Receive("10.0.0.2", "IamComeBack bob-pc");
+    repo.DisableSoundMessages = true;
+    Receive("10.0.0.2", "Exit bob");
+    Hello("10.0.0.3", "carol");
+    EXPECT_EQ(Sounds.Events, (std::vector<std::string>{"play .\\Sounds\\Entry.wav", "play "}));
+}
+
+} // namespace

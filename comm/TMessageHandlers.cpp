@@ -1,0 +1,100 @@
+#include "comm/TMessageHandlers.h"
+
+#include "comm/TTimeStamp.h"
+
+namespace qv {
+
+TMessageParts ParseMessagePayload(std::string_view payload) {
+    const size_t space = payload.find(' ');
+    if (space == std::string_view::npos)
+        return {};
+    std::string_view rest = payload.substr(space + 1);
+    const size_t colon = rest.find(':');
+    if (colon == std::string_view::npos)
+        return {std::string(rest), {}};
+    return {std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))};
+}
+
+std::string ParseChatPayload(std::string_view payload) {
+    const size_t first = payload.find(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const size_t second = payload.find(' ', first + 1);
+    if (second == std::string_view::npos)
+        return {};
+    return std::string(payload.substr(second + 1));
+}
+
+TMessageHandlers::TMessageHandlers(IMessagesHost& host, TMessageList& list,
+                                   TQVMessageFormModel& form, IMessageWindow* window,
+                                   IMainWindowPort* mainWindow)
+    : Host(host), List(list), Form(form), Window(window), Main(mainWindow) {}
+
+void TMessageHandlers::OnMessage(const std::string& address, std::string_view payload) {
+    Host.PlaySound("SndMessage");
+    Host.SendTo(address, "ReceiveMessage " + Host.OwnNick());
+    Form.MessageArrived();
+
+    TMessageParts parts = ParseMessagePayload(payload);
+    const TTimeStamp stamp = MakeTimeStamp(Host.Now());
+    List.Append({stamp.Time, stamp.Date, parts.Nick, address, parts.Text});
+    if (Host.MessagesLogEnabled())
+        Host.WriteLog("[" + stamp.Time + "] <" + parts.Nick + "> " + parts.Text + "\n");
+    Form.ShowCurrentMessage();
+
+    const bool mainEntryHadFocus = Main && (Main->Edit().HasFocus() || Main->Memo().HasFocus());
+    Form.AppendRichText(Form.ChatView, "[" + stamp.Time + "] <" + parts.Nick + "> " + parts.Text,
+                        Colour::Teal);
+    Form.ScrollChatToEnd();
+    if (Window)
+        Window->BringUp();
+    ReturnFocus(mainEntryHadFocus);
+}
+
+void TMessageHandlers::ReturnFocus(bool mainEntryHadFocus) {
+    if (mainEntryHadFocus && Main) {
+        (Main->Edit().Visible() ? Main->Edit() : Main->Memo()).SetFocus();
+        return;
+    }
+    if (!Window)
+        return;
+    if (Form.ViewMode == MessageViewMode)
+        Window->FocusOkButton();
+    else
+        (Window->Edit().Visible() ? Window->Edit() : Window->Memo()).SetFocus();
+}
+
+std::string TMessageHandlers::NameOf(const std::string& address) {
+    if (auto nick = Host.NickOf(address))
+        return *nick;
+    // Until the sender answers, its address stands in for its name.
+    Host.SendDiscovery();
+    return address;
+}
+
+void TMessageHandlers::OnChatMessage(const std::string& address, std::string_view payload) {
+    const std::string name = NameOf(address);
+    const TTimeStamp stamp = MakeTimeStamp(Host.Now());
+    Form.AppendRichText(Form.ChatView,
+                        "[" + stamp.Time + "] <" + name + "> " + ParseChatPayload(payload),
+                        Colour::Navy);
+    Form.ScrollChatToEnd();
+}
+
+void TMessageHandlers::OnReceiveMessage(const std::string& address, std::string_view payload) {
+    const std::string name = NameOf(address);
+    const TTimeStamp stamp = MakeTimeStamp(Host.Now());
+    if (Host.MessagesLogEnabled())
+        Host.WriteLog("[" + stamp.Time + "] Receive message " + name + " (" + address + ")\n");
+    Host.PlaySound("SndReceiveMsg");
+    const size_t space = payload.find(' ');
+    const std::string who =
+        space == std::string_view::npos ? std::string() : std::string(payload.substr(space));
+    const std::string receipt = Host.ReceiveMessageText();
+    Form.AppendPlainLine(Form.ChatView, who + " " + receipt, Colour::Green);
+    Form.ScrollChatToEnd();
+    if (Main)
+        Main->ChangeStatusBarText(who + " (" + address + ") " + receipt);
+}
+
+} // namespace qv

@@ -1,0 +1,85 @@
+#pragma once
+// The logic of the message and chat window: which message is shown, the
+// counter, captions and buttons, the two views, the moves of typed text
+// between the windows, and the rich text of every line. The window itself
+// only shows this state and forwards clicks.
+
+#include "comm/IMessageWindows.h"
+#include "comm/TMessageList.h"
+#include "comm/TRichTextBuilder.h"
+#include "comm/TRichTextView.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// The window's language texts (section "MessageForm").
+struct TMessageTexts {
+    std::string ButtonMessages = "Messages";
+    std::string ButtonChat = "Chat";
+    std::string MessageFrom = "Message from";
+    std::string NoMessages = "No messages";
+    std::string ReceiveTime = "Message receive time";
+};
+
+enum : uint8_t { MessageViewMode = 1, ChatViewMode = 2 };
+
+class TQVMessageFormModel {
+public:
+    explicit TQVMessageFormModel(TMessageList& list);
+
+    void Attach(IMessageWindow* window, IMainWindowPort* mainWindow);
+    void SetTexts(const TMessageTexts& texts);
+    const TMessageTexts& Texts() const { return MessageTexts; }
+    TRichTextBuilder& Builder() { return RichText; }
+
+    // Operations the handlers and the key handling use.
+    void ShowCurrentMessage();
+    void RefreshMessageCaptions();
+    void AppendRichText(TRichTextView& view, std::string_view text, uint32_t colour);
+    void AppendPlainLine(TRichTextView& view, std::string_view text, uint32_t colour);
+    void ScrollChatToEnd();
+    void MessageArrived(); // enables Delete and Answer
+
+    // Clicks.
+    void PrevMessageClick();
+    void NextMessageClick();
+    void DeleteClick();
+    void ChatMessClick(); // switch between the message and the chat view
+    void AnswerClick();
+
+    uint8_t ViewMode = MessageViewMode;
+
+    // What the window shows.
+    std::string Caption;
+    std::string TimeLabel;
+    std::string Counter = "0\\0";
+    std::string ChatButtonCaption;
+    bool PrevEnabled = false;
+    bool NextEnabled = false;
+    bool DeleteEnabled = false;
+    bool AnswerEnabled = false;
+    bool DeleteAnswerVisible = true;
+    bool ChatPanelVisible = false; // QVChatP in place of QVMessageP
+    bool OkIsDefault = true;
+    bool EntryPanelVisible = false; // QVSMSEditPanel (with the splitter for the memo)
+
+    TRichTextView MessageView; // QVMessageRxRE
+    TRichTextView ChatView;    // QVChatRxRE
+
+    static constexpr const char* ChatCaption = "QVChat";
+
+private:
+    void ShowEmptyState();
+    void ApplyCaption(const TMessageListItem& item);
+    void Changed();
+
+    TMessageList& List;
+    TMessageTexts MessageTexts;
+    TRichTextBuilder RichText;
+    IMessageWindow* Window = nullptr;
+    IMainWindowPort* Main = nullptr;
+};
+
+} // namespace qv

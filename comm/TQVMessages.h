@@ -1,0 +1,33 @@
+#pragma once
+// Text messages and chat in one piece: the message list, the typed-text
+// history, the message window's logic, the three command handlers, sending
+// and the key handling, wired to the manager and the windows.
+
+#include "comm/TChatCommands.h"
+#include "comm/TEntryHistory.h"
+#include "comm/TMessageHandlers.h"
+#include "comm/TMessageList.h"
+#include "comm/TQVMessageFormModel.h"
+#include "comm/TQuorvaneShortCut.h"
+
+namespace qv {
+
+class TQVMessages {
+public:
+    TQVMessages(IMessagesHost& host, IShortCutHost& controls, IMainWindowPort& mainWindow,
+                IMessageWindow& window)
+        : Form(MessageList), Handlers(host, MessageList, Form, &window, &mainWindow),
+          Commands(host, controls, MessageList, EntryHistory, Form),
+          ShortCut(controls, mainWindow, window, Form, MessageList, EntryHistory, Commands) {
+        Form.Attach(&window, &mainWindow);
+    }
+
+    TMessageList MessageList;
+    TEntryHistory EntryHistory;
+    TQVMessageFormModel Form;
+    TMessageHandlers Handlers;
+    TChatCommands Commands;
+    TQuorvaneShortCut ShortCut;
+};
+
+} // namespace qv

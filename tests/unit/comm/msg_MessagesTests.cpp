@@ -1,0 +1,232 @@
+#include "comm/TTimeStamp.h"
+#include "msg_Fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::test;
+
+TEST(TimeStamp, PadsFieldsAndWritesTheFullYear) {
+    std::tm t{};
+    t.tm_hour = 9, t.tm_min = 5, t.tm_sec = 7, t.tm_mday = 5, t.tm_mon = 0, t.tm_year = 104;
+    const TTimeStamp s = MakeTimeStamp(t);
+    EXPECT_EQ(s.Time, "09:05:07");
+    EXPECT_EQ(s.Date, "05/01/2004");
+}
+
+TEST(MessageHandler, StoresLogsAcknowledgesAndShows) {
+    MessagesFixture f;
+    f.Receive("10.0.0.7", "alice", "hi: there");
+    EXPECT_EQ(f.Host.Sounds, std::vector<std::string>{"SndMessage"});
+    ASSERT_EQ(f.Host.Sent.size(), 1u);
+    EXPECT_EQ(f.Host.Sent[0],
+              std::make_pair(std::string("10.0.0.7"), std::string("ReceiveMessage me")));
+    ASSERT_EQ(f.M.MessageList.Count(), 1u);
+    const TMessageListItem& item = f.M.MessageList.All()[0];
+    EXPECT_EQ(item.Time, "14:03:02");
+    EXPECT_EQ(item.Date, "05/01/2004");
+    EXPECT_EQ(item.Nick, "alice");
+    EXPECT_EQ(item.Address, "10.0.0.7");
+    EXPECT_EQ(item.Text, "hi: there");
+    EXPECT_EQ(f.Host.Log, std::vector<std::string>{"[14:03:02] <alice> hi: there\n"});
+
+    const auto& form = f.M.Form;
+    EXPECT_EQ(form.Caption, "Message from alice (10.0.0.7)");
+    EXPECT_EQ(form.TimeLabel, "Message receive time: 14:03:02 05/01/2004");
+    EXPECT_EQ(form.Counter, "1\\1");
+    EXPECT_FALSE(form.PrevEnabled);
+    EXPECT_FALSE(form.NextEnabled);
+    EXPECT_TRUE(form.DeleteEnabled && form.AnswerEnabled);
+    EXPECT_EQ(form.MessageView.PlainText(), "hi: there");
+    EXPECT_EQ(f.Chat(), "[14:03:02] <alice> hi: there");
+    EXPECT_EQ(form.ChatView.Lines()[0].Runs[0].Colour, Colour::Teal);
+    EXPECT_EQ(f.Window.BroughtUp, 1);
+    EXPECT_EQ(f.Window.OkFocused, 1);
+    EXPECT_EQ(f.Host.Discoveries, 0); // the name comes with the message
+}
+
+TEST(MessageHandler, FocusGoesBackWhereTheUserWasTyping) {
+    MessagesFixture f;
+    f.Main.EditEntry.Focused = true;
+    f.Receive("10.0.0.7", "alice", "one");
+    EXPECT_EQ(f.Window.OkFocused, 0);
+    EXPECT_TRUE(f.Main.EditEntry.Focused);
+
+    f.Main.EditEntry.Focused = false;
+    f.M.Form.ChatMessClick();
+    f.Window.EditEntry.Focused = false;
+    f.Receive("10.0.0.7", "alice", "two");
+    EXPECT_EQ(f.Window.OkFocused, 0);
+    EXPECT_TRUE(f.Window.EditEntry.Focused);
+    EXPECT_EQ(f.M.Form.Caption, "QVChat");
+    EXPECT_EQ(f.M.Form.Counter, "2\\2");
+}
+
+TEST(MessageHandler, LogOffChangesNothingElse) {
+    MessagesFixture f;
+    f.Host.LogEnabled = false;
+    f.Receive("10.0.0.7", "alice", "x");
+    f.M.Handlers.OnReceiveMessage("10.0.0.7", "ReceiveMessage alice");
+    EXPECT_TRUE(f.Host.Log.empty());
+    EXPECT_EQ(f.Host.Sounds, (std::vector<std::string>{"SndMessage", "SndReceiveMsg"}));
+    EXPECT_EQ(f.Host.Sent.size(), 1u);
+    EXPECT_EQ(f.M.MessageList.Count(), 1u);
+}
+
+TEST(ChatHandler, UnknownSenderShowsItsAddressUntilKnown) {
+    MessagesFixture f;
+    f.M.Handlers.OnChatMessage("10.0.0.9", "ChatMessage main hello all");
+    EXPECT_EQ(f.Host.Discoveries, 1);
+    f.Host.Users.push_back({"10.0.0.9", "bob"});
+    f.M.Handlers.OnChatMessage("10.0.0.9", "ChatMessage main again");
+    EXPECT_EQ(f.Host.Discoveries, 1);
+    EXPECT_EQ(f.Chat(), "[14:03:02] <10.0.0.9> hello all\n[14:03:02] <bob> again");
+    EXPECT_EQ(f.M.Form.ChatView.Lines()[1].Runs[0].Colour, Colour::Navy);
+    EXPECT_TRUE(f.Host.Sounds.empty());
+    EXPECT_TRUE(f.Host.Log.empty());
+    EXPECT_TRUE(f.Host.Sent.empty());
+    EXPECT_EQ(f.Window.BroughtUp, 0);
+    EXPECT_EQ(f.Window.Scrolls, 2);
+}
+
+TEST(ChatHandler, NetworkTextIsShownLiterally) {
+    MessagesFixture f;
+    f.M.Form.Builder().SetSmiles({{"tf1", "x.bmp"}});
+    const std::string evil = "}{\\rtf1 \\par \\pict\\dibitmap 00}\\'41\\";
+    f.M.Handlers.OnChatMessage("10.0.0.9", "ChatMessage main " + evil);
+    f.M.Handlers.OnChatMessage("10.0.0.9", "ChatMessage main next");
+    EXPECT_EQ(f.Chat(), "[14:03:02] <10.0.0.9> " + evil + "\n[14:03:02] <10.0.0.9> next");
+}
+
+TEST(ReceiptHandler, NamesFromRegistryForLogAndFromPayloadForDisplay) {
+    MessagesFixture f;
+    f.Host.Users.push_back({"10.0.0.5", "oldname"});
+    f.M.Handlers.OnReceiveMessage("10.0.0.5", "ReceiveMessage newname");
+    EXPECT_EQ(f.Host.Log,
+              std::vector<std::string>{"[14:03:02] Receive message oldname (10.0.0.5)\n"});
+    EXPECT_EQ(f.Chat(), " newname receive message");
+    EXPECT_EQ(f.M.Form.ChatView.Lines()[0].Runs[0].Colour, Colour::Green);
+    EXPECT_EQ(f.Main.StatusTexts, std::vector<std::string>{" newname (10.0.0.5) receive message"});
+    EXPECT_EQ(f.Host.Discoveries, 0);
+
+    f.M.Handlers.OnReceiveMessage("10.0.0.6", "ReceiveMessage who");
+    EXPECT_EQ(f.Host.Discoveries, 1);
+    EXPECT_EQ(f.Host.Log.back(), "[14:03:02] Receive message 10.0.0.6 (10.0.0.6)\n");
+}
+
+TEST(PayloadParsing, MessageAndChatParts) {
+    struct Case {
+        std::string payload, nick, text;
+    } cases[] = {
+        {"Message bob:hi", "bob", "hi"},
+        {"Message bob:a:b", "bob", "a:b"},
+        {"Message Bob Smith:", "Bob Smith", ""},
+        {"Message nocolon", "nocolon", ""},
+        {"Message", "", ""},
+    };
+    for (const Case& c : cases) {
+        const TMessageParts p = ParseMessagePayload(c.payload);
+        EXPECT_EQ(p.Nick, c.nick) << c.payload;
+        EXPECT_EQ(p.Text, c.text) << c.payload;
+    }
+    EXPECT_EQ(ParseChatPayload("ChatMessage main  two spaces"), " two spaces");
+    EXPECT_EQ(ParseChatPayload("ChatMessage main"), "");
+}
+
+TEST(MessageForm, CounterNavigationAndDelete) {
+    MessagesFixture f;
+    auto& form = f.M.Form;
+    for (const char* text : {"one", "two", "three"})
+        f.Receive("10.0.0.1", "a", text);
+    EXPECT_EQ(form.Counter, "3\\3");
+    EXPECT_TRUE(form.PrevEnabled);
+    EXPECT_FALSE(form.NextEnabled);
+    EXPECT_EQ(f.M.MessageList.CurrentMessage()->Text, "three");
+
+    form.PrevMessageClick();
+    EXPECT_EQ(form.Counter, "2\\3");
+    EXPECT_TRUE(form.PrevEnabled && form.NextEnabled);
+    form.DeleteClick(); // the middle one: the message after it is shown
+    EXPECT_EQ(form.MessageView.PlainText(), "three");
+    EXPECT_EQ(form.Counter, "2\\2");
+    form.DeleteClick(); // the newest: the new newest is shown
+    EXPECT_EQ(form.MessageView.PlainText(), "one");
+    EXPECT_EQ(form.Counter, "1\\1");
+    EXPECT_FALSE(form.PrevEnabled || form.NextEnabled);
+
+    f.Window.Visible = true;
+    form.DeleteClick(); // the only one: the empty state
+    EXPECT_EQ(form.Caption, "No messages");
+    EXPECT_EQ(form.TimeLabel, "Message receive time: -");
+    EXPECT_EQ(form.Counter, "0\\0");
+    EXPECT_EQ(form.MessageView.PlainText(), "");
+    EXPECT_FALSE(form.PrevEnabled || form.DeleteEnabled || form.AnswerEnabled);
+    EXPECT_EQ(f.Window.OkFocused, 4); // three arrivals, then the empty state
+    form.DeleteClick();               // nothing left to delete
+    EXPECT_EQ(form.Counter, "0\\0");
+}
+
+TEST(MessageForm, ViewsMoveTypedTextBetweenWindows) {
+    MessagesFixture f;
+    auto& form = f.M.Form;
+    f.Receive("10.0.0.1", "alice", "hello");
+    f.Main.PanelVisible = true;
+    f.Main.SmsDown = true;
+    f.Main.EditEntry.SetText("draft");
+    f.Window.Visible = true;
+
+    form.ChatMessClick();
+    EXPECT_EQ(form.ViewMode, ChatViewMode);
+    EXPECT_FALSE(f.Main.PanelVisible);
+    EXPECT_FALSE(f.Main.SmsDown);
+    EXPECT_EQ(f.Main.EditEntry.Text(), "");
+    EXPECT_EQ(f.Window.EditEntry.Text(), "draft");
+    EXPECT_TRUE(f.Window.EditEntry.Focused);
+    EXPECT_EQ(form.Caption, "QVChat");
+    EXPECT_EQ(form.ChatButtonCaption, "Messages");
+    EXPECT_TRUE(form.ChatPanelVisible && form.EntryPanelVisible);
+    EXPECT_FALSE(form.DeleteAnswerVisible || form.OkIsDefault);
+
+    f.Receive("10.0.0.2", "bob", "second"); // the caption stays in the chat view
+    EXPECT_EQ(form.Caption, "QVChat");
+    EXPECT_EQ(form.Counter, "2\\2");
+
+    f.Window.EditEntry.SetText("more");
+    form.ChatMessClick();
+    EXPECT_EQ(form.ViewMode, MessageViewMode);
+    EXPECT_EQ(f.Main.EditEntry.Text(), "more");
+    EXPECT_FALSE(f.Main.PanelVisible); // the text moves, the panel stays closed
+    EXPECT_EQ(f.Window.EditEntry.Text(), "");
+    EXPECT_EQ(form.Caption, "Message from bob (10.0.0.2)");
+    EXPECT_EQ(form.ChatButtonCaption, "Chat");
+    EXPECT_TRUE(form.DeleteAnswerVisible && form.OkIsDefault);
+    EXPECT_FALSE(form.ChatPanelVisible || form.EntryPanelVisible);
+}
+
+TEST(MessageForm, AnswerPreparesMsgToTheSender) {
+    MessagesFixture f;
+    f.Receive("10.0.0.1", "Bob Smith", "hi");
+    f.M.Form.AnswerClick();
+    EXPECT_TRUE(f.Main.SmsDown && f.Main.PanelVisible);
+    EXPECT_EQ(f.Main.EditEntry.Text(), "/msg \"Bob Smith\" ");
+    EXPECT_TRUE(f.Main.EditEntry.Focused);
+    EXPECT_EQ(f.Main.EditEntry.CaretPosition(), f.Main.EditEntry.Text().size());
+
+    // With multi-line entry the memo is the entry in use.
+    f.Main.EditEntry.Shown = false;
+    f.Main.MemoEntry.Shown = true;
+    f.M.Form.AnswerClick();
+    EXPECT_EQ(f.Main.MemoEntry.Text(), "/msg \"Bob Smith\" ");
+}
+
+TEST(MessageForm, LanguageTextsApplyToCaptions) {
+    MessagesFixture f;
+    TMessageTexts ru;
+    ru.NoMessages = "\xcd\xe5\xf2";
+    ru.ReceiveTime = "T";
+    ru.ButtonChat = "C";
+    f.M.Form.SetTexts(ru);
+    EXPECT_EQ(f.M.Form.Caption, "\xcd\xe5\xf2");
+    EXPECT_EQ(f.M.Form.TimeLabel, "T: -");
+    EXPECT_EQ(f.M.Form.ChatButtonCaption, "C");
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "sound/TWaveOutQuery.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Rate index to its display text, for the rates the output device can play.
+using TMapWaveFormats = std::map<uint16_t, std::string>;
+
+// Probes every rate index with 8-bit mono PCM, in order.
+TMapWaveFormats BuildMapWaveFormats(const TWaveOutQuery& device);

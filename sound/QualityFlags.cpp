@@ -1,0 +1,98 @@
+#include "sound/QualityFlags.h"
+
+#include "sound/ADPCM.h"
+#include "sound/Gsm/GSM.h"
+
+namespace {
+
+// Manager states that choose a block factor column (the manager's own
+// values; the sound layer cannot see the manager).
+constexpr uint8_t kSpeaker = 7;
+constexpr uint8_t kListener = 8;
+constexpr uint8_t kConferenceOwner = 11;
+constexpr uint8_t kConferenceMember = 12;
+
+constexpr uint32_t kRates[QualityFlags::RateCount] = {4000,  8000,  11025, 16000,
+                                                      22050, 24000, 32000, 44100};
+constexpr const char* kRateTexts[QualityFlags::RateCount] = {
+    "4,000", "8,000", "11,025", "16,000", "22,050", "24,000", "32,000", "44,100"};
+
+struct TFactors {
+    uint8_t Conference, Radio, Talk;
+};
+// 22050 Hz takes 6 units in a conference, not the 16 its neighbours suggest;
+// peers size their blocks the same way, so it stays.
+constexpr TFactors kFactors[QualityFlags::RateCount] = {
+    {3, 1, 2}, {6, 1, 3}, {8, 2, 4}, {12, 2, 6}, {6, 3, 8}, {18, 3, 9}, {24, 4, 12}, {33, 5, 17}};
+
+} // namespace
+
+TCodecKind CodecKindOf(uint8_t quality) {
+    if (quality & QualityFlags::Adpcm)
+        return TCodecKind::Adpcm;
+    if (quality & QualityFlags::Gsm)
+        return TCodecKind::Gsm;
+    return TCodecKind::None;
+}
+
+std::unique_ptr<TCodec> CreateCodec(TCodecKind kind) {
+    switch (kind) {
+    case TCodecKind::Gsm:
+        return std::make_unique<GSM>();
+    case TCodecKind::Adpcm:
+        return std::make_unique<ADPCM>();
+    case TCodecKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+uint16_t ChannelsOf(uint8_t quality) {
+    return (quality & QualityFlags::Stereo) && !(quality & QualityFlags::Gsm) ? 2 : 1;
+}
+
+uint16_t BitsOf(uint8_t quality) {
+    return quality & QualityFlags::SixteenBit ? 16 : 8;
+}
+
+uint32_t RateHz(uint8_t rateIndex) {
+    return kRates[rateIndex & QualityFlags::RateMask];
+}
+
+const char* RateText(uint8_t rateIndex) {
+    return kRateTexts[rateIndex & QualityFlags::RateMask];
+}
+
+uint32_t BlockFactor(uint8_t rateIndex, uint8_t managerState) {
+    const TFactors& f = kFactors[rateIndex & QualityFlags::RateMask];
+    switch (managerState) {
+    case kConferenceOwner:
+    case kConferenceMember:
+        return f.Conference;
+    case kSpeaker:
+    case kListener:
+        return f.Radio;
+    default:
+        return f.Talk;
+    }
+}
+
+std::string QualityText(uint8_t quality, const TQualityTexts& texts) {
+    std::string text = " ";
+    text += RateText(quality);
+    text += texts.kHz + ";";
+    text += quality & QualityFlags::SixteenBit ? "16" : "8";
+    text += " " + texts.Bit + ";";
+    text += quality & QualityFlags::Stereo ? texts.Stereo : texts.Mono;
+    switch (quality >> 6) {
+    case 1:
+        text += ";GSM";
+        break;
+    case 2:
+        text += ";ADPCM";
+        break;
+    default:
+        break;
+    }
+    return text;
+}

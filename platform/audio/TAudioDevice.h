@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace qv {
-
 class TAudioMixer;
 
 // Device results. The numbers are those the engine's error table is keyed by,
@@ -72,5 +70,3 @@ public:
     // The system mixer, or nullptr when there is none.
     virtual TAudioMixer* Mixer() = 0;
 };
-
-} // namespace qv

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace qv {
-
 class TAudioMixer {
 public:
     struct LINE {
@@ -49,5 +47,3 @@ protected:
 private:
     std::function<void()> Changed;
 };
-
-} // namespace qv

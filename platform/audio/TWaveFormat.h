@@ -2,8 +2,6 @@
 // The description of a PCM stream as devices and WAV files carry it.
 #include <cstdint>
 
-namespace qv {
-
 struct TWaveFormat {
     uint16_t FormatTag = 1; // PCM
     uint16_t Channels = 1;
@@ -32,5 +30,3 @@ struct TWaveFormat {
     }
     bool operator==(const TWaveFormat&) const = default;
 };
-
-} // namespace qv

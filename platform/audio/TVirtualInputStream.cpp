@@ -1,0 +1,59 @@
+#include "platform/audio/TVirtualInputStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+TVirtualInputStream::TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent)
+    : Clip(std::move(clip)), Loop(loop), Silent(silent), BlockBytes(blockBytes),
+      Started(Clock::now()) {}
+
+TVirtualInputStream::Clock::time_point TVirtualInputStream::ReadyAt(uint64_t block) const {
+    const uint64_t bytes = (block + 1) * BlockBytes;
+    return Started +
+           std::chrono::microseconds(bytes * 1000000 / std::max<uint32_t>(1, Clip.Format.AvgBytesPerSec));
+}
+
+bool TVirtualInputStream::Exhausted() const {
+    return !Silent && !Loop && NextBlock * BlockBytes >= Clip.Data.size();
+}
+
+void TVirtualInputStream::CopyBlock(uint8_t* data, size_t length) {
+    const uint8_t quiet = Clip.Format.BitsPerSample == 8 ? 128 : 0;
+    if (Silent || Clip.Data.empty()) {
+        std::memset(data, quiet, length);
+        return;
+    }
+    const size_t size = Clip.Data.size();
+    size_t from = Loop ? (NextBlock * BlockBytes) % size : NextBlock * BlockBytes;
+    for (size_t done = 0; done < length;) {
+        if (from >= size) {
+            if (!Loop) {
+                // The end of the file: the rest of the last block is silence.
+                std::memset(data + done, quiet, length - done);
+                return;
+            }
+            from = 0;
+        }
+        const size_t n = std::min(length - done, size - from);
+        std::memcpy(data + done, Clip.Data.data() + from, n);
+        done += n;
+        from += n;
+    }
+}
+
+int TVirtualInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) {
+    const auto now = Clock::now();
+    // Blocks the consumer was too late for are gone, as with two buffers.
+    while (ReadyAt(NextBlock + 2) <= now)
+        ++NextBlock;
+    const auto deadline = now + std::chrono::milliseconds(timeoutMs);
+    if (Exhausted() || ReadyAt(NextBlock) > deadline) {
+        std::this_thread::sleep_until(deadline);
+        return 0;
+    }
+    std::this_thread::sleep_until(ReadyAt(NextBlock));
+    CopyBlock(data, std::min(length, BlockBytes));
+    ++NextBlock;
+    return static_cast<int>(std::min(length, BlockBytes));
+}

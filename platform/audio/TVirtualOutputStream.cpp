@@ -1,0 +1,111 @@
+#include "platform/audio/TVirtualOutputStream.h"
+
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+bool TVirtualOutputStream::WriteHeader(std::FILE* file, const TWaveFormat& f, uint32_t dataLength) {
+    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    PutLe(h + 4, dataLength + 36, 4);
+    PutLe(h + 16, 16, 4);
+    PutLe(h + 20, f.FormatTag, 2);
+    PutLe(h + 22, f.Channels, 2);
+    PutLe(h + 24, f.SamplesPerSec, 4);
+    PutLe(h + 28, f.AvgBytesPerSec, 4);
+    PutLe(h + 32, f.BlockAlign, 2);
+    PutLe(h + 34, f.BitsPerSample, 2);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    PutLe(h + 40, dataLength, 4);
+    return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, 44, file) == 44;
+}
+
+TVirtualOutputStream::TVirtualOutputStream(std::FILE* file, const TWaveFormat& format,
+                                           std::function<void()> onClose)
+    : File(file), Format(format), OnClose(std::move(onClose)), Opened(Clock::now()) {
+    WriteHeader(File, Format, 0);
+    std::fflush(File);
+}
+
+TVirtualOutputStream::~TVirtualOutputStream() {
+    std::fclose(File);
+    if (OnClose)
+        OnClose();
+}
+
+uint64_t TVirtualOutputStream::FramesPlayedBy(Clock::time_point t) const {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - Opened).count();
+    return us <= 0 ? 0 : static_cast<uint64_t>(us) * Format.SamplesPerSec / 1000000;
+}
+
+TVirtualOutputStream::Clock::time_point TVirtualOutputStream::EndOfFrame(uint64_t frame) const {
+    return Opened + std::chrono::microseconds((frame * 1000000 + Format.SamplesPerSec - 1) /
+                                              Format.SamplesPerSec);
+}
+
+void TVirtualOutputStream::WriteSilence(uint64_t frames) {
+    const std::vector<uint8_t> quiet(frames * Format.BlockAlign, Format.BitsPerSample == 8 ? 128 : 0);
+    std::fwrite(quiet.data(), 1, quiet.size(), File);
+    FramesWritten += frames;
+}
+
+int TVirtualOutputStream::Write(const uint8_t* data, size_t length) {
+    const uint64_t now = FramesPlayedBy(Clock::now());
+    if (now > FramesWritten)
+        WriteSilence(now - FramesWritten); // the device ran dry meanwhile
+    const uint64_t frames = length / Format.BlockAlign;
+    if (std::fseek(File, 0, SEEK_END) != 0 ||
+        std::fwrite(data, 1, frames * Format.BlockAlign, File) != frames * Format.BlockAlign)
+        return AudioError;
+    FramesWritten += frames;
+    BlockEnds.push_back(FramesWritten);
+    // Keeping the header current lets a reader use the file at any moment.
+    WriteHeader(File, Format, static_cast<uint32_t>(FramesWritten * Format.BlockAlign));
+    std::fflush(File);
+    return AudioOk;
+}
+
+bool TVirtualOutputStream::WaitQueuedBelow(size_t count, uint32_t timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const uint64_t played = FramesPlayedBy(Clock::now());
+        while (!BlockEnds.empty() && BlockEnds.front() <= played)
+            BlockEnds.pop_front();
+        if (BlockEnds.size() < count)
+            return true;
+        const auto next = EndOfFrame(BlockEnds[BlockEnds.size() - count]);
+        if (next > deadline) {
+            std::this_thread::sleep_until(deadline);
+            return false;
+        }
+        std::this_thread::sleep_until(next);
+    }
+}
+
+bool TVirtualOutputStream::WaitForFreeBlock(uint32_t timeoutMs) {
+    return WaitQueuedBelow(2, timeoutMs);
+}
+
+bool TVirtualOutputStream::WaitAllDone(uint32_t timeoutMs) { return WaitQueuedBelow(1, timeoutMs); }
+
+void TVirtualOutputStream::Reset() {
+    // What has not started playing yet never reaches the speaker.
+    const uint64_t played = FramesPlayedBy(Clock::now());
+    if (played < FramesWritten) {
+        FramesWritten = played;
+        std::fflush(File);
+        if (ftruncate(fileno(File), 44 + static_cast<off_t>(FramesWritten * Format.BlockAlign)) != 0)
+            return;
+        WriteHeader(File, Format, static_cast<uint32_t>(FramesWritten * Format.BlockAlign));
+        std::fflush(File);
+    }
+    BlockEnds.clear();
+}

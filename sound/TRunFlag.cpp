@@ -1,0 +1,27 @@
+#include "sound/TRunFlag.h"
+
+bool TRunFlag::TrySet() {
+    std::lock_guard g(Lock);
+    if (Running)
+        return false;
+    Running = true;
+    return true;
+}
+
+void TRunFlag::Clear() {
+    {
+        std::lock_guard g(Lock);
+        Running = false;
+    }
+    Cleared.notify_all();
+}
+
+bool TRunFlag::IsSet() {
+    std::lock_guard g(Lock);
+    return Running;
+}
+
+void TRunFlag::WaitClear() {
+    std::unique_lock g(Lock);
+    Cleared.wait(g, [this] { return !Running; });
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The running flag of one stream: its thread sets it on entry and clears it
+// on exit, and the GUI thread waits for it to clear.
+#include <condition_variable>
+#include <mutex>
+
+class TRunFlag {
+public:
+    // false when the flag was already set (a start request to ignore).
+    bool TrySet();
+    void Clear();
+    bool IsSet();
+    // Waits until the flag is clear.
+    void WaitClear();
+
+private:
+    std::mutex Lock;
+    std::condition_variable Cleared;
+    bool Running = false;
+};

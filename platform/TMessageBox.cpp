@@ -7,7 +7,9 @@ namespace {
 std::atomic<TMessageBox*> Sink{nullptr};
 }
 
-void TMessageBox::Install(TMessageBox* sink) { Sink = sink; }
+void TMessageBox::Install(TMessageBox* sink) {
+    Sink = sink;
+}
 
 void ShowMessageBox(const std::string& caption, const std::string& text, TMessageBox::Icon icon) {
     if (TMessageBox* sink = Sink.load()) {

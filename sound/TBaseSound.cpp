@@ -157,8 +157,12 @@ void TBaseSound::BuildLineMap() {
         LineMap[SelectorNames[i]].SelectorItem = static_cast<int>(i);
 }
 
-bool TBaseSound::GetOutputVolume(uint32_t& value) { return Mixer && Mixer->GetOutputVolume(value); }
-bool TBaseSound::SetOutputVolume(uint32_t value) { return Mixer && Mixer->SetOutputVolume(value); }
+bool TBaseSound::GetOutputVolume(uint32_t& value) {
+    return Mixer && Mixer->GetOutputVolume(value);
+}
+bool TBaseSound::SetOutputVolume(uint32_t value) {
+    return Mixer && Mixer->SetOutputVolume(value);
+}
 
 bool TBaseSound::GetOutputOn(uint8_t& on) {
     bool muted;
@@ -168,14 +172,17 @@ bool TBaseSound::GetOutputOn(uint8_t& on) {
     return true;
 }
 
-bool TBaseSound::SetOutputOn(uint8_t on) { return Mixer && Mixer->SetOutputMute(!on); }
+bool TBaseSound::SetOutputOn(uint8_t on) {
+    return Mixer && Mixer->SetOutputMute(!on);
+}
 
 int TBaseSound::GetSelectedInputLine() {
     if (Mixer && !SelectorNames.empty())
         Mixer->GetSelector(SelectorValues);
     int position = 0;
     for (const auto& [name, item] : LineMap) {
-        if (item.SelectorItem >= 0 && static_cast<size_t>(item.SelectorItem) < SelectorValues.size() &&
+        if (item.SelectorItem >= 0 &&
+            static_cast<size_t>(item.SelectorItem) < SelectorValues.size() &&
             SelectorValues[item.SelectorItem]) {
             SelectedLineName = name;
             return position;

@@ -23,9 +23,9 @@ public:
     using BlockSink = std::function<bool(const uint8_t* block, uint32_t length)>;
 
     struct MIXERCONTROLLISTITEM {
-        int VolumeLine = -1;    // index of the mixer line, -1 when it has no volume
-        unsigned Channels = 1;  // values of the volume control
-        int SelectorItem = -1;  // this line's entry in the selector, -1 when none
+        int VolumeLine = -1;   // index of the mixer line, -1 when it has no volume
+        unsigned Channels = 1; // values of the volume control
+        int SelectorItem = -1; // this line's entry in the selector, -1 when none
     };
 
     void SetBackend(TAudioBackend* backend) { Backend = backend; }

@@ -10,7 +10,9 @@ namespace {
 
 // Audio threads should win against ordinary work; without the right to
 // raise priority they simply run at the normal one.
-void RaisePriority() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10); }
+void RaisePriority() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+}
 
 } // namespace
 
@@ -50,7 +52,9 @@ void TSound::SelectOutputDevice(unsigned index) {
         DirectSound.DeviceIndex = index;
 }
 
-void TSound::SelectInputDevice(unsigned index) { InputDevice = index; }
+void TSound::SelectInputDevice(unsigned index) {
+    InputDevice = index;
+}
 
 void TSound::SetBlockUnits(uint32_t units) {
     BlockSize = units * 640;
@@ -116,5 +120,9 @@ void TSound::StopCapture() {
         BaseSound.CaptureStop = true;
 }
 
-void TSound::WaitPlayStopped() { Playing.WaitClear(); }
-void TSound::WaitCaptureStopped() { Capturing.WaitClear(); }
+void TSound::WaitPlayStopped() {
+    Playing.WaitClear();
+}
+void TSound::WaitCaptureStopped() {
+    Capturing.WaitClear();
+}

@@ -45,7 +45,9 @@ snd_pcm_uframes_t FramesOf(const TWaveFormat& f, size_t bytes) {
 
 } // namespace
 
-TAlsaBackend::TAlsaBackend() { SilenceAlsaErrors(); }
+TAlsaBackend::TAlsaBackend() {
+    SilenceAlsaErrors();
+}
 TAlsaBackend::~TAlsaBackend() = default;
 
 void TAlsaBackend::Enumerate() {
@@ -98,8 +100,8 @@ std::vector<std::string> TAlsaBackend::InputDeviceNames() {
 int TAlsaBackend::OpenOutputById(const std::string& id, const TWaveFormat& format,
                                  size_t blockBytes, std::unique_ptr<TAudioOutputStream>& out) {
     snd_pcm_t* pcm = nullptr;
-    const int r = OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_PLAYBACK, format,
-                              FramesOf(format, blockBytes), pcm);
+    const int r =
+        OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_PLAYBACK, format, FramesOf(format, blockBytes), pcm);
     if (r == AudioOk)
         out = std::make_unique<TAlsaOutputStream>(pcm, format);
     return r;
@@ -108,8 +110,8 @@ int TAlsaBackend::OpenOutputById(const std::string& id, const TWaveFormat& forma
 int TAlsaBackend::OpenInputById(const std::string& id, const TWaveFormat& format, size_t blockBytes,
                                 std::unique_ptr<TAudioInputStream>& out) {
     snd_pcm_t* pcm = nullptr;
-    const int r = OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_CAPTURE, format,
-                              FramesOf(format, blockBytes), pcm);
+    const int r =
+        OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_CAPTURE, format, FramesOf(format, blockBytes), pcm);
     if (r == AudioOk)
         out = std::make_unique<TAlsaInputStream>(pcm, format);
     return r;

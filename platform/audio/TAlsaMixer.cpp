@@ -13,9 +13,12 @@ uint32_t ToUnit(long v, long lo, long hi) {
     return hi > lo ? static_cast<uint32_t>((v - lo) * 65535 / (hi - lo)) : 0;
 }
 long FromUnit(uint32_t v, long lo, long hi) {
-    return lo + static_cast<long>(static_cast<long long>(v > 65535 ? 65535 : v) * (hi - lo) / 65535);
+    return lo +
+           static_cast<long>(static_cast<long long>(v > 65535 ? 65535 : v) * (hi - lo) / 65535);
 }
-std::string NameOf(snd_mixer_elem_t* e) { return snd_mixer_selem_get_name(e); }
+std::string NameOf(snd_mixer_elem_t* e) {
+    return snd_mixer_selem_get_name(e);
+}
 
 } // namespace
 
@@ -35,8 +38,12 @@ std::unique_ptr<TAlsaMixer> TAlsaMixer::Open(const char* card) {
     return m;
 }
 
-TAlsaMixer::TAlsaMixer(snd_mixer_t* handle) : Handle(handle) { FindElements(); }
-TAlsaMixer::~TAlsaMixer() { snd_mixer_close(Handle); }
+TAlsaMixer::TAlsaMixer(snd_mixer_t* handle) : Handle(handle) {
+    FindElements();
+}
+TAlsaMixer::~TAlsaMixer() {
+    snd_mixer_close(Handle);
+}
 
 void TAlsaMixer::FindElements() {
     snd_mixer_elem_t* firstPlayback = nullptr;
@@ -210,7 +217,8 @@ bool TAlsaMixer::SetLineVolume(size_t index, const std::vector<uint32_t>& channe
         const unsigned n = snd_mixer_selem_is_capture_mono(e) ? 1 : 2;
         for (unsigned c = 0; c < n; ++c)
             if (snd_mixer_selem_set_capture_volume(
-                    e, kChannels[c], FromUnit(channels[std::min<size_t>(c, channels.size() - 1)], lo, hi)) < 0)
+                    e, kChannels[c],
+                    FromUnit(channels[std::min<size_t>(c, channels.size() - 1)], lo, hi)) < 0)
                 return false;
     }
     NotifyChanged();

@@ -27,7 +27,9 @@ int FromAlsa(int err) {
 }
 
 // Brings a stream back after an underrun, an overrun or a suspend.
-bool Recover(snd_pcm_t* pcm, int err) { return snd_pcm_recover(pcm, err, 1) == 0; }
+bool Recover(snd_pcm_t* pcm, int err) {
+    return snd_pcm_recover(pcm, err, 1) == 0;
+}
 
 } // namespace
 
@@ -94,7 +96,9 @@ int OpenAlsaPcm(const char* id, snd_pcm_stream_t stream, const TWaveFormat& f,
 TAlsaOutputStream::TAlsaOutputStream(snd_pcm_t* pcm, const TWaveFormat& format)
     : Pcm(pcm), Format(format) {}
 
-TAlsaOutputStream::~TAlsaOutputStream() { snd_pcm_close(Pcm); }
+TAlsaOutputStream::~TAlsaOutputStream() {
+    snd_pcm_close(Pcm);
+}
 
 int TAlsaOutputStream::Write(const uint8_t* data, size_t length) {
     snd_pcm_uframes_t left = length / Format.BlockAlign;
@@ -131,7 +135,9 @@ bool TAlsaOutputStream::WaitAllDone(uint32_t timeoutMs) {
     }
 }
 
-void TAlsaOutputStream::Reset() { snd_pcm_drop(Pcm); }
+void TAlsaOutputStream::Reset() {
+    snd_pcm_drop(Pcm);
+}
 
 TAlsaInputStream::TAlsaInputStream(snd_pcm_t* pcm, const TWaveFormat& format)
     : Pcm(pcm), Format(format) {
@@ -157,7 +163,8 @@ int TAlsaInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) {
     }
     snd_pcm_uframes_t got = 0;
     while (got < frames) {
-        const snd_pcm_sframes_t n = snd_pcm_readi(Pcm, data + got * Format.BlockAlign, frames - got);
+        const snd_pcm_sframes_t n =
+            snd_pcm_readi(Pcm, data + got * Format.BlockAlign, frames - got);
         if (n < 0) {
             if (!Recover(Pcm, static_cast<int>(n)))
                 return -AudioInvalidHandle;

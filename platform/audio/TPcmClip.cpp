@@ -10,7 +10,9 @@ namespace {
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 int16_t SampleAt(const TPcmClip& clip, size_t frame, unsigned channel) {
     const unsigned ch = std::min<unsigned>(channel, clip.Format.Channels - 1u);
@@ -74,7 +76,8 @@ bool TPcmClip::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     return Parse(bytes.data(), bytes.size());
 }
 
@@ -105,8 +108,8 @@ TPcmClip TPcmClip::ConvertedTo(const TWaveFormat& target) const {
                     sum += SampleAt(*this, a, c) * (1 - t) + SampleAt(*this, b, c) * t;
                 value = static_cast<int>(sum / Format.Channels);
             } else {
-                value = static_cast<int>(SampleAt(*this, a, ch) * (1 - t) +
-                                         SampleAt(*this, b, ch) * t);
+                value =
+                    static_cast<int>(SampleAt(*this, a, ch) * (1 - t) + SampleAt(*this, b, ch) * t);
             }
             PutSample(out.Data, out.Format.BitsPerSample, value);
         }

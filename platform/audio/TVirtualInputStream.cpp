@@ -10,8 +10,8 @@ TVirtualInputStream::TVirtualInputStream(TPcmClip clip, bool loop, size_t blockB
 
 TVirtualInputStream::Clock::time_point TVirtualInputStream::ReadyAt(uint64_t block) const {
     const uint64_t bytes = (block + 1) * BlockBytes;
-    return Started +
-           std::chrono::microseconds(bytes * 1000000 / std::max<uint32_t>(1, Clip.Format.AvgBytesPerSec));
+    return Started + std::chrono::microseconds(bytes * 1000000 /
+                                               std::max<uint32_t>(1, Clip.Format.AvgBytesPerSec));
 }
 
 bool TVirtualInputStream::Exhausted() const {

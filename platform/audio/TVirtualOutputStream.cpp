@@ -52,18 +52,20 @@ TVirtualOutputStream::Clock::time_point TVirtualOutputStream::EndOfFrame(uint64_
 }
 
 void TVirtualOutputStream::WriteSilence(uint64_t frames) {
-    const std::vector<uint8_t> quiet(frames * Format.BlockAlign, Format.BitsPerSample == 8 ? 128 : 0);
+    const std::vector<uint8_t> quiet(frames * Format.BlockAlign,
+                                     Format.BitsPerSample == 8 ? 128 : 0);
     std::fwrite(quiet.data(), 1, quiet.size(), File);
     FramesWritten += frames;
 }
 
 int TVirtualOutputStream::Write(const uint8_t* data, size_t length) {
+    if (std::fseek(File, 0, SEEK_END) != 0)
+        return AudioError;
     const uint64_t now = FramesPlayedBy(Clock::now());
     if (now > FramesWritten)
         WriteSilence(now - FramesWritten); // the device ran dry meanwhile
     const uint64_t frames = length / Format.BlockAlign;
-    if (std::fseek(File, 0, SEEK_END) != 0 ||
-        std::fwrite(data, 1, frames * Format.BlockAlign, File) != frames * Format.BlockAlign)
+    if (std::fwrite(data, 1, frames * Format.BlockAlign, File) != frames * Format.BlockAlign)
         return AudioError;
     FramesWritten += frames;
     BlockEnds.push_back(FramesWritten);
@@ -94,7 +96,9 @@ bool TVirtualOutputStream::WaitForFreeBlock(uint32_t timeoutMs) {
     return WaitQueuedBelow(2, timeoutMs);
 }
 
-bool TVirtualOutputStream::WaitAllDone(uint32_t timeoutMs) { return WaitQueuedBelow(1, timeoutMs); }
+bool TVirtualOutputStream::WaitAllDone(uint32_t timeoutMs) {
+    return WaitQueuedBelow(1, timeoutMs);
+}
 
 void TVirtualOutputStream::Reset() {
     // What has not started playing yet never reaches the speaker.
@@ -102,7 +106,8 @@ void TVirtualOutputStream::Reset() {
     if (played < FramesWritten) {
         FramesWritten = played;
         std::fflush(File);
-        if (ftruncate(fileno(File), 44 + static_cast<off_t>(FramesWritten * Format.BlockAlign)) != 0)
+        if (ftruncate(fileno(File), 44 + static_cast<off_t>(FramesWritten * Format.BlockAlign)) !=
+            0)
             return;
         WriteHeader(File, Format, static_cast<uint32_t>(FramesWritten * Format.BlockAlign));
         std::fflush(File);

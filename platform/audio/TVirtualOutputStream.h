@@ -15,8 +15,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Takes the open file; `onClose` runs when the stream is destroyed.
-    TVirtualOutputStream(std::FILE* file, const TWaveFormat& format,
-                         std::function<void()> onClose);
+    TVirtualOutputStream(std::FILE* file, const TWaveFormat& format, std::function<void()> onClose);
     ~TVirtualOutputStream() override;
 
     int Write(const uint8_t* data, size_t length) override;

@@ -35,7 +35,8 @@ std::vector<std::string> TVirtualSoundCard::InputDeviceNames() {
 bool TVirtualSoundCard::Accepts(const TWaveFormat& f) const {
     const bool pcm = f.FormatTag == 1 && (f.BitsPerSample == 8 || f.BitsPerSample == 16) &&
                      (f.Channels == 1 || f.Channels == 2) && f.SamplesPerSec >= 1000 &&
-                     f.SamplesPerSec <= 192000 && f.BlockAlign == f.BitsPerSample / 8 * f.Channels &&
+                     f.SamplesPerSec <= 192000 &&
+                     f.BlockAlign == f.BitsPerSample / 8 * f.Channels &&
                      f.AvgBytesPerSec == f.BlockAlign * f.SamplesPerSec;
     return pcm && std::find(Config.RefusedRates.begin(), Config.RefusedRates.end(),
                             f.SamplesPerSec) == Config.RefusedRates.end();
@@ -56,8 +57,8 @@ std::string TVirtualSoundCard::FreePath(unsigned index) const {
     const std::filesystem::path base(Config.Outputs[index]);
     std::string path = base.string();
     for (int n = 2; std::find(OpenPaths.begin(), OpenPaths.end(), path) != OpenPaths.end(); ++n)
-        path = (base.parent_path() / (base.stem().string() + "-" + std::to_string(n) +
-                                      base.extension().string()))
+        path = (base.parent_path() /
+                (base.stem().string() + "-" + std::to_string(n) + base.extension().string()))
                    .string();
     return path;
 }
@@ -105,7 +106,9 @@ int TVirtualSoundCard::OpenInput(unsigned index, const TWaveFormat& format, size
     return AudioOk;
 }
 
-TAudioMixer* TVirtualSoundCard::Mixer() { return MemoryMixer.get(); }
+TAudioMixer* TVirtualSoundCard::Mixer() {
+    return MemoryMixer.get();
+}
 
 bool TVirtualSoundCard::ParseOption(const std::string& arg, TVirtualCardConfig& config) {
     const auto value = [&](const std::string& prefix, std::string& rest) {

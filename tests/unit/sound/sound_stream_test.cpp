@@ -1,0 +1,176 @@
+// The engine's streams on the virtual card: capture order and pacing,
+// pause, the stop order with the wake-up datagram, and device errors.
+#include "net/TUDPServer.h"
+#include "platform/audio/TVirtualSoundCard.h"
+#include "sound/SoundErrors.h"
+#include "sound/TSound.h"
+#include "sound_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+using namespace soundtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Streams : public ::testing::Test {
+protected:
+    void Card(TVirtualCardConfig config) {
+        Sound.SetBackend(std::make_unique<TVirtualSoundCard>(std::move(config)));
+        Sound.EnumerateDevices();
+        Sound.SetBlockUnits(1); // 640 bytes, 80 ms at 8 kHz 8-bit mono
+    }
+    // Runs `wait` on another thread and reports whether it returned in time,
+    // so a hanging stop fails the test instead of hanging it.
+    static bool Returns(std::function<void()> wait) {
+        auto done = std::async(std::launch::async, std::move(wait));
+        return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+
+    TempDir Dir;
+    TSound Sound;
+    RecordingBox Box;
+};
+
+// A voice endpoint on an ephemeral loopback port and a peer that sends to it.
+struct Link {
+    TUDPServer Endpoint{"127.0.0.1", "0"};
+    TUDPServer Peer{"127.0.0.1", "0"};
+    Link() { Peer.Service = std::to_string(Endpoint.LocalPort()); }
+    void Send(uint8_t fill, size_t length) {
+        const std::vector<uint8_t> d(length, fill);
+        Peer.SendTo("127.0.0.1", d.data(), d.size());
+    }
+};
+
+} // namespace
+
+TEST_F(Streams, CaptureStreamDeliversTheFileBlocksInOrder) {
+    const auto data = Ramp(640 * 6);
+    WriteWav(Dir.File("in.wav"), TWaveFormat::Pcm(8000, 8, 1), data);
+    Card({{{Dir.File("in.wav"), true}}, {}, {}, false});
+    EXPECT_TRUE(Sound.SoundCardPresent);
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> blocks;
+    const auto start = Clock::now();
+    Sound.StartCaptureStream([&](uint8_t* b, uint32_t n) {
+        std::lock_guard g(lock);
+        blocks.emplace_back(b, b + n);
+    });
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard g(lock);
+        return blocks.size() >= 6;
+    }));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(6 * 80));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_TRUE(std::equal(blocks[k].begin(), blocks[k].end(), data.begin() + k * 640)) << k;
+    EXPECT_EQ(Sound.BaseSound.BytesRecorded, blocks.size() * 640);
+    EXPECT_FALSE(Sound.BaseSound.CaptureStop);
+}
+
+TEST_F(Streams, PausedPlaybackConsumesNothingAndResumesWithTheNextDatagram) {
+    Card({{}, {Dir.File("out.wav")}, {}, false});
+    Link link;
+    std::atomic<int> played{0};
+    std::atomic<int> firstFill{-1};
+    Sound.PausePlay(true);
+    Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
+        link.Endpoint.ReceiveRaw(nullptr, b, n);
+        if (played++ == 0)
+            firstFill = b[0];
+    });
+    link.Send(7, 640);
+    // While paused, the datagram stays in the socket however long we wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(played, 0);
+    Sound.PausePlay(false);
+    ASSERT_TRUE(WaitFor([&] { return played >= 1; }));
+    EXPECT_EQ(firstFill, 7);
+    Sound.StopPlay();
+    link.Send(' ', 1); // the wake-up datagram
+    ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
+}
+
+TEST_F(Streams, StoppingAPlaybackBlockedOnTheNetworkEndsAfterTheWakeUp) {
+    Card({{}, {Dir.File("out.wav")}, {}, false});
+    Link link;
+    std::atomic<int> calls{0};
+    Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
+        ++calls;
+        link.Endpoint.ReceiveRaw(nullptr, b, n);
+    });
+    ASSERT_TRUE(WaitFor([&] { return calls >= 1; }));
+    Sound.StopPlay();
+    // The wake-up goes to the endpoint's own port from 127.0.0.1.
+    TUDPServer waker("127.0.0.1", "0");
+    waker.Service = std::to_string(link.Endpoint.LocalPort());
+    waker.SendTo("127.0.0.1", " ", 1);
+    ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
+    EXPECT_FALSE(Sound.Playing.IsSet());
+    EXPECT_FALSE(Sound.BaseSound.PlayStop);
+    EXPECT_TRUE(Box.Entries().empty());
+}
+
+TEST_F(Streams, DeviceErrorsAreShownAndLeaveTheFlagsClear) {
+    Card({{}, {Dir.File("out.wav")}, {8000}, false});
+    Sound.StartPlayStream([](uint8_t*, uint32_t) {});
+    ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
+    Sound.SelectInputDevice(3);
+    Sound.StartCaptureStream([](uint8_t*, uint32_t) {});
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    const auto shown = Box.Entries();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Caption, "Ошибка!");
+    EXPECT_EQ(shown[0].Text, "Неверный формат данных");
+    EXPECT_EQ(shown[0].IconKind, TMessageBox::ErrorIcon);
+    EXPECT_EQ(shown[1].Text, "Неверный идентификатор устройства");
+    EXPECT_FALSE(Sound.Playing.IsSet());
+    EXPECT_FALSE(Sound.Capturing.IsSet());
+}
+
+TEST_F(Streams, ACaptureDeviceThatDeliversNothingStopsWhenAsked) {
+    WriteWav(Dir.File("empty.wav"), TWaveFormat::Pcm(8000, 8, 1), {});
+    Card({{{Dir.File("empty.wav"), false}}, {}, {}, false});
+    std::atomic<int> calls{0};
+    Sound.StartCaptureStream([&](uint8_t*, uint32_t) { ++calls; });
+    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(Box.Entries().empty());
+}
+
+TEST_F(Streams, StartWhileRunningIsIgnored) {
+    Card({{{"", true}}, {}, {}, false});
+    std::atomic<int> first{0}, second{0};
+    Sound.StartCaptureStream([&](uint8_t*, uint32_t) { ++first; });
+    Sound.StartCaptureStream([&](uint8_t*, uint32_t) { ++second; });
+    ASSERT_TRUE(WaitFor([&] { return first >= 2; }));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    EXPECT_EQ(second, 0);
+}
+
+TEST_F(Streams, RecordingStoppedWithinTheFirstBlockKeepsWholeBlocks) {
+    Card({{{"", true}}, {}, {}, false});
+    std::atomic<uint64_t> stored{0};
+    Sound.StartCaptureThread([&] {
+        return Sound.BaseSound.RecordFileLoop(0, Sound.CaptureFormat,
+                                              [&](const uint8_t*, uint32_t n) {
+                                                  stored += n;
+                                                  return true;
+                                              });
+    });
+    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    EXPECT_EQ(stored % 640, 0u);
+    EXPECT_EQ(Sound.BaseSound.BytesRecorded, stored);
+    EXPECT_TRUE(Box.Entries().empty());
+}

@@ -1,0 +1,213 @@
+// The virtual sound card: WAV parsing and conversion for its microphones,
+// real-time pacing of both directions, and file naming of its speakers.
+#include "platform/audio/TVirtualSoundCard.h"
+#include "sound_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<uint8_t> Le32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+std::vector<uint8_t> Chunk(const std::string& tag, const std::vector<uint8_t>& body,
+                           uint32_t declared = UINT32_MAX) {
+    std::vector<uint8_t> c(tag.begin(), tag.end());
+    auto size = Le32(declared == UINT32_MAX ? body.size() : declared);
+    c.insert(c.end(), size.begin(), size.end());
+    c.insert(c.end(), body.begin(), body.end());
+    if (body.size() % 2)
+        c.push_back(0);
+    return c;
+}
+
+std::vector<uint8_t> FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+    const uint16_t align = bits / 8 * channels;
+    std::vector<uint8_t> b{uint8_t(tag), uint8_t(tag >> 8), uint8_t(channels), 0};
+    for (auto v : {Le32(rate), Le32(rate * align)})
+        b.insert(b.end(), v.begin(), v.end());
+    b.insert(b.end(), {uint8_t(align), 0, uint8_t(bits), 0});
+    return b;
+}
+
+std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> body{'W', 'A', 'V', 'E'};
+    for (const auto& c : chunks)
+        body.insert(body.end(), c.begin(), c.end());
+    return Chunk("RIFF", body);
+}
+
+} // namespace
+
+TEST(PcmClip, ParsesWhatRealFilesContain) {
+    const auto fmt8 = Chunk("fmt ", FmtBody(1, 1, 8000, 8));
+    const std::vector<uint8_t> odd{1, 2, 3};
+    struct CASE {
+        const char* Name;
+        std::vector<uint8_t> File;
+        bool Ok;
+        size_t DataBytes;
+    } cases[] = {
+        {"canonical", Riff({fmt8, Chunk("data", {1, 2, 3, 4})}), true, 4},
+        {"odd chunk padded before data", Riff({fmt8, Chunk("LIST", odd), Chunk("data", {9, 9})}),
+         true, 2},
+        {"data cut short keeps what is there", Riff({fmt8, Chunk("data", {5, 6}, 1000)}), true, 2},
+        {"16-bit keeps whole frames",
+         Riff({Chunk("fmt ", FmtBody(1, 2, 8000, 16)), Chunk("data", {1, 2, 3, 4, 5, 6})}), true,
+         4},
+        {"data before fmt", Riff({Chunk("data", {1, 2}), fmt8}), false, 0},
+        {"not PCM", Riff({Chunk("fmt ", FmtBody(3, 1, 8000, 32)), Chunk("data", {1, 2, 3, 4})}),
+         false, 0},
+        {"24-bit", Riff({Chunk("fmt ", FmtBody(1, 1, 8000, 24)), Chunk("data", {1, 2, 3})}), false,
+         0},
+        {"zero channels", Riff({Chunk("fmt ", FmtBody(1, 0, 8000, 8)), Chunk("data", {1})}), false,
+         0},
+        {"no data chunk", Riff({fmt8}), false, 0},
+        {"huge chunk size", Riff({fmt8, Chunk("junk", {1}, 0xFFFFFFF0u)}), false, 0},
+        {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
+        {"empty", {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        TPcmClip clip;
+        EXPECT_EQ(clip.Parse(c.File.data(), c.File.size()), c.Ok) << c.Name;
+        if (c.Ok) {
+            EXPECT_EQ(clip.Data.size(), c.DataBytes) << c.Name;
+        }
+    }
+}
+
+TEST(PcmClip, ConvertsWidthChannelsAndRate) {
+    TPcmClip stereo16;
+    stereo16.Format = TWaveFormat::Pcm(8000, 16, 2);
+    // Frames (L, R): (0x1000, 0x3000), (-0x2000, 0)
+    stereo16.Data = {0x00, 0x10, 0x00, 0x30, 0x00, 0xE0, 0x00, 0x00};
+
+    const TPcmClip mono8 = stereo16.ConvertedTo(TWaveFormat::Pcm(8000, 8, 1));
+    EXPECT_EQ(mono8.Data, (std::vector<uint8_t>{128 + 0x20, 128 - 0x10}));
+
+    const TPcmClip doubled = stereo16.ConvertedTo(TWaveFormat::Pcm(16000, 16, 2));
+    EXPECT_EQ(doubled.Data.size(), 4u * 4u);
+    const TPcmClip same = stereo16.ConvertedTo(stereo16.Format);
+    EXPECT_EQ(same.Data, stereo16.Data);
+}
+
+class VirtualCard : public ::testing::Test {
+protected:
+    TempDir Dir;
+    const TWaveFormat Format = TWaveFormat::Pcm(8000, 8, 1);
+    static constexpr size_t Block = 640; // 80 ms
+};
+
+TEST_F(VirtualCard, CaptureDeliversTheFileInOrderAndNoFasterThanRealTime) {
+    const auto data = Ramp(Block * 4);
+    WriteWav(Dir.File("in.wav"), Format, data);
+    TVirtualSoundCard card({{{Dir.File("in.wav"), false}}, {}, {}, false});
+    std::unique_ptr<TAudioInputStream> in;
+    ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
+    const auto start = Clock::now();
+    std::vector<uint8_t> block(Block);
+    for (size_t k = 0; k < 4; ++k) {
+        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), data.begin() + k * Block)) << k;
+    }
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4 * 80));
+    // The file has ended: the device delivers nothing more.
+    EXPECT_EQ(in->Read(block.data(), Block, 200), 0);
+}
+
+TEST_F(VirtualCard, LoopingCaptureWrapsAndAPaddedLastBlockIsSilence) {
+    const auto data = Ramp(Block + 100);
+    WriteWav(Dir.File("in.wav"), Format, data);
+    for (bool loop : {true, false}) {
+        TVirtualSoundCard card({{{Dir.File("in.wav"), loop}}, {}, {}, false});
+        std::unique_ptr<TAudioInputStream> in;
+        ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
+        std::vector<uint8_t> block(Block);
+        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
+        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
+        EXPECT_EQ(block[99], data[Block + 99]);
+        EXPECT_EQ(block[100], loop ? data[0] : 128) << loop;
+    }
+}
+
+TEST_F(VirtualCard, PlaybackFileIsARealTimeRecordWithSilenceWhereItRanDry) {
+    TVirtualSoundCard card({{}, {Dir.File("out.wav")}, {}, false});
+    std::unique_ptr<TAudioOutputStream> out;
+    ASSERT_EQ(card.OpenOutput(0, Format, Block, out), AudioOk);
+    const std::vector<uint8_t> a(Block, 10), b(Block, 20);
+    const auto start = Clock::now();
+    ASSERT_EQ(out->Write(a.data(), Block), AudioOk);
+    ASSERT_TRUE(out->WaitForFreeBlock(10000));
+    ASSERT_EQ(out->Write(a.data(), Block), AudioOk);
+    ASSERT_TRUE(out->WaitForFreeBlock(10000)); // waits until the first block has played
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the device runs dry
+    ASSERT_EQ(out->Write(b.data(), Block), AudioOk);
+    ASSERT_TRUE(out->WaitAllDone(10000));
+    out.reset();
+
+    const TPcmClip file = ReadWav(Dir.File("out.wav"));
+    ASSERT_EQ(file.Format, Format);
+    // Two blocks, then at least 400 - 160 ms of silence, then the third.
+    ASSERT_GE(file.Data.size(), 3 * Block + 240 * 8);
+    EXPECT_EQ(file.Data[0], 10);
+    EXPECT_EQ(file.Data[2 * Block - 1], 10);
+    EXPECT_EQ(file.Data[2 * Block], 128);
+    EXPECT_EQ(file.Data[file.Data.size() - Block - 1], 128);
+    EXPECT_EQ(file.Data.back(), 20);
+}
+
+TEST_F(VirtualCard, ResetDropsWhatHasNotPlayed) {
+    TVirtualSoundCard card({{}, {Dir.File("out.wav")}, {}, false});
+    std::unique_ptr<TAudioOutputStream> out;
+    ASSERT_EQ(card.OpenOutput(0, Format, 8000 * 5, out), AudioOk);
+    const std::vector<uint8_t> longBlock(8000 * 5, 50); // five seconds
+    ASSERT_EQ(out->Write(longBlock.data(), longBlock.size()), AudioOk);
+    out->Reset();
+    out.reset();
+    EXPECT_LT(ReadWav(Dir.File("out.wav")).Data.size(), longBlock.size());
+}
+
+TEST_F(VirtualCard, DevicesFormatsAndConcurrentOutputs) {
+    TVirtualSoundCard card({{{"", false}}, {Dir.File("out.wav")}, {44100}, false});
+    EXPECT_EQ(card.OutputDeviceNames(), std::vector<std::string>{"Virtual output 1 (out.wav)"});
+    EXPECT_EQ(card.InputDeviceNames(), std::vector<std::string>{"Virtual input 1 (silence)"});
+    EXPECT_TRUE(card.SupportsOutputFormat(Format));
+    EXPECT_FALSE(card.SupportsOutputFormat(TWaveFormat::Pcm(44100, 8, 1)));
+
+    std::unique_ptr<TAudioOutputStream> first, second, refused;
+    std::unique_ptr<TAudioInputStream> in;
+    EXPECT_EQ(card.OpenOutput(1, Format, Block, refused), AudioBadDeviceId);
+    EXPECT_EQ(card.OpenOutput(0, TWaveFormat::Pcm(44100, 8, 1), Block, refused), AudioBadFormat);
+    EXPECT_EQ(card.OpenInput(1, Format, Block, in), AudioBadDeviceId);
+    ASSERT_EQ(card.OpenOutput(0, Format, Block, first), AudioOk);
+    EXPECT_EQ(card.OutputPathFor(0), Dir.File("out-2.wav"));
+    ASSERT_EQ(card.OpenOutput(0, Format, Block, second), AudioOk);
+    EXPECT_TRUE(std::filesystem::exists(Dir.File("out-2.wav")));
+    first.reset();
+    EXPECT_EQ(card.OutputPathFor(0), Dir.File("out.wav"));
+
+    // A silent microphone delivers silence.
+    ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
+    std::vector<uint8_t> block(Block, 0);
+    ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
+    EXPECT_EQ(block, std::vector<uint8_t>(Block, 128));
+}
+
+TEST(VirtualCardOptions, ParsesTheCommandLine) {
+    TVirtualCardConfig config;
+    EXPECT_TRUE(TVirtualSoundCard::ParseOption("--virtual-in=a.wav", config));
+    EXPECT_TRUE(TVirtualSoundCard::ParseOption("--virtual-in-loop=b.wav", config));
+    EXPECT_TRUE(TVirtualSoundCard::ParseOption("--virtual-out=c.wav", config));
+    EXPECT_FALSE(TVirtualSoundCard::ParseOption("--virtual-inx=a.wav", config));
+    EXPECT_FALSE(TVirtualSoundCard::ParseOption("/minimize", config));
+    ASSERT_EQ(config.Inputs.size(), 2u);
+    EXPECT_EQ(config.Inputs[0].Path, "a.wav");
+    EXPECT_FALSE(config.Inputs[0].Loop);
+    EXPECT_TRUE(config.Inputs[1].Loop);
+    EXPECT_EQ(config.Outputs, std::vector<std::string>{"c.wav"});
+}

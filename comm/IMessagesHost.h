@@ -2,6 +2,8 @@
 // The manager's services that the message handling uses: sending, the peer
 // registry, the own nick, event sounds, the messages log and the clock.
 
+#include "comm/IEventSoundPlayer.h"
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -24,9 +26,13 @@ public:
     virtual std::optional<std::string> FindUser(const std::string& user) const = 0;
     virtual std::string OwnNick() const = 0;
 
-    virtual void PlaySound(const std::string& soundKey) = 0; // "SndMessage", ...
-    virtual bool MessagesLogEnabled() const = 0;             // "EnableMessages"
-    virtual void WriteLog(const std::string& line) = 0;
+    virtual void PlaySound(SoundSlot slot) = 0;
+    // The messages log, written only while "EnableMessages" is on.
+    virtual bool MessagesLogEnabled() const = 0;
+    virtual void LogMessage(const std::tm& time, const std::string& nick,
+                            const std::string& text) = 0;
+    virtual void LogReceipt(const std::tm& time, const std::string& name,
+                            const std::string& address) = 0;
     // The main window's text "receive message" in the current language.
     virtual std::string ReceiveMessageText() const = 0;
     virtual std::tm Now() const = 0;

@@ -31,15 +31,16 @@ TMessageHandlers::TMessageHandlers(IMessagesHost& host, TMessageList& list,
     : Host(host), List(list), Form(form), Window(window), Main(mainWindow) {}
 
 void TMessageHandlers::OnMessage(const std::string& address, std::string_view payload) {
-    Host.PlaySound("SndMessage");
+    Host.PlaySound(SoundSlot::Message);
     Host.SendTo(address, "ReceiveMessage " + Host.OwnNick());
     Form.MessageArrived();
 
     TMessageParts parts = ParseMessagePayload(payload);
-    const TTimeStamp stamp = MakeTimeStamp(Host.Now());
+    const std::tm now = Host.Now();
+    const TTimeStamp stamp = MakeTimeStamp(now);
     List.Append({stamp.Time, stamp.Date, parts.Nick, address, parts.Text});
     if (Host.MessagesLogEnabled())
-        Host.WriteLog("[" + stamp.Time + "] <" + parts.Nick + "> " + parts.Text + "\n");
+        Host.LogMessage(now, parts.Nick, parts.Text);
     Form.ShowCurrentMessage();
 
     const bool mainEntryHadFocus = Main && (Main->Edit().HasFocus() || Main->Memo().HasFocus());
@@ -83,10 +84,9 @@ void TMessageHandlers::OnChatMessage(const std::string& address, std::string_vie
 
 void TMessageHandlers::OnReceiveMessage(const std::string& address, std::string_view payload) {
     const std::string name = NameOf(address);
-    const TTimeStamp stamp = MakeTimeStamp(Host.Now());
     if (Host.MessagesLogEnabled())
-        Host.WriteLog("[" + stamp.Time + "] Receive message " + name + " (" + address + ")\n");
-    Host.PlaySound("SndReceiveMsg");
+        Host.LogReceipt(Host.Now(), name, address);
+    Host.PlaySound(SoundSlot::ReceiveMsg);
     const size_t space = payload.find(' ');
     const std::string who =
         space == std::string_view::npos ? std::string() : std::string(payload.substr(space));

@@ -4,7 +4,8 @@
 
 namespace qv {
 
-TQVMessageFormModel::TQVMessageFormModel(TMessageList& list) : List(list) {
+TQVMessageFormModel::TQVMessageFormModel(TMessageList& list, uint8_t& viewMode)
+    : ViewMode(viewMode), List(list) {
     Caption = MessageTexts.NoMessages;
     TimeLabel = MessageTexts.ReceiveTime + ": -";
     ChatButtonCaption = MessageTexts.ButtonChat;

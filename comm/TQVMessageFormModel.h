@@ -27,7 +27,8 @@ enum : uint8_t { MessageViewMode = 1, ChatViewMode = 2 };
 
 class TQVMessageFormModel {
 public:
-    explicit TQVMessageFormModel(TMessageList& list);
+    // `viewMode` is the manager's field, which other parts read too.
+    TQVMessageFormModel(TMessageList& list, uint8_t& viewMode);
 
     void Attach(IMessageWindow* window, IMainWindowPort* mainWindow);
     void SetTexts(const TMessageTexts& texts);
@@ -49,7 +50,7 @@ public:
     void ChatMessClick(); // switch between the message and the chat view
     void AnswerClick();
 
-    uint8_t ViewMode = MessageViewMode;
+    uint8_t& ViewMode; // 1 message view, 2 chat view
 
     // What the window shows.
     std::string Caption;

@@ -15,8 +15,8 @@ namespace qv {
 class TQVMessages {
 public:
     TQVMessages(IMessagesHost& host, IShortCutHost& controls, IMainWindowPort& mainWindow,
-                IMessageWindow& window)
-        : Form(MessageList), Handlers(host, MessageList, Form, &window, &mainWindow),
+                IMessageWindow& window, uint8_t& viewMode)
+        : Form(MessageList, viewMode), Handlers(host, MessageList, Form, &window, &mainWindow),
           Commands(host, controls, MessageList, EntryHistory, Form),
           ShortCut(controls, mainWindow, window, Form, MessageList, EntryHistory, Commands) {
         Form.Attach(&window, &mainWindow);

@@ -5,6 +5,7 @@
 #include "comm/IMessageWindows.h"
 #include "comm/IMessagesHost.h"
 #include "comm/IShortCutHost.h"
+#include "settings/TMessageLog.h"
 
 #include <map>
 #include <string>
@@ -34,9 +35,19 @@ struct FakeHost : IMessagesHost, IShortCutHost {
         return std::nullopt;
     }
     std::string OwnNick() const override { return Nick; }
-    void PlaySound(const std::string& key) override { Sounds.push_back(key); }
+    void PlaySound(SoundSlot slot) override {
+        Sounds.push_back(slot == SoundSlot::Message      ? "SndMessage"
+                         : slot == SoundSlot::ReceiveMsg ? "SndReceiveMsg"
+                                                         : "other");
+    }
     bool MessagesLogEnabled() const override { return LogEnabled; }
-    void WriteLog(const std::string& line) override { Log.push_back(line); }
+    void LogMessage(const std::tm& t, const std::string& nick, const std::string& text) override {
+        Log.push_back(TMessageLog::MessageLine(t, nick, text));
+    }
+    void LogReceipt(const std::tm& t, const std::string& name,
+                    const std::string& address) override {
+        Log.push_back(TMessageLog::AcknowledgementLine(t, name, address));
+    }
     std::string ReceiveMessageText() const override { return "receive message"; }
     std::tm Now() const override { return Clock; }
 

@@ -22,7 +22,8 @@ struct MessagesFixture {
     FakeHost Host;
     FakeMainWindow Main;
     FakeMessageWindow Window;
-    TQVMessages M{Host, Host, Main, Window};
+    uint8_t ViewMode = MessageViewMode;
+    TQVMessages M{Host, Host, Main, Window, ViewMode};
 };
 
 } // namespace qv::test

@@ -28,7 +28,7 @@ TEST(MessageHandler, StoresLogsAcknowledgesAndShows) {
     EXPECT_EQ(item.Nick, "alice");
     EXPECT_EQ(item.Address, "10.0.0.7");
     EXPECT_EQ(item.Text, "hi: there");
-    EXPECT_EQ(f.Host.Log, std::vector<std::string>{"[14:03:02] <alice> hi: there\n"});
+    EXPECT_EQ(f.Host.Log, std::vector<std::string>{"[14:03:02] <alice> hi: there\r\n"});
 
     const auto& form = f.M.Form;
     EXPECT_EQ(form.Caption, "Message from alice (10.0.0.7)");
@@ -103,7 +103,7 @@ TEST(ReceiptHandler, NamesFromRegistryForLogAndFromPayloadForDisplay) {
     f.Host.Users.push_back({"10.0.0.5", "oldname"});
     f.M.Handlers.OnReceiveMessage("10.0.0.5", "ReceiveMessage newname");
     EXPECT_EQ(f.Host.Log,
-              std::vector<std::string>{"[14:03:02] Receive message oldname (10.0.0.5)\n"});
+              std::vector<std::string>{"[14:03:02] Receive message oldname (10.0.0.5)\r\n"});
     EXPECT_EQ(f.Chat(), " newname receive message");
     EXPECT_EQ(f.M.Form.ChatView.Lines()[0].Runs[0].Colour, Colour::Green);
     EXPECT_EQ(f.Main.StatusTexts, std::vector<std::string>{" newname (10.0.0.5) receive message"});
@@ -111,7 +111,7 @@ TEST(ReceiptHandler, NamesFromRegistryForLogAndFromPayloadForDisplay) {
 
     f.M.Handlers.OnReceiveMessage("10.0.0.6", "ReceiveMessage who");
     EXPECT_EQ(f.Host.Discoveries, 1);
-    EXPECT_EQ(f.Host.Log.back(), "[14:03:02] Receive message 10.0.0.6 (10.0.0.6)\n");
+    EXPECT_EQ(f.Host.Log.back(), "[14:03:02] Receive message 10.0.0.6 (10.0.0.6)\r\n");
 }
 
 TEST(PayloadParsing, MessageAndChatParts) {

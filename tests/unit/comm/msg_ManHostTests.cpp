@@ -1,0 +1,102 @@
+// The message handling on a real manager: handlers from its table, replies
+// over real UDP sockets on loopback, lines in a real log file.
+
+#include "comm/TManMessagesHost.h"
+#include "comm/TQVMan.h"
+#include "comm/TQVMessages.h"
+#include "msg_Fakes.h"
+#include "net/TUDPServer.h"
+#include "settings/TMessageLog.h"
+#include "settings/TQVSettingsRepository.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+std::string ReceiveOne(TUDPServer& peer) {
+    pollfd p{peer.OpenResult(), POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1)
+        return "<nothing>";
+    char buf[2100] = {};
+    char sender[32] = {};
+    int n = peer.Receive(sender, buf, sizeof buf);
+    return n > 0 ? std::string(buf, size_t(n)) : "<error>";
+}
+
+struct ManFixture {
+    ManFixture() {
+        Main.MemoEntry.Shown = Window.MemoEntry.Shown = false;
+        Man.Net.Nick = "me";
+        Man.Repository = &Repo;
+        Control.Service = std::to_string(Peer.LocalPort());
+        Control.Targets.push_back("127.0.0.1");
+        Man.Control = &Control;
+        Host.Log = &Log;
+        RegisterMessageHandlers(Man, M.Handlers);
+    }
+    void Run(TCommandWord word, const std::string& payload) {
+        CommandBlock block;
+        block.SetReceived("127.0.0.1", payload);
+        Man.RunHandler(word, block);
+    }
+
+    TQVMan Man;
+    TQVSettingsRepository Repo;
+    TMessageLog Log;
+    TUDPServer Peer{"127.0.0.1", "0"};
+    TUDPServer Control{"127.0.0.1", "0"};
+    TManMessagesHost Host{Man};
+    FakeHost Controls;
+    FakeMainWindow Main;
+    FakeMessageWindow Window;
+    TQVMessages M{Host, Controls, Main, Window, Man.ViewMode};
+};
+
+} // namespace
+
+TEST(ManMessagesHost, HandlersReplyLogAndUseTheRegistry) {
+    ManFixture f;
+    ASSERT_GE(f.Peer.OpenResult(), 0);
+    ASSERT_GE(f.Control.OpenResult(), 0);
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("qvmsg-log-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(f.Log.Open((dir / "Messages.txt").string()));
+
+    f.Repo.LogFiles.MessagesEnabled = true;
+    f.Run(TCommandWord::Message, "Message ann:hello");
+    EXPECT_EQ(ReceiveOne(f.Peer), "ReceiveMessage me");
+    EXPECT_EQ(f.M.MessageList.Count(), 1u);
+    EXPECT_EQ(f.M.MessageList.All()[0].Address, "127.0.0.1");
+
+    // An unknown chat sender draws a discovery broadcast to the targets.
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
+    EXPECT_EQ(ReceiveOne(f.Peer).substr(0, 10), "WhoIsThere");
+    TQVUser ann;
+    ann.Nick = "Ann";
+    f.Man.Users["127.0.0.1"] = ann;
+    f.Run(TCommandWord::ReceiveMessage, "ReceiveMessage Ann");
+    f.Repo.LogFiles.MessagesEnabled = false;
+    f.Run(TCommandWord::Message, "Message ann:not logged");
+
+    // "/msg" finds the peer by nick in the registry.
+    f.Main.EditEntry.SetText("/msg Ann hi");
+    EXPECT_TRUE(f.M.ShortCut.QuorvaneEventsShortCut(TKey::Enter));
+    EXPECT_EQ(ReceiveOne(f.Peer), "ReceiveMessage me");
+    EXPECT_EQ(ReceiveOne(f.Peer), "Message me:hi");
+
+    f.Log.Close();
+    std::ifstream in(dir / "Messages.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("> hello\r\n"), std::string::npos);
+    EXPECT_NE(log.find("] Receive message Ann (127.0.0.1)\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("not logged"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}

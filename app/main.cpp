@@ -1,7 +1,109 @@
-// Entry point. The front ends are chosen here once the core exists.
-#include <cstdio>
+// Entry point: the command line, the single-instance rule and the choice of
+// front end.
+#include "platform/AppPaths.h"
+#include "platform/TSingleInstance.h"
+#include "term/TTermApp.h"
+#include "term/TTerminalFrontEnd.h"
 
-int main() {
-    std::puts("Quorvane " QV_VERSION_TEXT);
-    return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TCommandLine {
+    bool Terminal = false;
+    bool Help = false;
+    std::string AppDir;
+    std::string ArgumentText; // what is left, as the program's own argument
+    std::string Error;
+};
+
+TCommandLine Parse(int argc, char** argv) {
+    TCommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--terminal") {
+            cl.Terminal = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.Help = true;
+        } else if (a == "--appdir") {
+            if (i + 1 >= argc) {
+                cl.Error = "--appdir needs a folder";
+                return cl;
+            }
+            cl.AppDir = argv[++i];
+        } else if (a.rfind("--appdir=", 0) == 0) {
+            cl.AppDir = a.substr(9);
+        } else {
+            cl.ArgumentText += (cl.ArgumentText.empty() ? "" : " ") + a;
+        }
+    }
+    return cl;
+}
+
+void PrintHelp() {
+    std::printf("Usage: Quorvane [--terminal] [--appdir DIR] [/minimize]\n"
+                "\n"
+                "A serverless voice and text communicator for the local network.\n"
+                "\n"
+                "  --terminal    run the terminal front end even where a display exists\n"
+                "                (it starts by itself when no display is found)\n"
+                "  --appdir DIR  application folder: settings file, messages log; resource\n"
+                "                folders missing there are taken from the program's folder\n"
+                "  /minimize     start minimised to the tray\n"
+                "  --help        this text\n"
+                "\n"
+                "Only one copy runs per user session (per XDG_RUNTIME_DIR): a second start\n"
+                "brings the first forward and ends. SIGINT and SIGTERM leave as Exit does,\n"
+                "so the other users see this copy go.\n"
+                "\n"
+                "Terminal front end: one line per event (ROW+, ROW-, ROW~, STATUS, TRAY ...);\n"
+                "text from the network is printed with control characters made visible.\n"
+                "Input lines, also from a pipe (end of input does not end the program):\n"
+                "%s",
+                TTerminalFrontEnd::HelpText().c_str());
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TCommandLine cl = Parse(argc, argv);
+    if (!cl.Error.empty()) {
+        std::fprintf(stderr, "Quorvane: %s (see --help)\n", cl.Error.c_str());
+        return 2;
+    }
+    if (cl.Help) {
+        PrintHelp();
+        return 0;
+    }
+    if (!cl.AppDir.empty())
+        AppPaths::SetAppDir(cl.AppDir);
+
+    TSingleInstance instance;
+    if (instance.Acquire() == TSingleInstance::Result::Second) {
+        bool told = instance.NotifyFirst();
+        std::printf("Quorvane is already running%s\n",
+                    told ? "; it was asked to come forward" : "");
+        return 0;
+    }
+
+    TTermOptions options;
+    options.CommandLine = cl.ArgumentText;
+    options.Instance = &instance;
+    if (!cl.Terminal) {
+        // The window front end joins here; until then, and wherever no
+        // display exists, the terminal serves.
+        std::printf("INFO %s: starting the terminal front end\n",
+                    HasDisplay() ? "no window front end in this build" : "no display found");
+        std::fflush(stdout);
+    }
+    return RunTerminal(options);
 }

@@ -22,6 +22,7 @@
 #include "net/NET_INFORMATION.h"
 #include "net/TDiscoveryPacket.h"
 #include "settings/QVManagerSettings.h"
+#include "settings/TMessageLog.h"
 
 #include <array>
 #include <atomic>
@@ -70,6 +71,9 @@ public:
     std::string StartupLinkPath;
     std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
 
+    // Opened at start-up with its start line; the end line comes with the
+    // manager's end.
+    TMessageLog MessagesLog;
     UserMap Users;
     TUserListModel UserList;
     TStatusBarModel StatusBar;

@@ -1,0 +1,81 @@
+#include "term/TTermApp.h"
+
+#include "comm/TMainTimer.h"
+#include "comm/TQVMan.h"
+#include "comm/TQVSession.h"
+#include "net/TUDPServer.h"
+#include "platform/TGuiCallQueue.h"
+#include "platform/TSingleInstance.h"
+#include "settings/TQVSettingsRepository.h"
+#include "term/TTermEventLoop.h"
+#include "term/TTermText.h"
+#include "term/TTerminalFrontEnd.h"
+
+#include <unistd.h>
+
+namespace {
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& s : items)
+        out += (out.empty() ? "" : ",") + s;
+    return out.empty() ? "-" : out;
+}
+
+} // namespace
+
+int RunTerminal(const TTermOptions& options) {
+    TTermEventLoop::BlockTerminationSignals(); // before the receive thread exists
+    TQVSettingsRepository repository;
+    TQVMan man;
+    TQVSession session(man, repository);
+    session.LoadSettings();
+
+    TTerminalFrontEnd front(man, options.Output);
+    front.Attach();
+    TMainTimer timer(man);
+    timer.SetCommandLine(options.CommandLine);
+
+    session.SetupIdentity();
+    session.ChooseNick();
+    front.PrintCaption();
+    man.Tray->SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
+
+    TTermEventLoop loop;
+    TGuiCallQueue gui;
+    gui.AdoptCurrentThread();
+    bool exiting = false;
+    auto exitAction = [&] {
+        if (exiting)
+            return;
+        exiting = true;
+        session.Exit();
+        front.Print("EXIT");
+        loop.Quit(0);
+    };
+    front.OnExit = exitAction;
+    front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
+    if (options.Extend)
+        options.Extend(man, front, timer);
+
+    bool opened = session.StartNetwork(gui, options.Service);
+    if (!opened)
+        front.Info("the control port " + options.Service +
+                   " could not be opened: this copy hears nobody");
+    front.Print("READY nick=" + TermText::Visible(man.Net.Nick) +
+                " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
+                " targets=" + TermText::Visible(Join(session.Control()->Targets)));
+
+    loop.WatchFd(gui.WakeFd(), [&] { gui.ProcessPending(); });
+    if (options.Instance && options.Instance->ListenFd() >= 0) {
+        TSingleInstance* instance = options.Instance;
+        loop.WatchFd(instance->ListenFd(), [&front, instance] {
+            if (instance->TakeRequest())
+                front.Info("another copy was started; this one keeps running");
+        });
+    }
+    loop.SetInput(options.InputFd, [&](const std::string& line) { front.HandleLine(line); });
+    loop.SetSignalHandler(exitAction);
+    loop.SetTimer(TMainTimer::PeriodMs, [&] { timer.Tick(); });
+    return loop.Run();
+}

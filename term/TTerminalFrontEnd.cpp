@@ -1,0 +1,138 @@
+#include "term/TTerminalFrontEnd.h"
+
+#include "comm/TQVMan.h"
+#include "platform/TextCodec.h"
+#include "term/TTermText.h"
+
+TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
+
+void TTerminalFrontEnd::Attach() {
+    Man.UserList.SetObserver(this);
+    Man.StatusBar.SetView(this);
+    Man.Tray = this;
+    Man.Window = this;
+}
+
+void TTerminalFrontEnd::Print(const std::string& line) {
+    std::fputs(line.c_str(), Out);
+    std::fputc('\n', Out);
+    std::fflush(Out); // a reader at the other end of a pipe sees each event at once
+}
+
+std::string TTerminalFrontEnd::RowText(const TUserListRow& row) const {
+    return TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
+           " checked=" + (row.Checked ? "1" : "0") + " " + TermText::Visible(row.Caption);
+}
+
+void TTerminalFrontEnd::OnRowInserted(int, const TUserListRow& row) {
+    Print("ROW+ " + RowText(row));
+}
+
+void TTerminalFrontEnd::OnRowRemoved(int, const TUserListRow& row) {
+    Print("ROW- " + TermText::Visible(row.Address) + " " + TermText::Visible(row.Caption));
+}
+
+void TTerminalFrontEnd::OnRowChanged(int, int, const TUserListRow& row) {
+    Print("ROW~ " + RowText(row));
+}
+
+void TTerminalFrontEnd::OnCleared() {
+    Print("ROWS cleared");
+}
+
+void TTerminalFrontEnd::ShowStatusText(const std::string& text) {
+    Print("STATUS " + TermText::Visible(text));
+}
+
+void TTerminalFrontEnd::SetTrayIcon(TrayAction action, int image,
+                                    const std::optional<std::string>& tip) {
+    static const char* names[] = {"add", "modify", "delete"};
+    std::string line =
+        std::string("TRAY ") + names[static_cast<int>(action)] + " icon=" + std::to_string(image);
+    if (tip)
+        line += " tip=" + TermText::Visible(*tip);
+    Print(line);
+}
+
+void TTerminalFrontEnd::SetRefreshCommandEnabled(bool enabled) {
+    Print(enabled ? "REFRESH enabled" : "REFRESH disabled");
+}
+
+void TTerminalFrontEnd::MinimizeApplication() {
+    Print("MINIMIZE");
+}
+
+void TTerminalFrontEnd::ShowSoundIcons(bool playing, bool recording) {
+    Print(std::string("ICONS ") + (playing ? "Snd" : "SndNE") + " " +
+          (recording ? "Mic" : "MicNE"));
+}
+
+void TTerminalFrontEnd::PrintCaption() {
+    Print("CAPTION " + TermText::Visible(Man.MainCaption()));
+}
+
+void TTerminalFrontEnd::PrintUsers() {
+    for (const TUserListRow& row : Man.UserList.AllRows()) {
+        auto it = Man.Users.find(row.Address);
+        int state = it == Man.Users.end() ? -1 : it->second.PeerState;
+        Print("USER " + TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
+              " checked=" + (row.Checked ? "1" : "0") + " state=" + std::to_string(state) + " " +
+              TermText::Visible(row.Caption));
+    }
+    Print("USERS " + std::to_string(Man.UserList.Count()));
+}
+
+std::string TTerminalFrontEnd::HelpText() {
+    return ":refresh      refresh the user list (peers that do not answer within 5 s go)\n"
+           ":absent       mark yourself absent, or back again\n"
+           ":users        list the users with their icons and states\n"
+           ":nick NAME    show NAME to the others (saved in the settings)\n"
+           ":help         this list\n"
+           ":exit         leave the network and end the program\n"
+           "Any other line is typed text, sent as from the message entry.\n";
+}
+
+void TTerminalFrontEnd::HandleLine(const std::string& line) {
+    if (line.empty())
+        return;
+    if (line[0] != ':') {
+        if (OnTypedText)
+            OnTypedText(Utf8ToCp1251(line));
+        return;
+    }
+    size_t space = line.find(' ');
+    std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+    std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+    Command(name, argument);
+}
+
+void TTerminalFrontEnd::Command(const std::string& name, const std::string& argument) {
+    if (name == "refresh") {
+        Man.RefreshUserList();
+    } else if (name == "absent") {
+        if (!Man.ToggleAbsent())
+            Info("absence can be switched only while idle or absent");
+    } else if (name == "users") {
+        PrintUsers();
+    } else if (name == "nick") {
+        std::string nick = Utf8ToCp1251(argument);
+        if (nick.empty()) {
+            Info("usage: :nick NAME");
+            return;
+        }
+        if (OnNickChosen)
+            OnNickChosen(nick);
+        Man.ApplyNick(nick);
+        PrintCaption();
+    } else if (name == "exit") {
+        if (OnExit)
+            OnExit();
+    } else if (name == "help") {
+        std::string help = HelpText();
+        for (size_t start = 0, nl; (nl = help.find('\n', start)) != std::string::npos;
+             start = nl + 1)
+            Print("INFO " + help.substr(start, nl - start));
+    } else {
+        Info("unknown command :" + TermText::Visible(Utf8ToCp1251(name)) + " (try :help)");
+    }
+}

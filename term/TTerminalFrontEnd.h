@@ -1,0 +1,79 @@
+// The terminal face of the program: prints, one line per event with a
+// stable first word, what the windows would show, and turns lines of input
+// into the main window's actions. Lines starting with ":" are commands;
+// every other line is typed text, as if entered in the message entry.
+//
+// Output lines:
+//   ROW+ ADDRESS icon=N checked=C CAPTION    a row appeared
+//   ROW- ADDRESS CAPTION                     a row went away
+//   ROW~ ADDRESS icon=N checked=C CAPTION    a row changed (icon, caption...)
+//   ROWS cleared                             the list was emptied (refresh)
+//   USER ADDRESS icon=N checked=C state=S CAPTION, then USERS N   (:users)
+//   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
+//   REFRESH enabled|disabled, ICONS Snd|SndNE Mic|MicNE, MINIMIZE,
+//   READY ..., INFO ..., EXIT
+#pragma once
+
+#include "comm/IMainWindowView.h"
+#include "comm/ITrayView.h"
+#include "comm/TStatusBarModel.h"
+#include "comm/TUserListModel.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class TQVMan;
+
+class TTerminalFrontEnd : public IUserListObserver,
+                          public IStatusBarView,
+                          public ITrayView,
+                          public IMainWindowView {
+public:
+    TTerminalFrontEnd(TQVMan& man, std::FILE* out);
+
+    // Hooks the front end into the manager's views.
+    void Attach();
+
+    // One line of input (UTF-8, without its line end).
+    void HandleLine(const std::string& line);
+
+    // The actions behind the commands; the caller decides how they end.
+    std::function<void()> OnExit;
+    // Saves the settings after :nick.
+    std::function<void(const std::string& nick)> OnNickChosen;
+    // Typed text, Windows-1251, as the message entry would send it.
+    std::function<void(const std::string& text)> OnTypedText;
+
+    // Prints a line: prefix and text as they are, then a line end, flushed.
+    void Print(const std::string& line);
+    void Info(const std::string& text) { Print("INFO " + text); }
+    void PrintCaption();
+    void PrintUsers();
+
+    // IUserListObserver
+    void OnRowInserted(int index, const TUserListRow& row) override;
+    void OnRowRemoved(int index, const TUserListRow& row) override;
+    void OnRowChanged(int from, int to, const TUserListRow& row) override;
+    void OnCleared() override;
+    // IStatusBarView
+    void ShowStatusText(const std::string& text) override;
+    // ITrayView
+    void SetTrayIcon(TrayAction action, int image, const std::optional<std::string>& tip) override;
+    // IMainWindowView
+    void SetRefreshCommandEnabled(bool enabled) override;
+    void MinimizeApplication() override;
+    bool OptionsDialogVisible() const override { return false; }
+    void ShowSoundIcons(bool playing, bool recording) override;
+    void DrawLevelMeters(const TMeterPicture&, const TMeterPicture&) override {}
+    void SetCallButtonEnabled(bool) override {}
+
+    static std::string HelpText();
+
+private:
+    void Command(const std::string& name, const std::string& argument);
+    std::string RowText(const TUserListRow& row) const;
+
+    TQVMan& Man;
+    std::FILE* Out;
+};

@@ -1,0 +1,312 @@
+#include "platform/TX11WindowFinder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef QV_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+// Window texts longer than this are cut; the rules only look at the start.
+constexpr std::uint32_t MaxTextBytes = 299;
+// Frames of reparenting window managers nest the client a few levels down.
+constexpr int MaxFrameDepth = 3;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+} // namespace
+
+TX11WindowFinder::TRole TX11WindowFinder::RoleOf(const std::string& title,
+                                                 const std::string& windowClass) {
+    if (windowClass == "TQVOptionsForm")
+        return TRole::Options;
+    if (windowClass == "TQVAboutBox" && title == "About")
+        return TRole::About;
+    if (StartsWith(title, "Quorvane")) {
+        if (windowClass == "TQuorvaneMainForm")
+            return TRole::Main;
+        if (windowClass == "TApplication")
+            return TRole::Application;
+    }
+    return TRole::NotOurs;
+}
+
+TX11WindowFinder::TChoice TX11WindowFinder::Choose(const std::vector<TX11TopWindow>& topDown) {
+    TChoice choice;
+    for (const TX11TopWindow& window : topDown) {
+        switch (RoleOf(window.Title, window.Class)) {
+        case TRole::Main:
+            choice.Main = &window;
+            break;
+        case TRole::Application:
+            choice.Application = &window;
+            break;
+        case TRole::About:
+            choice.About = &window;
+            break;
+        case TRole::Options:
+            choice.Options = &window;
+            break;
+        case TRole::NotOurs:
+            break;
+        }
+    }
+    return choice;
+}
+
+const TX11TopWindow* TX11WindowFinder::TChoice::Front() const {
+    // A closed About box or options dialog may keep its (unmapped) window on
+    // X11; bringing that back would reopen a window the user closed.
+    if (About != nullptr && About->Shown())
+        return About;
+    if (Options != nullptr && Options->Shown())
+        return Options;
+    return Main;
+}
+
+bool TX11WindowFinder::RaiseFirstCopy() {
+    TX11WindowFinder finder;
+    return finder.Connected() && finder.BringProgramToFront();
+}
+
+#ifndef QV_HAVE_XCB
+
+struct TX11WindowFinder::TAtoms {};
+TX11WindowFinder::TX11WindowFinder(const char*) {}
+TX11WindowFinder::~TX11WindowFinder() = default;
+std::vector<TX11TopWindow> TX11WindowFinder::TopLevelWindows() {
+    return {};
+}
+bool TX11WindowFinder::WindowManagerRuns() {
+    return false;
+}
+std::uint32_t TX11WindowFinder::FocusWindow() {
+    return 0;
+}
+bool TX11WindowFinder::BringProgramToFront() {
+    return false;
+}
+
+#else
+
+namespace {
+
+template <typename T> struct TFreeReply {
+    void operator()(T* reply) const { std::free(reply); }
+};
+template <typename T> using TReply = std::unique_ptr<T, TFreeReply<T>>;
+
+constexpr std::uint32_t WmStateIconic = 3;
+// Source indication "pager": asks the manager to honour the request even
+// though it comes from outside the window's own program.
+constexpr std::uint32_t ActiveWindowFromPager = 2;
+
+} // namespace
+
+struct TX11WindowFinder::TAtoms {
+    std::uint32_t WmState = 0;
+    std::uint32_t NetWmName = 0;
+    std::uint32_t NetActiveWindow = 0;
+    std::uint32_t NetSupportingWmCheck = 0;
+};
+
+TX11WindowFinder::TX11WindowFinder(const char* display) {
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(display, &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+        xcb_screen_next(&it);
+    if (it.rem == 0) {
+        xcb_disconnect(conn);
+        return;
+    }
+    Conn = conn;
+    Root = it.data->root;
+    Atoms = std::make_unique<TAtoms>();
+    Atoms->WmState = Atom("WM_STATE");
+    Atoms->NetWmName = Atom("_NET_WM_NAME");
+    Atoms->NetActiveWindow = Atom("_NET_ACTIVE_WINDOW");
+    Atoms->NetSupportingWmCheck = Atom("_NET_SUPPORTING_WM_CHECK");
+}
+
+TX11WindowFinder::~TX11WindowFinder() {
+    if (Conn != nullptr)
+        xcb_disconnect(Conn);
+}
+
+std::uint32_t TX11WindowFinder::Atom(const char* name) {
+    auto cookie = xcb_intern_atom(Conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(Conn, cookie, nullptr));
+    return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
+}
+
+std::vector<std::uint32_t> TX11WindowFinder::Children(std::uint32_t window) {
+    TReply<xcb_query_tree_reply_t> reply(
+        xcb_query_tree_reply(Conn, xcb_query_tree(Conn, window), nullptr));
+    if (!reply)
+        return {};
+    const xcb_window_t* first = xcb_query_tree_children(reply.get());
+    return {first, first + xcb_query_tree_children_length(reply.get())};
+}
+
+bool TX11WindowFinder::HasProperty(std::uint32_t window, std::uint32_t property) {
+    auto cookie = xcb_get_property(Conn, 0, window, property, XCB_ATOM_ANY, 0, 0);
+    TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(Conn, cookie, nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+std::string TX11WindowFinder::TextProperty(std::uint32_t window, std::uint32_t property,
+                                           std::uint32_t maxBytes) {
+    auto cookie = xcb_get_property(Conn, 0, window, property, XCB_ATOM_ANY, 0, (maxBytes + 3) / 4);
+    TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(Conn, cookie, nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    auto length = static_cast<std::uint32_t>(xcb_get_property_value_length(reply.get()));
+    return std::string(value, std::min(length, maxBytes));
+}
+
+std::uint32_t TX11WindowFinder::WindowProperty(std::uint32_t window, std::uint32_t property) {
+    auto cookie = xcb_get_property(Conn, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
+    TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(Conn, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return 0;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+std::uint32_t TX11WindowFinder::ClientOf(std::uint32_t frame) {
+    // A managed client carries WM_STATE; look for it below the manager's
+    // frame, level by level. Unmanaged windows are their own client.
+    std::vector<std::uint32_t> level{frame};
+    for (int depth = 0; depth <= MaxFrameDepth && !level.empty(); ++depth) {
+        std::vector<std::uint32_t> next;
+        for (std::uint32_t window : level) {
+            if (HasProperty(window, Atoms->WmState))
+                return window;
+            if (depth < MaxFrameDepth) {
+                std::vector<std::uint32_t> children = Children(window);
+                next.insert(next.end(), children.begin(), children.end());
+            }
+        }
+        level = std::move(next);
+    }
+    return frame;
+}
+
+TX11TopWindow TX11WindowFinder::Describe(std::uint32_t frame) {
+    TX11TopWindow window;
+    window.Frame = frame;
+    window.Id = ClientOf(frame);
+    window.Title = TextProperty(window.Id, Atoms->NetWmName, MaxTextBytes);
+    if (window.Title.empty())
+        window.Title = TextProperty(window.Id, XCB_ATOM_WM_NAME, MaxTextBytes);
+    // WM_CLASS holds "instance\0class\0"; the class is the second string.
+    std::string wmClass = TextProperty(window.Id, XCB_ATOM_WM_CLASS, 2 * MaxTextBytes + 2);
+    std::size_t split = wmClass.find('\0');
+    if (split != std::string::npos) {
+        std::string rest = wmClass.substr(split + 1);
+        window.Class = rest.substr(0, std::min<std::size_t>(rest.find('\0'), MaxTextBytes));
+    }
+
+    TReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(Conn, xcb_get_window_attributes(Conn, window.Id), nullptr));
+    window.Viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+
+    auto cookie = xcb_get_property(Conn, 0, window.Id, Atoms->WmState, Atoms->WmState, 0, 1);
+    TReply<xcb_get_property_reply_t> state(xcb_get_property_reply(Conn, cookie, nullptr));
+    if (state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4)
+        window.Iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(state.get())) ==
+                        WmStateIconic;
+    return window;
+}
+
+std::vector<TX11TopWindow> TX11WindowFinder::TopLevelWindows() {
+    if (Conn == nullptr)
+        return {};
+    std::vector<std::uint32_t> bottomUp = Children(Root);
+    std::vector<TX11TopWindow> topDown;
+    topDown.reserve(bottomUp.size());
+    for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
+        topDown.push_back(Describe(*it));
+    return topDown;
+}
+
+bool TX11WindowFinder::WindowManagerRuns() {
+    if (Conn == nullptr)
+        return false;
+    // The check window must exist and point at itself; a stale property
+    // left by a manager that died points nowhere.
+    std::uint32_t check = WindowProperty(Root, Atoms->NetSupportingWmCheck);
+    return check != 0 && WindowProperty(check, Atoms->NetSupportingWmCheck) == check;
+}
+
+std::uint32_t TX11WindowFinder::FocusWindow() {
+    if (Conn == nullptr)
+        return 0;
+    TReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(Conn, xcb_get_input_focus(Conn), nullptr));
+    return reply ? reply->focus : 0;
+}
+
+void TX11WindowFinder::Restore(const TX11TopWindow& window) {
+    if (window.Viewable)
+        return;
+    // Mapping a hidden or iconic window asks the manager to show it (a map
+    // request); without a manager it simply appears.
+    xcb_map_window(Conn, window.Id);
+}
+
+void TX11WindowFinder::Activate(const TX11TopWindow& window, bool managed) {
+    if (managed) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window.Id;
+        event.type = Atoms->NetActiveWindow;
+        event.data.data32[0] = ActiveWindowFromPager;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(Conn, 0, Root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        return;
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(Conn, window.Frame, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(Conn, XCB_INPUT_FOCUS_PARENT, window.Id, XCB_CURRENT_TIME);
+}
+
+void TX11WindowFinder::Sync() {
+    // A round trip: when it returns the server has carried out every request.
+    TReply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(Conn, xcb_get_input_focus(Conn), nullptr));
+}
+
+bool TX11WindowFinder::BringProgramToFront() {
+    if (Conn == nullptr)
+        return false;
+    std::vector<TX11TopWindow> windows = TopLevelWindows();
+    TChoice choice = Choose(windows);
+    const TX11TopWindow* front = choice.Front();
+    if (front == nullptr && choice.Application == nullptr)
+        return false;
+    bool managed = WindowManagerRuns();
+    if (choice.Application != nullptr)
+        Restore(*choice.Application);
+    if (front != nullptr) {
+        Restore(*front);
+        Activate(*front, managed);
+    }
+    Sync();
+    return front != nullptr;
+}
+
+#endif

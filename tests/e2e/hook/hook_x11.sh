@@ -30,6 +30,7 @@ pids+=($!)
 for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
 export DISPLAY=":$(head -n1 "$tmp/display")"
+echo "display $DISPLAY"
 
 if [ "$mode" = openbox ]; then
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
@@ -44,7 +45,7 @@ window() {
   pids+=($!)
   eval "${name}_pid=$!"
   for _ in $(seq 200); do [ -s "$tmp/$name.id" ] && break; sleep 0.1; done
-  [ -s "$tmp/$name.id" ] || fail "window $name did not appear"
+  [ -s "$tmp/$name.id" ] || fail "window $name did not appear: $(cat "$tmp"/*.log; xwininfo -root -tree; cat $tmp/openbox.log)"
   printf -v "$name" '%s' "$(cat "$tmp/$name.id")"
 }
 

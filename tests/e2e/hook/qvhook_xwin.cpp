@@ -9,6 +9,7 @@
 // The waits give up after 20 seconds and print what they saw.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -55,12 +56,19 @@ int RunWindow(const char* title, const char* windowClass, const char* logPath) {
     XSetWMHints(display, window, &wmHints);
     XSelectInput(display, window,
                  KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
-    XMapWindow(display, window);
-    for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify)
-            break;
+    // A window manager that is still starting may drop the map request:
+    // ask again every second until the window is on screen.
+    for (bool mapped = false; !mapped;) {
+        XMapWindow(display, window);
+        XFlush(display);
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0 && poll(&connection, 1, 1000) == 0)
+            continue;
+        while (!mapped && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            mapped = event.type == MapNotify;
+        }
     }
     std::printf("%lu\n", window);
     std::fflush(stdout);

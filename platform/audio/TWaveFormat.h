@@ -1,17 +1,36 @@
 #pragma once
-// The description of a PCM stream as devices and WAV files carry it.
+// A PCM wave format record with the fields of the classic wave format
+// header, shared by the devices, the engine and the WAV files. The setters
+// keep block align and average bytes per second consistent with the fields
+// already held, in the order the quality code sets them.
 #include <cstdint>
 
 struct TWaveFormat {
-    uint16_t FormatTag = 1; // PCM
+    static constexpr uint16_t kPcm = 1;
+
+    uint16_t FormatTag = kPcm;
     uint16_t Channels = 1;
     uint32_t SamplesPerSec = 8000;
     uint32_t AvgBytesPerSec = 8000;
     uint16_t BlockAlign = 1;
     uint16_t BitsPerSample = 8;
-    uint16_t Size = 0; // extra bytes after the record, always 0 for PCM
+    uint16_t ExtraSize = 0;
 
-    // Recomputes the fields that follow from channels, rate and width.
+    void SetChannels(uint16_t channels) {
+        Channels = channels;
+        Recompute();
+    }
+    void SetSamplesPerSec(uint32_t rate) {
+        SamplesPerSec = rate;
+        Recompute();
+    }
+    void SetBitsPerSample(uint16_t bits) {
+        BitsPerSample = bits;
+        Recompute();
+    }
+    bool Stereo() const { return Channels != 1; }
+    bool SixteenBit() const { return BitsPerSample / 8 != 1; }
+
     void Recompute() {
         BlockAlign = static_cast<uint16_t>(BitsPerSample / 8 * Channels);
         AvgBytesPerSec = BlockAlign * SamplesPerSec;

@@ -63,7 +63,17 @@ std::string AppPaths::AppDir() {
 }
 
 void AppPaths::SetAppDir(std::string_view dir) {
-    AppDirOverride() = TrimTrailingSeparators(ToNativeSeparators(dir));
+    std::string native = ToNativeSeparators(dir);
+    // Anchor a relative folder now, so later changes of the current folder
+    // cannot move the settings.
+    if (!native.empty() && native.front() != '/') {
+        std::string cwd(4096, '\0');
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr) {
+            cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+            native = Join(cwd, StripDotPrefix(native));
+        }
+    }
+    AppDirOverride() = TrimTrailingSeparators(native);
 }
 
 std::string AppPaths::ToNativeSeparators(std::string_view stored) {

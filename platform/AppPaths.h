@@ -13,7 +13,8 @@ public:
     static std::string ExecutableDir();
 
     // The application folder: the one set by SetAppDir (the --appdir
-    // option), else the executable's folder.
+    // option, made absolute against the current folder), else the
+    // executable's folder.
     static std::string AppDir();
     static void SetAppDir(std::string_view dir);
 

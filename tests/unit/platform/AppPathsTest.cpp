@@ -24,6 +24,9 @@ TEST(AppPaths, AppDirDefaultsToExecutableDirUntilSet) {
     EXPECT_EQ(AppPaths::AppDir(), AppPaths::ExecutableDir());
     AppPaths::SetAppDir("/tmp/copy2\\");
     EXPECT_EQ(AppPaths::AppDir(), "/tmp/copy2");
+    const std::string cwd = std::filesystem::current_path().string();
+    AppPaths::SetAppDir(".\\copies\\two");
+    EXPECT_EQ(AppPaths::AppDir(), AppPaths::Join(cwd, "copies/two"));
     AppPaths::SetAppDir("");
     EXPECT_EQ(AppPaths::AppDir(), AppPaths::ExecutableDir());
 }

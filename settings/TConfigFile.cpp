@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,7 +221,14 @@ std::string TConfigFile::ToBytes() const {
     return out;
 }
 
-bool TConfigFile::Save(const std::string& fileName) const {
+bool TConfigFile::Save(const std::string& path) const {
+    // A symbolic link keeps pointing at the file it named: the new content
+    // replaces the file the link leads to, not the link.
+    std::string fileName = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        fileName = real;
+        std::free(real);
+    }
     std::string tempName;
     const int fd = CreateTempBeside(fileName, tempName);
     if (fd < 0)

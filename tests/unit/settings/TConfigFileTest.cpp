@@ -17,6 +17,10 @@ struct ReadCase {
     std::string expected; // "<default>" when the lookup must miss
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConfigRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ConfigRead, LooksUpAsTheReadingRulesSay) {
@@ -175,6 +179,16 @@ TEST_F(ConfigSave, KeepsPermissionsOfReplacedFile) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ConfigSave, WritesThroughASymbolicLink) {
+    dir.Write("real/x.conf", "old");
+    std::filesystem::create_symlink(dir.File("real/x.conf"), dir.File("link.conf"));
+    TConfigFile file;
+    file.SetString("A", "k", "v");
+    ASSERT_TRUE(file.Save(dir.File("link.conf")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.conf")));
+    EXPECT_EQ(dir.Read("real/x.conf"), "[A]\r\nk=v\r\n\r\n");
 }
 
 TEST_F(ConfigSave, ReadOnlyFolderFailsAndKeepsOldFile) {

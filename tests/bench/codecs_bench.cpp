@@ -1,0 +1,260 @@
+// Encode and decode of one talk block (1920 samples, 240 ms at 8000 Hz) per
+// iteration, the way the voice handlers do it: size the block, allocate the
+// coded buffer, code. "realtime" is seconds of sound coded per second of CPU
+// on one core; "allocs" counts heap allocations per block.
+
+#include "sound/ADPCM.h"
+#include "sound/Gsm/GSM.h"
+#include "sound/SampleWidth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spandsp.h>
+
+extern "C" {
+#include <gsm.h>
+}
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+constexpr size_t kSamples = 1920;
+
+std::vector<int16_t> LoadSpeech() {
+    std::ifstream f(std::string(QV_TEST_DATA) + "/speech-8k16.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
+    std::vector<int16_t> pcm(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!pcm.empty())
+        std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
+    return pcm;
+}
+
+// Talk blocks cut from the speech sample, 16-bit and 8-bit.
+struct Talk {
+    Talk() {
+        const auto pcm = LoadSpeech();
+        for (size_t i = 0; i + kSamples <= pcm.size(); i += kSamples) {
+            Wide.emplace_back(pcm.begin() + i, pcm.begin() + i + kSamples);
+            std::vector<uint8_t> narrow(kSamples);
+            for (size_t j = 0; j < kSamples; ++j)
+                narrow[j] = Sample16To8(pcm[i + j]);
+            Narrow.push_back(std::move(narrow));
+        }
+    }
+    std::vector<std::vector<int16_t>> Wide;
+    std::vector<std::vector<uint8_t>> Narrow;
+};
+
+const Talk& Blocks() {
+    static const Talk t;
+    return t;
+}
+
+void Report(benchmark::State& state, long allocations) {
+    state.counters["realtime"] =
+        benchmark::Counter(kSamples / 8000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["allocs"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+// Ours, through the codec interface the voice handlers use.
+template <class Codec, bool Wide> void OursEncode(benchmark::State& state) {
+    Codec codec;
+    const auto& t = Blocks();
+    size_t n = 0;
+    std::vector<int16_t> wide(kSamples);
+    std::vector<uint8_t> narrow(kSamples);
+    long allocs = 0;
+    for (auto _ : state) {
+        // Encode16 may scale its input, so every block starts from a fresh copy,
+        // as it would arrive from the sound card.
+        if constexpr (Wide)
+            std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+        else
+            std::memcpy(narrow.data(), t.Narrow[n].data(), kSamples);
+        const long before = gAllocations.load(std::memory_order_relaxed);
+        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        std::vector<uint8_t> coded(codec.EncodedSize());
+        if constexpr (Wide)
+            codec.Encode16(coded.data(), wide.data());
+        else
+            codec.Encode8(coded.data(), narrow.data());
+        benchmark::DoNotOptimize(coded.data());
+        allocs += gAllocations.load(std::memory_order_relaxed) - before;
+        n = (n + 1) % t.Wide.size();
+    }
+    Report(state, allocs);
+}
+
+template <class Codec> std::vector<std::vector<uint8_t>> CodedBlocks(bool wide) {
+    Codec codec;
+    std::vector<std::vector<uint8_t>> out;
+    const auto& t = Blocks();
+    for (size_t i = 0; i < t.Wide.size(); ++i) {
+        auto w = t.Wide[i];
+        auto b = t.Narrow[i];
+        codec.SetBlockSize(wide ? kSamples * 2 : kSamples, wide ? 1 : 0);
+        std::vector<uint8_t> coded(codec.EncodedSize());
+        if (wide)
+            codec.Encode16(coded.data(), w.data());
+        else
+            codec.Encode8(coded.data(), b.data());
+        out.push_back(std::move(coded));
+    }
+    return out;
+}
+
+template <class Codec, bool Wide> void OursDecode(benchmark::State& state) {
+    const auto coded = CodedBlocks<Codec>(Wide);
+    Codec codec;
+    std::vector<int16_t> wide(kSamples);
+    std::vector<uint8_t> narrow(kSamples);
+    size_t n = 0;
+    long allocs = 0;
+    for (auto _ : state) {
+        const long before = gAllocations.load(std::memory_order_relaxed);
+        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        std::vector<uint8_t> received(codec.EncodedSize());
+        std::memcpy(received.data(), coded[n].data(), received.size()); // the datagram
+        if constexpr (Wide)
+            codec.Decode16(wide.data(), received.data());
+        else
+            codec.Decode8(narrow.data(), received.data());
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::DoNotOptimize(narrow.data());
+        allocs += gAllocations.load(std::memory_order_relaxed) - before;
+        n = (n + 1) % coded.size();
+    }
+    Report(state, allocs);
+}
+
+// spandsp's G.726 at 32 kbit/s on the same blocks; 8-bit blocks are widened
+// first, as ours are, so both sides do the same work.
+template <bool Wide> void SpandspEncode(benchmark::State& state) {
+    g726_state_t* s = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
+    const auto& t = Blocks();
+    std::vector<int16_t> wide(kSamples);
+    std::vector<uint8_t> coded(kSamples / 2);
+    size_t n = 0;
+    for (auto _ : state) {
+        if constexpr (Wide)
+            std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+        else
+            for (size_t i = 0; i < kSamples; ++i)
+                wide[i] = Sample8To16(t.Narrow[n][i]);
+        g726_encode(s, coded.data(), wide.data(), static_cast<int>(kSamples));
+        benchmark::DoNotOptimize(coded.data());
+        n = (n + 1) % t.Wide.size();
+    }
+    g726_free(s);
+    Report(state, 0);
+}
+
+template <bool Wide> void SpandspDecode(benchmark::State& state) {
+    const auto coded = CodedBlocks<ADPCM>(Wide);
+    g726_state_t* s = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
+    std::vector<int16_t> wide(kSamples);
+    std::vector<uint8_t> narrow(kSamples);
+    size_t n = 0;
+    for (auto _ : state) {
+        g726_decode(s, wide.data(), coded[n].data(), static_cast<int>(coded[n].size()));
+        if constexpr (!Wide)
+            for (size_t i = 0; i < kSamples; ++i)
+                narrow[i] = Sample16To8(wide[i]);
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::DoNotOptimize(narrow.data());
+        n = (n + 1) % coded.size();
+    }
+    g726_free(s);
+    Report(state, 0);
+}
+
+// Raw libgsm, frame by frame on the halved (or widened and halved) block.
+template <bool Wide> void RawGsmEncode(benchmark::State& state) {
+    gsm g = gsm_create();
+    const auto& t = Blocks();
+    std::vector<gsm_signal> frame(160);
+    std::vector<uint8_t> coded(kSamples / 160 * 33);
+    size_t n = 0;
+    for (auto _ : state) {
+        for (size_t f = 0; f < kSamples / 160; ++f) {
+            for (size_t i = 0; i < 160; ++i)
+                frame[i] = static_cast<gsm_signal>(
+                    (Wide ? t.Wide[n][f * 160 + i] : Sample8To16(t.Narrow[n][f * 160 + i])) >> 1);
+            gsm_encode(g, frame.data(), coded.data() + f * 33);
+        }
+        benchmark::DoNotOptimize(coded.data());
+        n = (n + 1) % t.Wide.size();
+    }
+    gsm_destroy(g);
+    Report(state, 0);
+}
+
+template <bool Wide> void RawGsmDecode(benchmark::State& state) {
+    auto coded = CodedBlocks<GSM>(Wide);
+    gsm g = gsm_create();
+    std::vector<gsm_signal> wide(kSamples);
+    std::vector<uint8_t> narrow(kSamples);
+    size_t n = 0;
+    for (auto _ : state) {
+        for (size_t f = 0; f < kSamples / 160; ++f) {
+            gsm_decode(g, coded[n].data() + f * 33, wide.data() + f * 160);
+            for (size_t i = f * 160; i < f * 160 + 160; ++i) {
+                wide[i] = static_cast<gsm_signal>(wide[i] >> 1);
+                if constexpr (!Wide)
+                    narrow[i] = Sample16To8(wide[i]);
+            }
+        }
+        benchmark::DoNotOptimize(wide.data());
+        benchmark::DoNotOptimize(narrow.data());
+        n = (n + 1) % coded.size();
+    }
+    gsm_destroy(g);
+    Report(state, 0);
+}
+
+} // namespace
+
+// Counts every allocation of the process; the pairs below only forward to
+// malloc and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+BENCHMARK(OursEncode<ADPCM, true>)->Name("ADPCM/encode16/ours");
+BENCHMARK(SpandspEncode<true>)->Name("ADPCM/encode16/spandsp");
+BENCHMARK(OursEncode<ADPCM, false>)->Name("ADPCM/encode8/ours");
+BENCHMARK(SpandspEncode<false>)->Name("ADPCM/encode8/spandsp");
+BENCHMARK(OursDecode<ADPCM, true>)->Name("ADPCM/decode16/ours");
+BENCHMARK(SpandspDecode<true>)->Name("ADPCM/decode16/spandsp");
+BENCHMARK(OursDecode<ADPCM, false>)->Name("ADPCM/decode8/ours");
+BENCHMARK(SpandspDecode<false>)->Name("ADPCM/decode8/spandsp");
+BENCHMARK(OursEncode<GSM, true>)->Name("GSM/encode16/ours");
+BENCHMARK(RawGsmEncode<true>)->Name("GSM/encode16/libgsm");
+BENCHMARK(OursEncode<GSM, false>)->Name("GSM/encode8/ours");
+BENCHMARK(RawGsmEncode<false>)->Name("GSM/encode8/libgsm");
+BENCHMARK(OursDecode<GSM, true>)->Name("GSM/decode16/ours");
+BENCHMARK(RawGsmDecode<true>)->Name("GSM/decode16/libgsm");
+BENCHMARK(OursDecode<GSM, false>)->Name("GSM/decode8/ours");
+BENCHMARK(RawGsmDecode<false>)->Name("GSM/decode8/libgsm");
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+// Any datagram a peer may send, decoded by both codecs at both sample widths
+// and at the block sizes the engine uses, across several blocks so that the
+// adaptive state sees hostile histories too. Buffers are sized exactly as the
+// voice handlers size them, so any overrun shows.
+
+#include "sound/ADPCM.h"
+#include "sound/Gsm/GSM.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Block sizes in bytes: a radio block, a talk block, and odd ones.
+constexpr uint32_t kBlocks[] = {640, 1920, 3840, 161, 1};
+
+template <class Codec>
+void Decode(const uint8_t* data, size_t size, uint32_t blockBytes, bool wide) {
+    Codec codec;
+    size_t at = 0;
+    do {
+        const uint32_t samples = codec.SetBlockSize(blockBytes, wide ? 1 : 0);
+        const uint32_t coded = codec.EncodedSize();
+        // A short datagram leaves the rest of the receive buffer as it was.
+        std::vector<uint8_t> received(coded, 0xA5);
+        const size_t n = size - at < coded ? size - at : coded;
+        if (n)
+            std::memcpy(received.data(), data + at, n);
+        at += n;
+        if (wide) {
+            std::vector<int16_t> out(samples);
+            codec.Decode16(out.data(), received.data());
+        } else {
+            std::vector<uint8_t> out(samples);
+            codec.Decode8(out.data(), received.data());
+        }
+        if (coded == 0)
+            break;
+    } while (at < size);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const uint8_t selector = data[0];
+    const uint32_t block = kBlocks[(selector >> 1) % (sizeof kBlocks / sizeof kBlocks[0])];
+    const bool wide = selector & 1;
+    Decode<ADPCM>(data + 1, size - 1, block, wide);
+    Decode<GSM>(data + 1, size - 1, block, wide);
+    return 0;
+}

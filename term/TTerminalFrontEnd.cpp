@@ -79,7 +79,10 @@ void TTerminalFrontEnd::PrintUsers() {
               " checked=" + (row.Checked ? "1" : "0") + " state=" + std::to_string(state) + " " +
               TermText::Visible(row.Caption));
     }
-    Print("USERS " + std::to_string(Man.UserList.Count()));
+    // known= counts the registry too: a peer purged after a refresh is gone
+    // from both, one that merely has no row yet is still known.
+    Print("USERS " + std::to_string(Man.UserList.Count()) +
+          " known=" + std::to_string(Man.Users.size()));
 }
 
 std::string TTerminalFrontEnd::HelpText() {

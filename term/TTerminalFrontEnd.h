@@ -8,7 +8,8 @@
 //   ROW- ADDRESS CAPTION                     a row went away
 //   ROW~ ADDRESS icon=N checked=C CAPTION    a row changed (icon, caption...)
 //   ROWS cleared                             the list was emptied (refresh)
-//   USER ADDRESS icon=N checked=C state=S CAPTION, then USERS N   (:users)
+//   USER ADDRESS icon=N checked=C state=S CAPTION, then USERS N known=K
+//                                            (:users; K counts the registry)
 //   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
 //   REFRESH enabled|disabled, ICONS Snd|SndNE Mic|MicNE, MINIMIZE,
 //   READY ..., INFO ..., EXIT

@@ -72,7 +72,7 @@ TEST_F(FrontEnd, EventsArePrintedOneLineEachWithNetworkTextMadeSafe) {
                          "ROW~ 10.0.0.2 icon=2 checked=0 evil^[]0;title^G\n"
                          "ROW~ 10.0.0.2 icon=2 checked=0 bob^JROW+ fake\n"
                          "USER 10.0.0.2 icon=2 checked=0 state=255 bob^JROW+ fake\n"
-                         "USERS 1\n");
+                         "USERS 1 known=1\n");
 }
 
 TEST_F(FrontEnd, CommandsAndTypedText) {

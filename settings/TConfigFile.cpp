@@ -56,7 +56,9 @@ std::int32_t ParseLong(const std::string& text) {
 
 // Reads a regular file; folders, devices and read errors give false.
 bool ReadWholeFile(const std::string& fileName, std::string& out) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the file's place cannot stall the
+    // start; anything but a regular file is refused below.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

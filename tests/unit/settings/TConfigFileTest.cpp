@@ -151,6 +151,11 @@ TEST_F(ConfigSave, RoundTripsThroughDisk) {
 TEST_F(ConfigSave, MissingOrUnreadableFileGivesEmptyTable) {
     EXPECT_EQ(TConfigFile(dir.File("none.conf")).ToBytes(), "");
     EXPECT_EQ(TConfigFile(dir.Path()).ToBytes(), ""); // a folder
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(TConfigFile::Load(dir.File("fifo"))); // must not wait for a writer
+    EXPECT_FALSE(TConfigFile::Load(dir.File("none.conf")));
+    dir.Write("empty.conf", "");
+    EXPECT_TRUE(TConfigFile::Load(dir.File("empty.conf")));
 }
 
 TEST_F(ConfigSave, MissingFolderFailsAndLeavesNoFile) {

@@ -68,8 +68,10 @@ void TQVLanguage::ListLanguageFiles(const std::string& languagesFolder,
         const std::string fileName = e->d_name;
         if (::fnmatch("QV_*.lng", fileName.c_str(), FNM_PERIOD) != 0)
             continue;
-        const TConfigFile file(AppPaths::Join(languagesFolder, fileName));
-        const std::string entry = file.GetString("Lang", "Language", "") + " /" + fileName + "/";
+        const auto file = TConfigFile::Load(AppPaths::Join(languagesFolder, fileName));
+        if (!file)
+            continue; // a folder or an unreadable file is no language
+        const std::string entry = file->GetString("Lang", "Language", "") + " /" + fileName + "/";
         bool present = false;
         for (const auto& existing : entries)
             present = present || existing == entry;
@@ -91,6 +93,15 @@ int TQVLanguage::SelectLanguageEntry(const std::vector<std::string>& entries,
 }
 
 std::string TQVLanguage::LanguageFromEntry(const std::string& entry) {
+    // Entries end in "/<file name>/" and file names hold no "/", so the file
+    // is found from the end; that stays right when a display name itself
+    // holds a "/", where cutting at the first "/" would not.
+    const auto last = entry.rfind('/');
+    if (last != std::string::npos && last + 1 == entry.size() && last > 0) {
+        const auto before = entry.rfind('/', last - 1);
+        if (before != std::string::npos)
+            return entry.substr(before + 1, last - before - 1);
+    }
     std::string name = entry;
     const auto first = name.find('/');
     if (first != std::string::npos)

@@ -40,14 +40,16 @@ public:
     static std::string DisplayNameField(const std::string& name);
 
     // Adds an entry "<display name> /<file name>/" for each "QV_*.lng" file
-    // of the folder, in directory order, skipping entries already present.
+    // of the folder that can be read, in directory order, skipping entries
+    // already present.
     static void ListLanguageFiles(const std::string& languagesFolder,
                                   std::vector<std::string>& entries);
     // The entry to select for the "Language" setting: the last one that
     // contains it, or -1 (also for an empty setting).
     static int SelectLanguageEntry(const std::vector<std::string>& entries,
                                    const std::string& language);
-    // The file name of an entry: drops everything up to the first "/" and
-    // then the next "/".
+    // The file name of an entry: the text between its last two "/". Text
+    // that is no entry loses everything up to its first "/" and then the
+    // next "/".
     static std::string LanguageFromEntry(const std::string& entry);
 };

@@ -129,6 +129,7 @@ TEST(Language, ListingBuildsUniqueEntries) {
     dir.Write("qv_lower.lng", "[Lang]\nLanguage=No\n");
     dir.Write("QV_de.lng.bak", "[Lang]\nLanguage=No\n");
     dir.Write("Readme.txt", "");
+    std::filesystem::create_directory(dir.File("QV_folder.lng"));
     TQVLanguage::ListLanguageFiles(dir.Path(), entries);
     TQVLanguage::ListLanguageFiles(dir.Path(), entries); // no duplicates
     std::sort(entries.begin(), entries.end());
@@ -150,7 +151,10 @@ TEST(Language, SelectionAndEntryToFileName) {
     } cases[] = {{"English /QV_en.lng/", "QV_en.lng"},
                  {"Deutsch /QV_de.lng/", "QV_de.lng"},
                  {" /QV_x.lng/", "QV_x.lng"},
-                 {"A/B /QV_x.lng/", "B QV_x.lng/"}, // a "/" in the name breaks it
+                 {"A/B /QV_x.lng/", "QV_x.lng"}, // a "/" in the display name
+                 {"/QV_x.lng/", "QV_x.lng"},
+                 {"odd /text", "text"},
+                 {"a/b/c", "bc"},
                  {"no slashes", "no slashes"}};
     for (const auto& c : cases)
         EXPECT_EQ(TQVLanguage::LanguageFromEntry(c.entry), c.file) << c.entry;

@@ -1,0 +1,8 @@
+# The message and chat window on the offscreen platform.
+add_executable(qv_gui_messages_tests ${CMAKE_CURRENT_LIST_DIR}/messages_form_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QVGuiTestMain.cpp)
+target_include_directories(qv_gui_messages_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit/comm)
+target_link_libraries(qv_gui_messages_tests PRIVATE qv_ui Qt6::Test GTest::gtest)
+set_target_properties(qv_gui_messages_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+gtest_discover_tests(qv_gui_messages_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};QT_QPA_PLATFORM=offscreen")

@@ -1,0 +1,97 @@
+#include "ui/TQVRichTextBrowser.h"
+
+#include "comm/Links.h"
+#include "comm/TRtfReader.h"
+#include "ui/QVText.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace {
+
+QColor FromBgr(uint32_t c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+} // namespace
+
+TQVRichTextBrowser::TQVRichTextBrowser(QWidget* parent) : QTextBrowser(parent) {
+    setReadOnly(true);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        const QString target = url.toString(QUrl::FullyEncoded);
+        // The rule is checked again here: whatever reached the anchor, only
+        // web and mail links leave the program.
+        if (qv::IsOpenableLink(target.toStdString()))
+            emit LinkClicked(target);
+    });
+}
+
+void TQVRichTextBrowser::SetView(qv::TRichTextView* view) {
+    if (View)
+        View->SetObserver({});
+    View = view;
+    clear();
+    Shown = 0;
+    if (!View)
+        return;
+    View->SetObserver([this](size_t first) { Render(first); });
+    Render(0);
+}
+
+void TQVRichTextBrowser::Render(size_t first) {
+    const auto& lines = View->Lines();
+    if (lines.empty() || first < Shown) {
+        clear();
+        Shown = 0;
+    }
+    for (size_t i = Shown; i < lines.size(); ++i)
+        AppendLine(lines[i], i == 0);
+    Shown = lines.size();
+}
+
+void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!first)
+        cursor.insertBlock();
+    for (const qv::TRichRun& run : line.Runs) {
+        QTextCharFormat format;
+        format.setForeground(FromBgr(run.Colour));
+        switch (run.Kind) {
+        case qv::TRichRun::TKind::Text:
+            cursor.insertText(QtText(run.Text), format);
+            break;
+        case qv::TRichRun::TKind::Link: {
+            const std::string target = qv::LinkTarget(run.Text);
+            format.setAnchor(true);
+            format.setAnchorHref(QUrl(QtText(target)).toString(QUrl::FullyEncoded));
+            format.setFontUnderline(true);
+            cursor.insertText(QtText(run.Text), format);
+            break;
+        }
+        case qv::TRichRun::TKind::Picture: {
+            QImage image;
+            const std::string bmp = qv::DibToBmpFile(run.Dib);
+            if (bmp.empty() || !image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()),
+                                                   int(bmp.size()), "BMP"))
+                break;
+            const QString name = QStringLiteral("qvpicture:%1").arg(++Pictures);
+            document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            QTextImageFormat picture;
+            picture.setName(name);
+            cursor.insertImage(picture);
+            break;
+        }
+        }
+    }
+}
+
+void TQVRichTextBrowser::ScrollToEnd() {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A read-only rich-text view that shows a core TRichTextView: coloured
+// runs, inline pictures and clickable web and mail links.
+
+#include "comm/TRichTextView.h"
+
+#include <QTextBrowser>
+#include <functional>
+
+class TQVRichTextBrowser : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit TQVRichTextBrowser(QWidget* parent = nullptr);
+
+    // Shows `view` and follows its changes; nullptr detaches.
+    void SetView(qv::TRichTextView* view);
+    void ScrollToEnd();
+
+signals:
+    // A click on a link that may be opened (web or mail).
+    void LinkClicked(const QString& url);
+
+private:
+    void Render(size_t firstNewLine);
+    void AppendLine(const qv::TRichLine& line, bool first);
+
+    qv::TRichTextView* View = nullptr;
+    size_t Shown = 0;
+    int Pictures = 0;
+};

@@ -1,0 +1,71 @@
+// Draws the message window in its two views with sample lines and saves
+// them as PNG files:   qv_messages_screenshots APPDIR OUTDIR
+// APPDIR holds the Smiles folder (a build's bin folder).
+
+#include "comm/TManMessagesHost.h"
+#include "comm/TQVMessages.h"
+#include "msg_Fakes.h"
+#include "settings/TQVSettingsRepository.h"
+#include "ui/TQVMessageForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace qv;
+
+namespace {
+
+void Save(QWidget& widget, const QString& path) {
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    widget.grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string appDir = argc > 1 ? argv[1] : ".";
+    const QString out = argc > 2 ? argv[2] : ".";
+    QDir().mkpath(out);
+
+    test::FakeHost host;
+    host.Nick = "olga";
+    host.Users = {{"192.168.1.20", "alice"}, {"192.168.1.31", "Bob Smith"}};
+    test::FakeMainWindow main;
+    main.MemoEntry.Shown = false;
+    TQVMessageForm form;
+    uint8_t viewMode = MessageViewMode;
+    TQVMessages m(host, host, main, form, viewMode);
+    TQVSettingsRepository repo;
+    repo.LoadSmiles(appDir);
+    m.Form.Builder().SetSmiles(SmilesOf(repo));
+    m.Form.Builder().SetLoader(SmilesFolderLoader(appDir));
+    form.SetModel(&m.Form);
+    form.resize(460, 300);
+
+    auto at = [&](int h, int min, int s) {
+        host.Clock.tm_hour = h, host.Clock.tm_min = min, host.Clock.tm_sec = s;
+        host.Clock.tm_mday = 21, host.Clock.tm_mon = 11, host.Clock.tm_year = 126;
+    };
+    at(14, 2, 51);
+    m.Handlers.OnMessage("192.168.1.31", "Message Bob Smith:Lunch at one?");
+    at(14, 3, 22);
+    m.Handlers.OnMessage("192.168.1.20",
+                         "Message alice:Hi Olga :-)\nThe minutes are at http://intranet/minutes\n"
+                         "See you at the meeting.");
+    Save(form, out + "/messages-message-view.png");
+
+    at(14, 4, 5);
+    m.Handlers.OnChatMessage("192.168.1.31", "ChatMessage main Anyone for coffee? ;)");
+    m.Commands.EchoOwnLine("Yes, in five minutes :)", Colour::Navy);
+    m.Handlers.OnChatMessage("192.168.1.44", "ChatMessage main {\\b literal} braces \\par stay text");
+    m.Form.ChatMessClick();
+    m.Commands.RunCommand("foo");
+    m.Handlers.OnReceiveMessage("192.168.1.20", "ReceiveMessage alice");
+    form.QVSMSEdit->setText("/msg \"Bob Smith\" see you there");
+    Save(form, out + "/messages-chat-view.png");
+    return 0;
+}

@@ -1,5 +1,7 @@
 #include "platform/TMessageBox.h"
 
+#include "platform/TextCodec.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -16,5 +18,5 @@ void ShowMessageBox(const std::string& caption, const std::string& text, TMessag
         sink->Show(caption, text, icon);
         return;
     }
-    std::fprintf(stderr, "%s %s\n", caption.c_str(), text.c_str());
+    std::fprintf(stderr, "%s %s\n", Cp1251ToUtf8(caption).c_str(), Cp1251ToUtf8(text).c_str());
 }

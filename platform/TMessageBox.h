@@ -1,7 +1,8 @@
 #pragma once
 // Error boxes without an owner window. The GUI installs a sink that shows a
-// box; without one the text goes to stderr as one line. Texts are UTF-8:
-// they only ever meet the screen.
+// box; without one the text goes to stderr as one line. Texts are
+// Windows-1251 like every other text of the program; the sink converts them
+// where they meet the screen.
 #include <string>
 
 class TMessageBox {

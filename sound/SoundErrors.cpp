@@ -6,7 +6,9 @@
 
 namespace SoundErrors {
 
-std::string DeviceText(int result) {
+namespace {
+
+std::string DeviceTextUtf8(int result) {
     switch (result) {
     case AudioOk:
         return {};
@@ -29,15 +31,21 @@ std::string DeviceText(int result) {
     case AudioSync:
         return "Попытка воспроизведения на синхронном устройстве";
     default:
-        return Unknown;
+        return "Неизвестная ошибка";
     }
+}
+
+} // namespace
+
+std::string DeviceText(int result) {
+    return Utf8ToCp1251(DeviceTextUtf8(result));
 }
 
 std::string SystemText(int code) {
     char buffer[300] = {};
     // The GNU variant may return a static text instead of filling the buffer.
     const char* text = strerror_r(code, buffer, sizeof buffer - 1);
-    return std::string(text).substr(0, 299);
+    return Utf8ToCp1251(std::string(text)).substr(0, 299);
 }
 
 } // namespace SoundErrors

@@ -1,7 +1,12 @@
 #include "sound/TSound.h"
 
 #include "platform/TMessageBox.h"
+#include "sound/MapWaveFormats.h"
 #include "sound/SoundErrors.h"
+#include "sound/TWaveFile.h"
+#include "sound/TWaveOutQuery.h"
+
+#include <chrono>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +18,17 @@ namespace {
 void RaisePriority() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
 }
+
+class TBackendQuery : public TWaveOutQuery {
+public:
+    explicit TBackendQuery(TAudioBackend& backend) : Backend(backend) {}
+    bool SupportsFormat(const TWaveFormat& format) const override {
+        return Backend.SupportsOutputFormat(format);
+    }
+
+private:
+    TAudioBackend& Backend;
+};
 
 } // namespace
 
@@ -31,6 +47,10 @@ void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
     Card = std::move(backend);
     BaseSound.SetBackend(Card.get());
     DirectSound.SetBackend(Card.get());
+    EventSound.SetBackend(Card.get());
+    MapWaveFormats.clear();
+    if (Card)
+        MapWaveFormats = BuildMapWaveFormats(TBackendQuery(*Card));
 }
 
 bool TSound::EnumerateDevices() {
@@ -54,6 +74,35 @@ void TSound::SelectOutputDevice(unsigned index) {
 
 void TSound::SelectInputDevice(unsigned index) {
     InputDevice = index;
+}
+
+void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
+                       std::unique_ptr<TCodec> decoder) {
+    CodecKind = kind;
+    Encoder = std::move(encoder);
+    Decoder = std::move(decoder);
+    for (auto& d : SlotDecoders)
+        d.reset();
+}
+
+void TSound::SetChannels(uint16_t channels) {
+    PlayFormat.SetChannels(channels);
+    CaptureFormat.SetChannels(channels);
+}
+
+void TSound::SetSamplesPerSec(uint32_t rate) {
+    PlayFormat.SetSamplesPerSec(rate);
+    CaptureFormat.SetSamplesPerSec(rate);
+}
+
+void TSound::SetBitsPerSample(uint16_t bits) {
+    PlayFormat.SetBitsPerSample(bits);
+    CaptureFormat.SetBitsPerSample(bits);
+}
+
+void TSound::SetFlags(bool stereo, bool sixteenBit) {
+    Stereo = stereo;
+    Is16Bit = sixteenBit;
 }
 
 void TSound::SetBlockUnits(uint32_t units) {
@@ -125,4 +174,89 @@ void TSound::WaitPlayStopped() {
 }
 void TSound::WaitCaptureStopped() {
     Capturing.WaitClear();
+}
+
+void TSound::PlayWaveFileAsync(const std::string& path) {
+    const unsigned device = OutputDevice;
+    StartPlayThread([this, device, path] {
+        // The file's format is used for this playback only; the stream
+        // format of the engine stays as it was.
+        TWaveFormat format;
+        TWaveFile file;
+        if (file.OpenRead(path, format) != TWaveFile::TError::None)
+            return file.ErrorText();
+        std::string readError;
+        std::string error = BaseSound.PlayFileLoop(
+            device, format, file.DataLength(), [&](uint8_t* block, uint32_t length) {
+                const long got = file.Read(block, length);
+                if (got < 0)
+                    readError = file.ErrorText();
+                return got < 0 ? 0u : static_cast<uint32_t>(got);
+            });
+        return error.empty() ? readError : error;
+    });
+}
+
+void TSound::RecordWaveFileAsync(const std::string& path) {
+    const unsigned device = InputDevice;
+    const TWaveFormat format = CaptureFormat;
+    StartCaptureThread([this, device, format, path] {
+        TWaveFile file;
+        if (file.Create(path, format) != TWaveFile::TError::None)
+            return file.ErrorText();
+        std::string error =
+            BaseSound.RecordFileLoop(device, format, [&](const uint8_t* block, uint32_t length) {
+                return file.Write(block, length) == TWaveFile::TError::None;
+            });
+        if (file.Finish(static_cast<uint32_t>(BaseSound.BytesRecorded)) !=
+                TWaveFile::TError::None &&
+            error.empty())
+            error = file.ErrorText();
+        return error;
+    });
+}
+
+void TSound::StreamWaveFile(const std::string& path, const BlockCallback& callback) {
+    if (!FileStreaming.TrySet())
+        return;
+    TWaveFormat format;
+    TWaveFile file;
+    if (file.OpenRead(path, format) != TWaveFile::TError::None) {
+        ShowMessageBox(SoundErrors::Caption, file.ErrorText());
+    } else {
+        // The tail of a short last block keeps the bytes of the one before.
+        std::vector<uint8_t> block(BlockSize);
+        const auto period = std::chrono::milliseconds(format.DurationMs(BlockSize));
+        while (!FileStreamStop) {
+            const long got = file.Read(block.data(), block.size());
+            if (got < 0)
+                ShowMessageBox(SoundErrors::Caption, file.ErrorText());
+            if (got <= 0)
+                break;
+            callback(block.data(), static_cast<uint32_t>(block.size()));
+            const auto until = std::chrono::steady_clock::now() + period;
+            while (!FileStreamStop && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    FileStreamStop = false;
+    FileStreaming.Clear();
+}
+
+void TSound::StopFileStream() {
+    if (FileStreaming.IsSet())
+        FileStreamStop = true;
+}
+
+void TSound::StartMemberStream(uint8_t slot, TDirectSound::MemberCallback callback) {
+    if (slot >= TDirectSound::SlotCount)
+        return;
+    SlotDecoders[slot] = CreateCodec(CodecKind);
+    DirectSound.StartMemberStream(slot, std::move(callback));
+    Playing.TrySet();
+}
+
+void TSound::StopAllMemberStreams() {
+    DirectSound.StopAllMemberStreams();
+    Playing.Clear();
 }

@@ -4,9 +4,14 @@
 // recorded and streamed, the conference mixer and the event sounds.
 #include "platform/audio/TAudioDevice.h"
 #include "platform/audio/TWaveFormat.h"
+#include "sound/ApplyQuality.h"
 #include "sound/TBaseSound.h"
+#include "sound/TCodec.h"
 #include "sound/TDirectSound.h"
+#include "sound/TEventSound.h"
 #include "sound/TRunFlag.h"
+
+#include <array>
 
 #include <atomic>
 #include <cstdint>
@@ -16,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-class TSound {
+class TSound : public TQualityTarget {
 public:
     using BlockCallback = TBaseSound::BlockCallback;
 
     TSound();
-    ~TSound();
+    ~TSound() override;
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
 
@@ -42,6 +47,13 @@ public:
     std::vector<std::string> OutputDevices;
     std::vector<std::string> InputDevices;
     bool SoundCardPresent = false;
+    // The codec instances of the current quality (none for PCM): one
+    // encoder for capture, one decoder for playback, one per member slot.
+    TCodecKind CodecKind = TCodecKind::None;
+    std::unique_ptr<TCodec> Encoder;
+    std::unique_ptr<TCodec> Decoder;
+    std::array<std::unique_ptr<TCodec>, TDirectSound::SlotCount> SlotDecoders;
+    TEventSound EventSound;
     TRunFlag Playing;
     TRunFlag Capturing;
     TRunFlag FileStreaming;
@@ -50,8 +62,6 @@ public:
     bool EnumerateDevices();
     void SelectOutputDevice(unsigned index);
     void SelectInputDevice(unsigned index);
-    void SetBlockUnits(uint32_t units);
-
     void StartPlayStream(BlockCallback callback);
     void StartCaptureStream(BlockCallback callback);
     void PausePlay(bool pause);
@@ -60,6 +70,24 @@ public:
     void StopCapture();
     void WaitPlayStopped();
     void WaitCaptureStopped();
+
+    void PlayWaveFileAsync(const std::string& path);
+    void RecordWaveFileAsync(const std::string& path);
+    void StreamWaveFile(const std::string& path, const BlockCallback& callback);
+    void StopFileStream();
+
+    // Conference slots; the slot's decoder is made for the current quality.
+    void StartMemberStream(uint8_t slot, TDirectSound::MemberCallback callback);
+    void StopAllMemberStreams();
+
+    // What ApplyQuality sets; only while no stream runs.
+    void SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
+                   std::unique_ptr<TCodec> decoder) override;
+    void SetChannels(uint16_t channels) override;
+    void SetSamplesPerSec(uint32_t rate) override;
+    void SetBitsPerSample(uint16_t bits) override;
+    void SetFlags(bool stereo, bool sixteenBit) override;
+    void SetBlockUnits(uint32_t units) override;
 
     // Raw stream helpers for WAV files: the engine's own file threads.
     // `play` runs on the playing flag, `record` on the capturing flag.

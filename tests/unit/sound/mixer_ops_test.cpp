@@ -1,4 +1,5 @@
 // The engine's mixer operations over the virtual card's in-memory mixer.
+#include "platform/TextCodec.h"
 #include "platform/audio/TMemoryMixer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/SoundErrors.h"
@@ -99,7 +100,7 @@ TEST(MixerOpsSelector, WithoutASelectorSelectionHasNoEffectButVolumesWork) {
 
 TEST_F(MixerOps, NoMixerIsReportedAndEveryOperationFails) {
     Open(true);
-    EXPECT_EQ(Engine.OpenMixer(), SoundErrors::NoMixers);
+    EXPECT_EQ(Cp1251ToUtf8(Engine.OpenMixer()), "Отсутствуют микшеры!");
     uint32_t v;
     uint8_t on;
     EXPECT_FALSE(Engine.GetOutputVolume(v));

@@ -3,6 +3,7 @@
 // written and read back, a message box that records, and waiting for a
 // condition with a generous deadline.
 #include "platform/TMessageBox.h"
+#include "platform/TextCodec.h"
 #include "platform/audio/TPcmClip.h"
 #include "platform/audio/TVirtualOutputStream.h"
 
@@ -64,13 +65,14 @@ inline bool WaitFor(const std::function<bool()>& condition,
     return true;
 }
 
+// Records what was shown, in UTF-8 so tests read as the user would.
 class RecordingBox : public TMessageBox {
 public:
     RecordingBox() { Install(this); }
     ~RecordingBox() override { Install(nullptr); }
     void Show(const std::string& caption, const std::string& text, Icon icon) override {
         std::lock_guard g(Lock);
-        Shown.push_back({caption, text, icon});
+        Shown.push_back({Cp1251ToUtf8(caption), Cp1251ToUtf8(text), icon});
     }
     struct ENTRY {
         std::string Caption, Text;

@@ -1,0 +1,174 @@
+// WAV files through the engine: recording, playing, streaming; the quality
+// set-up of the engine; event sounds.
+#include "platform/audio/TVirtualSoundCard.h"
+#include "sound/ApplyQuality.h"
+#include "sound/TSound.h"
+#include "sound/TWaveFile.h"
+#include "sound_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+
+using namespace soundtest;
+
+namespace {
+
+class Files : public ::testing::Test {
+protected:
+    void Card(TVirtualCardConfig config) {
+        Sound.SetBackend(std::make_unique<TVirtualSoundCard>(std::move(config)));
+        Sound.EnumerateDevices();
+        Sound.SetBlockUnits(1);
+    }
+    static bool Returns(std::function<void()> wait) {
+        auto done = std::async(std::launch::async, std::move(wait));
+        return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
+    // The data length and RIFF size the header claims.
+    static std::pair<uint32_t, uint32_t> Sizes(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        uint8_t h[44] = {};
+        const size_t n = f ? std::fread(h, 1, 44, f) : 0;
+        if (f)
+            std::fclose(f);
+        if (n != 44)
+            return {0, 0};
+        auto le = [&](int at) {
+            return uint32_t(h[at] | h[at + 1] << 8 | h[at + 2] << 16 | h[at + 3] << 24);
+        };
+        return {le(40), le(4)};
+    }
+
+    TempDir Dir;
+    TSound Sound;
+    RecordingBox Box;
+};
+
+constexpr uint8_t IdleState = 255, SpeakerState = 7;
+
+} // namespace
+
+TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
+    const auto voice = Ramp(640 * 5);
+    WriteWav(Dir.File("mic.wav"), TWaveFormat::Pcm(8000, 8, 1), voice);
+    Card({{{Dir.File("mic.wav"), true}}, {Dir.File("speaker.wav")}, {}, false});
+
+    Sound.RecordWaveFileAsync(Dir.File("rec.wav"));
+    ASSERT_TRUE(WaitFor([&] { return Sound.BaseSound.BytesRecorded >= 640 * 5; }));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    const auto [length, riff] = Sizes(Dir.File("rec.wav"));
+    EXPECT_EQ(length % 640, 0u);
+    EXPECT_EQ(riff, length + 36);
+    const TPcmClip recorded = ReadWav(Dir.File("rec.wav"));
+    ASSERT_GE(recorded.Data.size(), voice.size());
+    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), recorded.Data.begin()));
+
+    // A 16-bit file plays in its own format; the stream format stays.
+    const TWaveFormat before = Sound.PlayFormat;
+    Sound.PlayWaveFileAsync(Dir.File("rec.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.Playing.IsSet(); }));
+    EXPECT_EQ(Sound.PlayFormat, before);
+    const TPcmClip played = ReadWav(Dir.File("speaker.wav"));
+    EXPECT_EQ(played.Data, recorded.Data);
+    EXPECT_TRUE(Box.Entries().empty());
+}
+
+TEST_F(Files, RecordingForLessThanOneBlockKeepsWholeBlocks) {
+    Card({{{"", true}}, {}, {}, false});
+    Sound.RecordWaveFileAsync(Dir.File("short.wav"));
+    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    Sound.StopCapture();
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    const auto [length, riff] = Sizes(Dir.File("short.wav"));
+    EXPECT_EQ(length % 640, 0u);
+    EXPECT_EQ(riff, length + 36);
+}
+
+TEST_F(Files, StreamingFeedsWholeBlocksAndStopsEarlyWhenAsked) {
+    // 2.5 blocks: the last callback gets the previous block's tail.
+    const auto data = Ramp(640 * 2 + 320);
+    WriteWav(Dir.File("msg.wav"), TWaveFormat::Pcm(8000, 8, 1), data);
+    Card({{}, {}, {}, false});
+    std::vector<std::vector<uint8_t>> blocks;
+    Sound.StreamWaveFile(Dir.File("msg.wav"),
+                         [&](uint8_t* b, uint32_t n) { blocks.emplace_back(b, b + n); });
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_TRUE(std::equal(data.begin() + 1280, data.end(), blocks[2].begin()));
+    EXPECT_TRUE(std::equal(blocks[1].begin() + 320, blocks[1].end(), blocks[2].begin() + 320));
+    EXPECT_FALSE(Sound.FileStreaming.IsSet());
+
+    // A long message stopped from another thread ends at once.
+    WriteWav(Dir.File("long.wav"), TWaveFormat::Pcm(8000, 8, 1), Ramp(8000 * 60));
+    std::atomic<int> calls{0};
+    auto streaming = std::async(std::launch::async, [&] {
+        Sound.StreamWaveFile(Dir.File("long.wav"), [&](uint8_t*, uint32_t) { ++calls; });
+    });
+    ASSERT_TRUE(WaitFor([&] { return calls >= 1; }));
+    Sound.StopFileStream();
+    EXPECT_EQ(streaming.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_LT(calls, 60 * 8000 / 640);
+}
+
+TEST_F(Files, AMissingFileShowsTheSystemText) {
+    Card({{{"", true}}, {Dir.File("out.wav")}, {}, false});
+    Sound.PlayWaveFileAsync(Dir.File("missing.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.Playing.IsSet(); }));
+    Sound.StreamWaveFile(Dir.File("missing.wav"), [](uint8_t*, uint32_t) {});
+    Sound.RecordWaveFileAsync(Dir.File("no-such-folder/rec.wav"));
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    const auto shown = Box.Entries();
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& e : shown) {
+        EXPECT_EQ(e.Caption, "Ошибка!");
+        EXPECT_EQ(e.Text, std::strerror(ENOENT));
+    }
+}
+
+TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
+    Card({{}, {Dir.File("out.wav")}, {44100}, false});
+    EXPECT_EQ(Sound.MapWaveFormats.count(1), 1u);
+    EXPECT_EQ(Sound.MapWaveFormats.count(7), 0u);
+
+    ApplyQuality(1, IdleState, Sound);
+    EXPECT_EQ(Sound.BlockSize, 1920u);
+    EXPECT_EQ(Sound.BaseSound.BlockSize, 1920u);
+    EXPECT_EQ(Sound.DirectSound.BlockSize, 1920u);
+    EXPECT_EQ(Sound.PlayFormat, TWaveFormat::Pcm(8000, 8, 1));
+    EXPECT_EQ(Sound.CaptureFormat, Sound.PlayFormat);
+    EXPECT_EQ(Sound.Encoder, nullptr);
+
+    ApplyQuality(0x80 | 0x20 | 0x08 | 7, SpeakerState, Sound); // ADPCM 16-bit stereo 44.1 kHz
+    EXPECT_EQ(Sound.PlayFormat.AvgBytesPerSec, 176400u);
+    EXPECT_EQ(Sound.BlockSize, 12800u);
+    EXPECT_TRUE(Sound.Stereo && Sound.Is16Bit);
+    EXPECT_NE(Sound.Encoder, nullptr);
+    EXPECT_NE(Sound.Decoder, nullptr);
+    EXPECT_NE(Sound.Encoder, Sound.Decoder);
+}
+
+TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
+    const auto ring = Ramp(800); // 100 ms
+    WriteWav(Dir.File("ring.wav"), TWaveFormat::Pcm(8000, 8, 1), ring);
+    Card({{}, {Dir.File("out.wav")}, {}, false});
+
+    Sound.EventSound.PlayAsync(Dir.File("ring.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));
+    EXPECT_EQ(ReadWav(Dir.File("out.wav")).Data, ring);
+
+    Sound.EventSound.PlayAsync(Dir.File("ring.wav"), true);
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadWav(Dir.File("out.wav")).Data.size() > 3 * ring.size(); }));
+    Sound.EventSound.Stop();
+    EXPECT_FALSE(Sound.EventSound.IsPlaying());
+    const auto looped = ReadWav(Dir.File("out.wav")).Data;
+    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), looped.begin() + ring.size()));
+
+    // Nothing to play is no error.
+    Sound.EventSound.PlayAsync(Dir.File("missing.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));
+    EXPECT_TRUE(Box.Entries().empty());
+}

@@ -1,12 +1,16 @@
 // Draws the program's windows with sample peers and saves them as PNG files:
 //   qv_gui_screenshots OUTDIR
+#include "QVGuiFakes.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
+#include "ui/TQVOptionsForm.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -29,6 +33,29 @@ void SaveIcons() {
     painter.end();
     sheet.save(OutDir + "/icons.png");
 }
+void SaveOptionsPages() {
+    QTemporaryDir appDir;
+    TQVSettingsRepository repository;
+    QVManagerSettings manager;
+    manager.AppDir = appDir.path().toStdString();
+    repository.RegistryFile = manager.AppDir + "/registry.conf";
+    TFakeOptionsHost host;
+    host.Languages = {"English /QV_en.lng/", "Russian /QV_ru.lng/"};
+    TFakeAutoresponderAudio audio;
+    TOptionsController controller(repository, manager, host);
+    TQVOptionsForm form(controller, audio);
+    form.FormCreate();
+    form.show();
+    QApplication::processEvents();
+    const char* names[] = {"sounds", "view",    "autoresponder", "network", "identification",
+                           "subnet", "devices", "quality",       "logs"};
+    for (int page = 0; page < 9; ++page) {
+        form.QVOptionsListLV->setCurrentRow(page);
+        if (page == 0)
+            form.QVSoundsLV->setCurrentRow(0);
+        Save(form, QString("options-%1-%2").arg(page + 1).arg(names[page]));
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,5 +65,6 @@ int main(int argc, char** argv) {
     SaveIcons();
     TQVAboutBox about("Quorvane Free [olga]", QV_VERSION " ");
     Save(about, "about");
+    SaveOptionsPages();
     return 0;
 }

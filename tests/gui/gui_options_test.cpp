@@ -1,0 +1,130 @@
+#include "QVGuiFakes.h"
+#include "ui/TQVOptionsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct GuiOptionsForm : ::testing::Test {
+    fs::path Dir;
+    TQVSettingsRepository Repository;
+    QVManagerSettings Manager;
+    TFakeOptionsHost Host;
+    TFakeAutoresponderAudio Audio;
+    std::unique_ptr<TOptionsController> Controller;
+    std::unique_ptr<TQVOptionsForm> Form;
+
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) /
+              ("gui_options_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+        Manager.AppDir = Dir.string();
+        Repository.RegistryFile = (Dir / "registry.conf").string();
+        Controller = std::make_unique<TOptionsController>(Repository, Manager, Host);
+        Form = std::make_unique<TQVOptionsForm>(*Controller, Audio);
+        Form->FormCreate();
+    }
+    void TearDown() override {
+        Form.reset();
+        fs::remove_all(Dir);
+    }
+    void Open() {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+};
+} // namespace
+
+TEST_F(GuiOptionsForm, OpensOnTheSoundsPageWithNineEntries) {
+    Open();
+    ASSERT_EQ(Form->QVOptionsListLV->count(), 9);
+    EXPECT_EQ(Form->QVOptionsListLV->item(4)->text().trimmed(), "Identification");
+    EXPECT_TRUE(Form->QVOptionsListLV->item(4)->text().startsWith("  "));
+    EXPECT_EQ(Form->windowTitle(), "Options");
+    EXPECT_TRUE(Form->QVOkB->isDefault());
+    Form->QVOptionsListLV->setCurrentRow(TQVOptionsForm::Subnet);
+    EXPECT_EQ(Form->CurrentPage(), TQVOptionsForm::Subnet);
+    QTest::mouseClick(Form->QVCancleB, Qt::LeftButton);
+    EXPECT_FALSE(Form->isVisible());
+    Open();
+    EXPECT_EQ(Form->CurrentPage(), TQVOptionsForm::Sounds);
+    EXPECT_TRUE(Form->PagePanel(TQVOptionsForm::Sounds)->isVisible());
+    EXPECT_FALSE(Form->PagePanel(TQVOptionsForm::Subnet)->isVisible());
+    // Only the messages log is offered.
+    EXPECT_TRUE(Form->LogCheckBoxes[TOptionsControls::MultipurposeLog]->isHidden());
+    EXPECT_FALSE(Form->LogCheckBoxes[TOptionsControls::MessagesLog]->isHidden());
+}
+
+TEST_F(GuiOptionsForm, SubnetListButtonsFollowTheLimits) {
+    Open();
+    Form->QVOptionsListLV->setCurrentRow(TQVOptionsForm::Subnet);
+    Form->QVSubnetIPListCB->click();
+    ASSERT_TRUE(Form->QVUserSubnetCB->isChecked());
+    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+        Form->QVEditIPRecordInListE->setText(address);
+        Form->QVAddIPToListB->click();
+    }
+    EXPECT_EQ(Form->QVSubnetIPListLB->count(), 2);
+    EXPECT_TRUE(Form->QVEditIPRecordInListE->text().isEmpty());
+
+    Form->QVSubnetIPListLB->setCurrentRow(0);
+    Form->QVEditIPRecordInListE->setText("10.9.9.9");
+    Form->QVEditIPRecordInListB->click();
+    EXPECT_EQ(Form->QVSubnetIPListLB->item(0)->text(), "10.0.0.1");
+
+    Form->QVOkB->click();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Host.Targets, (std::vector<std::string>{"192.168.1.255", "10.0.0.1", "10.0.0.2"}));
+}
+
+TEST_F(GuiOptionsForm, NewNameBroadcastsOneRenameAndTitlesFollow) {
+    Open();
+    Form->QVOptionsListLV->setCurrentRow(TQVOptionsForm::Identification);
+    EXPECT_FALSE(Form->QVNameE->isEnabled());
+    Form->QVNameRB->click();
+    EXPECT_TRUE(Form->QVNameE->isEnabled());
+    Form->QVNameE->setText("Ольга");
+    Form->QVApplyB->click();
+    Form->QVApplyB->click();
+    ASSERT_EQ(Host.Sent.size(), 1u);
+    EXPECT_EQ(Host.Sent[0], "Rename \xCE\xEB\xFC\xE3\xE0"); // Windows-1251 on the wire
+    EXPECT_EQ(Form->QVNickValue->text(), "Ольга");
+}
+
+TEST_F(GuiOptionsForm, LanguageTextsReachTheirWidgets) {
+    EXPECT_TRUE(Form->ApplyText("ButtonOK", ""));
+    EXPECT_TRUE(Form->ApplyText("BookmarkNetworkQVSubnet", " Подсеть"));
+    EXPECT_TRUE(Form->ApplyText("CaptionPathToLogFile", "Путь:"));
+    EXPECT_FALSE(Form->ApplyText("NoSuchKey", "x"));
+    EXPECT_EQ(Form->QVOkB->text(), "");
+    EXPECT_EQ(Form->QVOptionsListLV->item(5)->text().trimmed(), "Подсеть");
+}
+
+TEST_F(GuiOptionsForm, TranslucencyReportsEveryChange) {
+    std::vector<std::tuple<bool, int, int>> seen;
+    Form->OnTranslucency = [&](bool on, int main, int message) {
+        seen.emplace_back(on, main, message);
+    };
+    Open();
+    Form->QVEnableTranslucentCB->click();
+    Form->QVMainTranslucentTB->setValue(20);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), std::make_tuple(true, 20, 50));
+    Form->QVCancleB->click();
+    // Cancel leaves translucency as moved.
+    EXPECT_TRUE(Form->TranslucencyEnabled());
+    EXPECT_EQ(Form->MainTranslucency(), 20);
+}

@@ -1,6 +1,22 @@
 #include "sound/MapWaveFormats.h"
 
+#include "platform/audio/TAudioDevice.h"
 #include "sound/QualityFlags.h"
+
+namespace {
+
+class TBackendQuery : public TWaveOutQuery {
+public:
+    explicit TBackendQuery(TAudioBackend& card) : Card(card) {}
+    bool SupportsFormat(const TWaveFormat& format) const override {
+        return Card.SupportsOutputFormat(format);
+    }
+
+private:
+    TAudioBackend& Card;
+};
+
+} // namespace
 
 TMapWaveFormats BuildMapWaveFormats(const TWaveOutQuery& device) {
     TMapWaveFormats map;
@@ -13,4 +29,8 @@ TMapWaveFormats BuildMapWaveFormats(const TWaveOutQuery& device) {
             map.emplace(index, RateText(index));
     }
     return map;
+}
+
+TMapWaveFormats BuildMapWaveFormats(TAudioBackend& card) {
+    return BuildMapWaveFormats(TBackendQuery(card));
 }

@@ -2,6 +2,8 @@
 
 #include "sound/TWaveOutQuery.h"
 
+class TAudioBackend;
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,3 +13,5 @@ using TMapWaveFormats = std::map<uint16_t, std::string>;
 
 // Probes every rate index with 8-bit mono PCM, in order.
 TMapWaveFormats BuildMapWaveFormats(const TWaveOutQuery& device);
+// The same on the default output of a sound card backend.
+TMapWaveFormats BuildMapWaveFormats(TAudioBackend& card);

@@ -1,3 +1,4 @@
+#include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ADPCM.h"
 #include "sound/ApplyQuality.h"
 #include "sound/Gsm/GSM.h"
@@ -177,4 +178,18 @@ TEST(QualityMapWaveFormats, HoldsOnlyTheRatesTheCardPlays) {
     }
     FakeCard none;
     EXPECT_TRUE(BuildMapWaveFormats(none).empty());
+}
+
+TEST(QualityMapWaveFormats, VirtualCardThatRefusesOneRateLeavesItOut) {
+    TVirtualCardConfig config;
+    config.Outputs = {"/dev/null"};
+    config.RefusedRates = {44100};
+    TVirtualSoundCard card(config);
+    const auto map = BuildMapWaveFormats(card);
+    EXPECT_EQ(map.size(), 7u);
+    EXPECT_EQ(map.count(7), 0u);
+    EXPECT_EQ(map.at(1), "8,000");
+
+    TVirtualSoundCard mute(TVirtualCardConfig{});
+    EXPECT_TRUE(BuildMapWaveFormats(mute).empty()) << "no output device, no rates";
 }

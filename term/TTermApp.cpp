@@ -8,6 +8,7 @@
 #include "platform/TSingleInstance.h"
 #include "settings/TQVSettingsRepository.h"
 #include "term/TTermEventLoop.h"
+#include "term/TTermMessages.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
 
@@ -55,6 +56,11 @@ int RunTerminal(const TTermOptions& options) {
     };
     front.OnExit = exitAction;
     front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
+    TTermMessages messages(man, front);
+    front.OnTypedText = [&](const std::string& text) { messages.TypedText(text); };
+    front.OnCommand = [&](const std::string& name, const std::string& argument) {
+        return messages.Command(name, argument);
+    };
     if (options.Extend)
         options.Extend(man, front, timer);
 

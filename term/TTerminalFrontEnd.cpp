@@ -92,7 +92,10 @@ std::string TTerminalFrontEnd::HelpText() {
            ":nick NAME    show NAME to the others (saved in the settings)\n"
            ":help         this list\n"
            ":exit         leave the network and end the program\n"
-           "Any other line is typed text, sent as from the message entry.\n";
+           ":send TEXT    send TEXT as a message to the ticked users\n"
+           ":check ADDR   tick or untick the user with address ADDR\n"
+           "Any other line is typed text, sent as from the message entry: a chat\n"
+           "line to everybody, or a chat command such as /help or /msg \"user\" text.\n";
 }
 
 void TTerminalFrontEnd::HandleLine(const std::string& line) {
@@ -135,6 +138,8 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
         for (size_t start = 0, nl; (nl = help.find('\n', start)) != std::string::npos;
              start = nl + 1)
             Print("INFO " + help.substr(start, nl - start));
+    } else if (OnCommand && OnCommand(name, Utf8ToCp1251(argument))) {
+        // taken by the messages (or another part)
     } else {
         Info("unknown command :" + TermText::Visible(Utf8ToCp1251(name)) + " (try :help)");
     }

@@ -45,6 +45,9 @@ public:
     std::function<void(const std::string& nick)> OnNickChosen;
     // Typed text, Windows-1251, as the message entry would send it.
     std::function<void(const std::string& text)> OnTypedText;
+    // Commands of other parts (name without ":", argument in Windows-1251); true
+    // when the command was theirs.
+    std::function<bool(const std::string& name, const std::string& argument)> OnCommand;
 
     // Prints a line: prefix and text as they are, then a line end, flushed.
     void Print(const std::string& line);

@@ -77,6 +77,19 @@ uint32_t BlockFactor(uint8_t rateIndex, uint8_t managerState) {
     }
 }
 
+TQualityTexts TQualityTexts::FromLanguage(const std::map<std::string, std::string>& section) {
+    TQualityTexts t;
+    const auto take = [&](const char* key, std::string& field) {
+        if (const auto it = section.find(key); it != section.end())
+            field = it->second;
+    };
+    take("StatusBarMessage_kHz", t.kHz);
+    take("StatusBarMessage_Bit", t.Bit);
+    take("StatusBarMessage_Stereo", t.Stereo);
+    take("StatusBarMessage_Mono", t.Mono);
+    return t;
+}
+
 std::string QualityText(uint8_t quality, const TQualityTexts& texts) {
     std::string text = " ";
     text += RateText(quality);

@@ -3,6 +3,7 @@
 #include "sound/TCodec.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,10 @@ struct TQualityTexts {
     std::string Bit = "bit";
     std::string Stereo = "stereo";
     std::string Mono = "mono";
+
+    // Takes the StatusBarMessage_kHz, _Bit, _Stereo and _Mono texts of a
+    // language section; a key it lacks keeps its default.
+    static TQualityTexts FromLanguage(const std::map<std::string, std::string>& section);
 };
 
 // The status bar and tray description, e.g. " 8,000kHz;8 bit;mono;GSM". The

@@ -152,8 +152,15 @@ TEST(QualityText, ComposesRateWidthChannelsAndCodec) {
     for (const auto& c : cases)
         EXPECT_EQ(QualityText(c.Quality), c.Text) << int(c.Quality);
 
-    TQualityTexts de{"kHz", "Bit", "Stereo", "Mono"};
+    const auto de = TQualityTexts::FromLanguage({{"StatusBarMessage_kHz", "kHz"},
+                                                 {"StatusBarMessage_Bit", "Bit"},
+                                                 {"StatusBarMessage_Stereo", "Stereo"},
+                                                 {"Caption", "ignored"}});
     EXPECT_EQ(QualityText(3 | 8 | 32, de), " 16,000kHz;16 Bit;Stereo");
+    EXPECT_EQ(QualityText(3 | 8, de), " 16,000kHz;16 Bit;mono") << "missing key keeps its default";
+    EXPECT_EQ(QualityText(1, TQualityTexts::FromLanguage({{"StatusBarMessage_kHz", ""}})),
+              " 8,000;8 bit;mono")
+        << "an empty text stays empty";
 }
 
 TEST(QualityRates, DisplayTextsByIndex) {

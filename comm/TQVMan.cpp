@@ -106,8 +106,9 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
         Control->SendTo(block.SenderText(), block.Scratch, static_cast<size_t>(len));
 }
 
-void TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
-    UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
+int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
+    int row =
+        UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
     if (packet.ManagerState == ManagerState::Speaker) {
         SpeakerExists = true;
         uint8_t previous = Addressee.SpeakerQuality;
@@ -121,6 +122,7 @@ void TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& addres
         Addressee.ConferenceDigest = packet.ConferenceDigest;
         Addressee.ConferenceQuality = packet.ConferenceQuality;
     }
+    return row;
 }
 
 void TQVMan::RegisterPeer(CommandBlock& block) {
@@ -151,8 +153,7 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
     TQVUser& user = it->second;
     if (user.Stale) {
         user.Stale = false;
-        AddRowFor(*packet, address);
-        int row = UserList.FindByAddress(address);
+        int row = AddRowFor(*packet, address);
         UserList.SetChecked(row, user.Checked);
         if (user.Selected && row >= 0) {
             int icon = UserList.Row(row).Icon;

@@ -143,7 +143,8 @@ public:
     void Broadcast(const std::string& bytes);
 
 private:
-    void AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
+    // Returns the new row's index.
+    int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();

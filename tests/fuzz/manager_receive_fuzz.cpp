@@ -1,0 +1,74 @@
+// Arbitrary datagrams through the receive thread's drops and matching into
+// the manager's handlers (discovery, presence, rename, the messages), with
+// the terminal front end printing what they change. State carries over
+// from one input to the next, so that Exit, Rename and the purge meet rows
+// that earlier inputs made. The first byte picks the sender and now and
+// then the local state, a refresh or a purge tick; the rest is the payload.
+#include "comm/TManMessagesHost.h"
+#include "comm/TMessageHandlers.h"
+#include "comm/TQVMan.h"
+#include "net/TNetListenThread.h"
+#include "net/TUDPServer.h"
+#include "term/TTerminalFrontEnd.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+struct Harness {
+    TQVMan Man;
+    TInlineGuiDispatcher Gui;
+    CommandBlock Block;
+    TUDPServer Endpoint{"0.0.0.0", "no-such-service"}; // never opened: sends go nowhere
+    TNetListenThread Thread{Endpoint, Man.Net, Gui, Block};
+    std::FILE* Sink = std::fopen("/dev/null", "w");
+    TTerminalFrontEnd Front{Man, Sink};
+    qv::TManMessagesHost Host{Man};
+    qv::TMessageList List;
+    qv::TQVMessageFormModel Form{List, Man.ViewMode};
+    qv::TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
+
+    Harness() {
+        Man.Net.SetLocalAddresses({"10.0.0.5"});
+        Man.Net.Nick = "me";
+        Man.Control = &Endpoint;
+        Front.Attach();
+        qv::RegisterMessageHandlers(Man, Messages);
+        Man.AttachTo(Thread);
+    }
+};
+
+constexpr const char* Senders[] = {"10.0.0.1",  "10.0.0.12", "10.0.0.2", "10.0.0.5",
+                                   "127.0.0.1", "10.0.0.3",  "",         "10.0.0.255"};
+constexpr uint8_t States[] = {255, 2, 3, 6, 7, 8, 9, 10, 11, 12};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Harness h;
+    if (size == 0)
+        return 0;
+    uint8_t control = data[0];
+    switch (control >> 5) {
+    case 0:
+        h.Man.ManagerState = States[control % (sizeof States)];
+        h.Man.Addressee.PartnerAddress = Senders[control % 8];
+        h.Man.Addressee.PartnerName = control & 1 ? "a" : "";
+        break;
+    case 1:
+        h.Man.RefreshUserList();
+        break;
+    case 2:
+        for (int i = 0; i < 50; ++i)
+            h.Man.TickPurge();
+        break;
+    default:
+        break;
+    }
+    std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
+    h.Block.SetReceived(Senders[(control >> 2) & 7], payload);
+    h.Thread.Dispatch();
+    return 0;
+}

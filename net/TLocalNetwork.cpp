@@ -105,8 +105,10 @@ std::string LoginName() {
     char buffer[4096];
     if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
         return found->pw_name;
+    // A user without an entry in the user database still needs a name
+    // that peers can show.
     const char* user = getenv("USER");
-    return user ? user : "";
+    return user && *user ? user : std::to_string(geteuid());
 }
 
 bool Usable(const TInterfaceAddress& item) {

@@ -75,3 +75,22 @@ TEST(GuiCallQueue, StopWithdrawsATaskThatHasNotStarted) {
     EXPECT_EQ(queue.ProcessPending(), 1u);
     EXPECT_EQ(runs, 0);
 }
+
+TEST(GuiCallQueue, StopDuringARunningTaskStillWaitsForIt) {
+    TGuiCallQueue queue;
+    std::stop_source stop;
+    std::atomic<int> result{-1};
+    bool finished = false;
+    std::jthread worker([&] {
+        bool ran = queue.RunAndWait(
+            [&] {
+                stop.request_stop();
+                finished = true;
+            },
+            stop.get_token());
+        // Returning while the task still ran would let the caller's data go.
+        result = ran && finished ? 1 : 0;
+    });
+    ASSERT_TRUE(PumpUntil(queue, [&] { return result != -1; }));
+    EXPECT_EQ(result, 1);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The few manager fields the voice block handlers read and write. The
+// manager implements it; the handlers run on the audio threads and the GUI
+// thread changes these only while the streams that read them are stopped
+// or paused.
+#include <cstdint>
+#include <string>
+
+class TUDPServer;
+
+class TVoiceContext {
+public:
+    virtual ~TVoiceContext() = default;
+    virtual uint8_t State() const = 0;
+    // Dotted address of the talk partner.
+    virtual std::string PartnerAddress() const = 0;
+    // The talk or radio voice endpoint; nullptr when none is open.
+    virtual TUDPServer* VoiceEndpoint() = 0;
+    // The endpoint of conference member slot `slot`; nullptr when none.
+    virtual TUDPServer* MemberEndpoint(uint8_t slot) = 0;
+    // Noise gate threshold for 8-bit blocks, 0 = off.
+    virtual uint8_t VoiceBaffle() const = 0;
+    virtual void SetOutLevel(uint8_t level) = 0;
+    virtual void SetInLevel(uint8_t level) = 0;
+};

@@ -1,0 +1,258 @@
+// The voice block handlers over real UDP sockets on loopback: levels, the
+// noise gate, codecs, the talk-mode sender filter, and a whole talk path
+// from a microphone file to a speaker file.
+#include "net/TUDPServer.h"
+#include "platform/audio/TVirtualSoundCard.h"
+#include "sound/ApplyQuality.h"
+#include "sound/TVoiceHandlers.h"
+#include "sound_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+
+using namespace soundtest;
+
+namespace {
+
+constexpr uint8_t Idle = 255, Talking = 6, Speaker = 7, Listener = 8;
+
+class FakeContext : public TVoiceContext {
+public:
+    uint8_t State() const override { return StateValue; }
+    std::string PartnerAddress() const override { return Partner; }
+    TUDPServer* VoiceEndpoint() override { return Endpoint; }
+    TUDPServer* MemberEndpoint(uint8_t slot) override { return slot == 2 ? Endpoint : nullptr; }
+    uint8_t VoiceBaffle() const override { return Baffle; }
+    void SetOutLevel(uint8_t level) override { OutLevel = level; }
+    void SetInLevel(uint8_t level) override { InLevel = level; }
+
+    std::atomic<uint8_t> StateValue{Talking};
+    std::string Partner = "127.0.0.1";
+    TUDPServer* Endpoint = nullptr;
+    uint8_t Baffle = 0;
+    std::atomic<int> OutLevel{-1}, InLevel{-1};
+};
+
+std::string PortOf(TUDPServer& s) {
+    return std::to_string(s.LocalPort());
+}
+
+} // namespace
+
+TEST(VoiceLevels, FirstSampleAndNoiseGate) {
+    struct CASE {
+        std::vector<uint8_t> Block;
+        bool Wide;
+        uint8_t Level;
+    } levels[] = {
+        {{128, 0}, false, 128},    {{0, 0}, true, 128},     {{200, 3}, false, 200},
+        {{0xFF, 0x7F}, true, 255}, {{0x00, 0x80}, true, 0},
+    };
+    for (const auto& c : levels)
+        EXPECT_EQ(TVoiceHandlers::Level(c.Block.data(), c.Block.size(), c.Wide), c.Level);
+
+    std::vector<uint8_t> block{125, 124, 129, 130, 127, 0, 255};
+    TVoiceHandlers::ApplyVoiceBaffle(block.data(), block.size(), 3);
+    EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
+    TVoiceHandlers::ApplyVoiceBaffle(block.data(), block.size(), 0);
+    EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
+}
+
+TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndTheWakeUp) {
+    TSound sound;
+    TUDPServer endpoint("0.0.0.0", "0");
+    TUDPServer partner("127.0.0.3", "0"), stranger("127.0.0.2", "0"), waker("127.0.0.1", "0");
+    for (TUDPServer* s : {&partner, &stranger, &waker})
+        s->Service = PortOf(endpoint);
+    FakeContext ctx;
+    ctx.Endpoint = &endpoint;
+    ctx.Partner = "127.0.0.3";
+    ctx.Baffle = 3;
+    TVoiceHandlers handlers(sound, ctx);
+    std::vector<uint8_t> block(4);
+
+    const std::vector<uint8_t> foreign(4, 50), voice{125, 140, 124, 100};
+    stranger.SendTo("127.0.0.1", foreign.data(), 4);
+    partner.SendTo("127.0.0.1", voice.data(), 4);
+    handlers.PlayBlockHandler(block.data(), 4);
+    EXPECT_EQ(block, (std::vector<uint8_t>{127, 140, 124, 100}));
+    EXPECT_EQ(ctx.InLevel, 125);
+
+    stranger.SendTo("127.0.0.1", foreign.data(), 4);
+    waker.SendTo("127.0.0.1", " ", 1);
+    handlers.PlayBlockHandler(block.data(), 4);
+    EXPECT_EQ(block[0], ' ');
+
+    // A radio listener plays whoever sends.
+    ctx.StateValue = Listener;
+    stranger.SendTo("127.0.0.1", foreign.data(), 4);
+    handlers.PlayBlockHandler(block.data(), 4);
+    EXPECT_EQ(block, foreign);
+    // So does a conference slot, from its own endpoint.
+    stranger.SendTo("127.0.0.1", voice.data(), 4);
+    handlers.MemberBlockHandler(block.data(), 4, 2);
+    EXPECT_EQ(block[1], 140);
+}
+
+TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
+    TSound sound;
+    TUDPServer a("127.0.0.1", "0");
+    TUDPServer endpoint("127.0.0.1", "0");
+    FakeContext ctx;
+    ctx.Endpoint = &endpoint;
+    TVoiceHandlers handlers(sound, ctx);
+    std::vector<uint8_t> block(1920, 130), got(4000);
+
+    // The target list carries addresses only; both peers share a port here,
+    // so use one receiver and count datagrams.
+    endpoint.Service = PortOf(a);
+    endpoint.Targets = {"127.0.0.1", "127.0.0.1"};
+    ctx.StateValue = Speaker;
+    handlers.CaptureBlockHandler(block.data(), 1920);
+    EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 1920);
+    EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 1920);
+    EXPECT_EQ(ctx.OutLevel, 130);
+
+    // GSM in a call: one datagram of 12 frames to the partner.
+    ApplyQuality(0x41, Idle, sound);
+    ctx.StateValue = Talking;
+    handlers.CaptureBlockHandler(block.data(), 1920);
+    EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 396);
+    EXPECT_EQ(got[0] >> 4, 0xD);
+}
+
+namespace {
+
+// One side of a call: its engine on a virtual card and its voice endpoint.
+struct Side {
+    Side(TVirtualCardConfig card, uint8_t quality) {
+        Sound.SetBackend(std::make_unique<TVirtualSoundCard>(std::move(card)));
+        Sound.EnumerateDevices();
+        ApplyQuality(quality, Idle, Sound);
+        Ctx.Endpoint = &Endpoint;
+    }
+    TSound Sound;
+    TUDPServer Endpoint{"127.0.0.1", "0"};
+    FakeContext Ctx;
+    TVoiceHandlers Handlers{Sound, Ctx};
+};
+
+double Sample(const TPcmClip& c, size_t i) {
+    return double(c.Data[i]) - 128.0;
+}
+
+// Normalised correlation of source block k against the output at `at`.
+double Correlation(const TPcmClip& src, size_t from, const TPcmClip& out, size_t at, size_t n) {
+    double sx = 0, sy = 0, sxy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = Sample(src, from + i), y = Sample(out, at + i);
+        sx += x * x, sy += y * y, sxy += x * y;
+    }
+    return sx > 0 && sy > 0 ? sxy / std::sqrt(sx * sy) : 0;
+}
+
+struct MATCH {
+    double FirstDelayMs = -1;
+    double MeanCorrelation = 0;
+    size_t Blocks = 0;
+    bool Exact = true;
+};
+
+// Finds every source block in the output, in order, each a little after the
+// previous one (the speaker fills the gaps of a late datagram with silence).
+MATCH Match(const TPcmClip& src, const TPcmClip& out, size_t block, size_t blocks) {
+    MATCH m;
+    size_t at = 0;
+    double sum = 0;
+    for (size_t k = 0; k < blocks; ++k) {
+        const size_t from = k * block;
+        const size_t lo = at,
+                     hi = std::min(out.Data.size() - block, at + (k == 0 ? 8 * block : block / 4));
+        size_t best = lo;
+        double bestC = -2;
+        for (size_t p = lo; p <= hi && p + block <= out.Data.size(); ++p) {
+            const double c = Correlation(src, from, out, p, block);
+            if (c > bestC)
+                bestC = c, best = p;
+        }
+        if (!std::equal(src.Data.begin() + from, src.Data.begin() + from + block,
+                        out.Data.begin() + best))
+            m.Exact = false;
+        if (k == 0)
+            m.FirstDelayMs = best * 1000.0 / src.Format.SamplesPerSec;
+        sum += bestC;
+        at = best + block;
+        ++m.Blocks;
+    }
+    m.MeanCorrelation = m.Blocks ? sum / m.Blocks : 0;
+    return m;
+}
+
+} // namespace
+
+TEST(TalkOverLoopback, SpeechArrivesIntactWithOneToTwoBlocksOfDelay) {
+    const std::string speech = std::string(QV_TEST_DATA) + "/speech-8k16.wav";
+    TPcmClip source;
+    ASSERT_TRUE(source.Load(speech)) << speech;
+    const TPcmClip voice = source.ConvertedTo(TWaveFormat::Pcm(8000, 8, 1));
+    struct CASE {
+        const char* Name;
+        uint8_t Quality;
+        bool Exact;
+        double MinCorrelation;
+    } cases[] = {{"PCM", 1, true, 0.999}, {"GSM", 0x41, false, 0.75}, {"ADPCM", 0x81, false, 0.9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        Side caller({{{speech, false}}, {}, {}, false}, c.Quality);
+        Side callee({{}, {dir.File("heard.wav")}, {}, false}, c.Quality);
+        caller.Endpoint.Service = PortOf(callee.Endpoint);
+        const uint32_t block = caller.Sound.BlockSize; // 1920 bytes, 240 ms
+        const size_t blocks = voice.Data.size() / block;
+        ASSERT_GE(blocks, 4u);
+
+        const auto t0 = std::chrono::steady_clock::now();
+        std::atomic<size_t> played{0};
+        callee.Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
+            callee.Handlers.PlayBlockHandler(b, n);
+            ++played;
+        });
+        const auto t1 = std::chrono::steady_clock::now();
+        caller.Sound.StartCaptureStream(caller.Handlers.Capture());
+        const double startGapMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        ASSERT_TRUE(
+            WaitFor([&] { return caller.Sound.BaseSound.BytesRecorded >= blocks * block; }));
+        caller.Sound.StopCapture();
+        caller.Sound.WaitCaptureStopped();
+        // Let the last block play out (the device keeps real time), then
+        // the stop order with the wake-up.
+        ASSERT_TRUE(WaitFor([&] { return played >= blocks; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * block / 8));
+        callee.Sound.StopPlay();
+        TUDPServer waker("127.0.0.1", "0");
+        waker.Service = PortOf(callee.Endpoint);
+        waker.SendTo("127.0.0.1", " ", 1);
+        callee.Sound.WaitPlayStopped();
+
+        const TPcmClip heard = ReadWav(dir.File("heard.wav"));
+        const MATCH m = Match(voice, heard, block, blocks);
+        EXPECT_EQ(m.Blocks, blocks);
+        if (c.Exact) {
+            EXPECT_TRUE(m.Exact);
+        }
+        EXPECT_GE(m.MeanCorrelation, c.MinCorrelation);
+        // The first sample was captured at t1 and is heard at
+        // t0 + its position in the speaker file.
+        const double delayMs = m.FirstDelayMs - startGapMs;
+        const double periodMs = block * 1000.0 / 8000;
+        std::printf("[ %s ] correlation %.3f, delay %.0f ms (%.2f blocks)\n", c.Name,
+                    m.MeanCorrelation, delayMs, delayMs / periodMs);
+        EXPECT_GE(delayMs, periodMs - 20);
+        // Two block periods is what the path gives; the rest is room for a
+        // machine that is busy with other work.
+        EXPECT_LE(delayMs, 4 * periodMs);
+    }
+}

@@ -1,4 +1,5 @@
 #include "settings/TConfigFile.h"
+#include "tests/common/TFilePermissionGuard.h"
 #include "tests/unit/settings/TestTempDir.h"
 
 #include <csignal>
@@ -197,8 +198,9 @@ TEST_F(ConfigSave, WritesThroughASymbolicLink) {
 }
 
 TEST_F(ConfigSave, ReadOnlyFolderFailsAndKeepsOldFile) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+    TFilePermissionGuard asUser;
+    if (!asUser.Effective())
+        GTEST_SKIP() << "cannot give up the root override of folder permissions";
     dir.Write("ro/x.conf", "[Old]\r\nk=1\r\n\r\n");
     ::chmod(dir.File("ro").c_str(), 0555);
     TConfigFile file;

@@ -1,6 +1,7 @@
 #include "settings/TQVSettingsRepository.h"
 #include "settings/TConfigFile.h"
 #include "settings/TRegistryStore.h"
+#include "tests/common/TFilePermissionGuard.h"
 #include "tests/unit/settings/TestTempDir.h"
 
 #include <csignal>
@@ -232,8 +233,9 @@ TEST_F(Repository, FailedFirstWriteRunsOnDefaultsAndRetriesNextStart) {
 }
 
 TEST_F(Repository, ReadOnlyFolderRunsOnDefaultsAndRetriesNextStart) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+    TFilePermissionGuard asUser;
+    if (!asUser.Effective())
+        GTEST_SKIP() << "cannot give up the root override of folder permissions";
     ::chmod(dir.Path().c_str(), 0555);
     EXPECT_FALSE(repo.LoadSettings(man));
     EXPECT_EQ(repo.SoundFiles.Path[0], ".\\Sounds\\Entry.wav");

@@ -2,6 +2,7 @@
 // front end.
 #include "platform/AppPaths.h"
 #include "platform/TSingleInstance.h"
+#include "platform/audio/TVirtualSoundCard.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
 
@@ -16,6 +17,8 @@ struct TCommandLine {
     bool Terminal = false;
     bool Help = false;
     std::string AppDir;
+    bool VirtualCard = false;
+    TVirtualCardConfig Card;
     std::string ArgumentText; // what is left, as the program's own argument
     std::string Error;
 };
@@ -36,6 +39,8 @@ TCommandLine Parse(int argc, char** argv) {
             cl.AppDir = argv[++i];
         } else if (a.rfind("--appdir=", 0) == 0) {
             cl.AppDir = a.substr(9);
+        } else if (TVirtualSoundCard::ParseOption(a, cl.Card)) {
+            cl.VirtualCard = true;
         } else {
             cl.ArgumentText += (cl.ArgumentText.empty() ? "" : " ") + a;
         }
@@ -44,7 +49,7 @@ TCommandLine Parse(int argc, char** argv) {
 }
 
 void PrintHelp() {
-    std::printf("Usage: Quorvane [--terminal] [--appdir DIR] [/minimize]\n"
+    std::printf("Usage: Quorvane [--terminal] [--appdir DIR] [--virtual-in=WAV ...] [/minimize]\n"
                 "\n"
                 "A serverless voice and text communicator for the local network.\n"
                 "\n"
@@ -52,6 +57,10 @@ void PrintHelp() {
                 "                (it starts by itself when no display is found)\n"
                 "  --appdir DIR  application folder: settings file, messages log; resource\n"
                 "                folders missing there are taken from the program's folder\n"
+                "  --virtual-in=WAV, --virtual-in-loop=WAV, --virtual-out=WAV\n"
+                "                use a sound card made of WAV files instead of the machine's\n"
+                "                (one input or output device per option, in order): capture\n"
+                "                from WAV (once, or looping; empty: silence), play into WAV\n"
                 "  /minimize     start minimised to the tray\n"
                 "  --help        this text\n"
                 "\n"
@@ -98,6 +107,10 @@ int main(int argc, char** argv) {
     TTermOptions options;
     options.CommandLine = cl.ArgumentText;
     options.Instance = &instance;
+    if (cl.VirtualCard)
+        options.MakeBackend = [card = cl.Card] {
+            return std::make_unique<TVirtualSoundCard>(card);
+        };
     if (!cl.Terminal) {
         // The window front end joins here; until then, and wherever no
         // display exists, the terminal serves.

@@ -1,10 +1,13 @@
 #include "comm/TQVSession.h"
 
+#include "comm/TEngineEventSounds.h"
+#include "comm/TMainTimer.h"
 #include "comm/TQVMan.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "platform/AppPaths.h"
 #include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
 
 TQVSession::TQVSession(TQVMan& man, TQVSettingsRepository& repository)
     : Man(man), Repository(repository) {
@@ -15,6 +18,8 @@ TQVSession::~TQVSession() {
     if (Listener)
         Listener->Stop();
     Man.Control = nullptr;
+    if (EventSounds)
+        Man.Sounds = nullptr;
 }
 
 void TQVSession::LoadSettings() {
@@ -69,4 +74,24 @@ void TQVSession::Exit() {
     Man.EndAllSessions();
     if (Listener)
         Listener->Stop();
+}
+
+bool TQVSession::StartSound(TSound& sound, TMainTimer& timer) {
+    EventSounds = std::make_unique<TEngineEventSounds>(sound.EventSound);
+    Man.Sounds = EventSounds.get();
+    timer.PlaybackActive = [&sound] { return sound.Playing.IsSet(); };
+    timer.RecordingActive = [&sound] { return sound.Capturing.IsSet(); };
+    Man.OnStopSoundEngine = [&sound] {
+        sound.StopFileStream();
+        sound.StopPlay();
+        sound.StopCapture();
+        sound.StopAllMemberStreams();
+        sound.EventSound.Stop();
+    };
+    if (!sound.EnumerateDevices()) {
+        Man.StatusBar.ChangeStatusBarText(true, "Sound card is not find");
+        return false;
+    }
+    sound.BaseSound.OpenMixer();
+    return true;
 }

@@ -13,6 +13,9 @@ class TQVSettingsRepository;
 class TUDPServer;
 class TNetListenThread;
 class IGuiDispatcher;
+class TSound;
+class TMainTimer;
+class TEngineEventSounds;
 
 class TQVSession {
 public:
@@ -33,6 +36,12 @@ public:
     // The first show's network steps. False when the control endpoint could
     // not be opened (the program still runs, silently, as it always has).
     bool StartNetwork(IGuiDispatcher& gui, const std::string& service = ControlService);
+    // The first show's sound steps: the devices enumerated, the mixer opened
+    // when there is a wave-input device, else "Sound card is not find" for a
+    // moment; event sounds and the timer's sound icons from the engine.
+    // False without a wave-input device.
+    bool StartSound(TSound& sound, TMainTimer& timer);
+
     // The network side of the Exit action: sessions ended, "Exit" said, the
     // receive thread stopped.
     void Exit();
@@ -44,5 +53,6 @@ private:
     TQVSettingsRepository& Repository;
     std::unique_ptr<TUDPServer> ControlEndpoint;
     std::unique_ptr<TNetListenThread> Listener;
+    std::unique_ptr<TEngineEventSounds> EventSounds;
     CommandBlock ReceiveBlock;
 };

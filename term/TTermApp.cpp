@@ -6,7 +6,9 @@
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
+#include "platform/audio/TAlsaBackend.h"
 #include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
@@ -26,7 +28,10 @@ std::string Join(const std::vector<std::string>& items) {
 } // namespace
 
 int RunTerminal(const TTermOptions& options) {
-    TTermEventLoop::BlockTerminationSignals(); // before the receive thread exists
+    TTermEventLoop::BlockTerminationSignals(); // before any other thread exists
+    TSound sound;
+    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
+                                         : std::make_unique<TAlsaBackend>());
     TQVSettingsRepository repository;
     TQVMan man;
     TQVSession session(man, repository);
@@ -68,6 +73,7 @@ int RunTerminal(const TTermOptions& options) {
     if (!opened)
         front.Info("the control port " + options.Service +
                    " could not be opened: this copy hears nobody");
+    session.StartSound(sound, timer);
     front.Print("READY nick=" + TermText::Visible(man.Net.Nick) +
                 " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
                 " targets=" + TermText::Visible(Join(session.Control()->Targets)));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TQVMan;
@@ -11,6 +12,7 @@ class TQVSettingsRepository;
 class TTerminalFrontEnd;
 class TMainTimer;
 class TSingleInstance;
+class TAudioBackend;
 
 struct TTermOptions {
     std::string CommandLine; // the argument text ("/minimize")
@@ -18,6 +20,8 @@ struct TTermOptions {
     std::FILE* Output = stdout;
     TSingleInstance* Instance = nullptr; // the lock this copy holds, if any
     std::string Service = "2000";
+    // The sound card; none: the machine's ALSA devices.
+    std::function<std::unique_ptr<TAudioBackend>()> MakeBackend;
     // Called once the core exists, before the network starts: lets other
     // parts (messages, talk, audio) hook themselves in.
     std::function<void(TQVMan&, TTerminalFrontEnd&, TMainTimer&)> Extend;

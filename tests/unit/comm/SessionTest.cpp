@@ -1,0 +1,79 @@
+#include "comm/TMainTimer.h"
+#include "comm/TQVMan.h"
+#include "comm/TQVSession.h"
+#include "net/TUDPServer.h"
+#include "platform/IGuiDispatcher.h"
+#include "platform/audio/TVirtualSoundCard.h"
+#include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Session, NickFollowsNickType) {
+    struct Case {
+        int type;
+        std::string nick;
+    } cases[] = {{0, "box"}, {1, "login"}, {2, "chosen"}, {7, "box"}};
+    for (const auto& c : cases) {
+        TQVMan man;
+        TQVSettingsRepository repo;
+        TQVSession session(man, repo);
+        man.Net.ComputerName = "box";
+        man.Net.Login = "login";
+        repo.Nickname = "chosen";
+        repo.NickType = c.type;
+        session.ChooseNick();
+        EXPECT_EQ(man.Net.Nick, c.nick) << c.type;
+    }
+}
+
+TEST(Session, TargetsFromTheNetworkSettings) {
+    struct Case {
+        bool subnet, list;
+        std::vector<std::string> targets;
+    } cases[] = {
+        {true, false, {"10.1.255.255"}},
+        {true, true, {"10.1.255.255", "10.9.0.1", "10.9.0.2"}}, // three at start-up
+        {false, true, {"10.9.0.1", "10.9.0.2", "10.9.0.3"}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
+        TQVMan man;
+        TQVSettingsRepository repo;
+        TQVSession session(man, repo);
+        man.Net.BroadcastAddresses = {"10.1.255.255"};
+        repo.UseUserSubnet = c.subnet;
+        repo.SendToAllNetIP = c.list;
+        repo.SendToAllNetIPList = "10.9.0.1;10.9.0.2;10.9.0.3;10.9.0.4;";
+        TInlineGuiDispatcher gui;
+        ASSERT_TRUE(session.StartNetwork(gui, "0")); // an ephemeral port, not 2000
+        EXPECT_EQ(session.Control()->Targets, c.targets);
+        EXPECT_EQ(man.Control, session.Control());
+    }
+}
+
+TEST(Session, SoundStepsWithAndWithoutAMicrophone) {
+    for (bool microphone : {false, true}) {
+        TVirtualCardConfig config;
+        config.Outputs.push_back("/dev/null");
+        if (microphone)
+            config.Inputs.push_back({"", false});
+        TSound sound;
+        sound.SetBackend(std::make_unique<TVirtualSoundCard>(config));
+        TQVMan man;
+        TQVSettingsRepository repo;
+        TQVSession session(man, repo);
+        TMainTimer timer(man);
+        EXPECT_EQ(session.StartSound(sound, timer), microphone);
+        EXPECT_EQ(man.StatusBar.Shown(), microphone ? "" : "Sound card is not find");
+        EXPECT_EQ(man.StatusBar.StatusHoldTicks(), microphone ? 0 : 15);
+        EXPECT_EQ(sound.BaseSound.MixerOpen(), microphone);
+        EXPECT_NE(man.Sounds, nullptr);
+        ASSERT_TRUE(timer.PlaybackActive);
+        EXPECT_FALSE(timer.PlaybackActive());
+    }
+}
+
+} // namespace

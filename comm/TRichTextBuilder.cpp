@@ -117,8 +117,8 @@ std::optional<std::string> MakePictureRtf(std::string_view bmp) {
     return out;
 }
 
-TPictureLoader SmilesFolderLoader(const std::string& appDir) {
-    return [appDir](const std::string& file) -> std::optional<std::string> {
+TPictureLoader SmilesFolderLoader(const std::string& smilesDir) {
+    return [smilesDir](const std::string& file) -> std::optional<std::string> {
         // The table keeps Windows separators; a file name never leaves the
         // Smiles folder.
         if (file.empty() || file.find("..") != std::string::npos || file[0] == '/' ||
@@ -128,7 +128,7 @@ TPictureLoader SmilesFolderLoader(const std::string& appDir) {
         for (char& c : name)
             if (c == '\\')
                 c = '/';
-        std::ifstream in(appDir + "/Smiles/" + name, std::ios::binary);
+        std::ifstream in(smilesDir + "/" + name, std::ios::binary);
         if (!in)
             return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -25,8 +25,8 @@ using TPictureLoader = std::function<std::optional<std::string>(const std::strin
 // when the bytes are not a bitmap we can take apart safely.
 std::optional<std::string> MakePictureRtf(std::string_view bmpFile);
 
-// Reads emoticon pictures from the folder "Smiles" of the application folder.
-TPictureLoader SmilesFolderLoader(const std::string& appDir);
+// Reads emoticon pictures from `smilesDir` (the "Smiles" folder).
+TPictureLoader SmilesFolderLoader(const std::string& smilesDir);
 
 class TRichTextBuilder {
 public:

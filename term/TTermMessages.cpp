@@ -1,6 +1,10 @@
 #include "term/TTermMessages.h"
 
+#include "comm/TMessagesLanguage.h"
 #include "comm/TQVMan.h"
+#include "platform/AppPaths.h"
+#include "settings/TQVLanguage.h"
+#include "settings/TQVSettingsRepository.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
 
@@ -29,6 +33,17 @@ TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
     // No emoticon table: a terminal shows the typed characters themselves.
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
     qv::RegisterMessageHandlers(man, Core.Handlers);
+    if (man.Repository && !man.Repository->Language.empty())
+        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::ExecutableDir(),
+                                                    man.Repository->Language));
+}
+
+void TTermMessages::ApplyLanguage(const std::string& path) {
+    const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
+    Core.Commands.SetTexts(qv::ChatTextsFrom(main));
+    Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);
+    Core.Form.SetTexts(
+        qv::MessageTextsFrom(TQVLanguage::LoadSection(path, QVLanguageSection::MessageForm)));
 }
 
 TTermMessages::~TTermMessages() {

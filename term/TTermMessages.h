@@ -28,6 +28,8 @@ public:
     bool Command(const std::string& name, const std::string& argument);
 
     qv::TQVMessages& Messages() { return Core; }
+    // The chat texts, the receipt text and the captions of a language file.
+    void ApplyLanguage(const std::string& path);
 
     // IShortCutHost: a terminal has no windows, sound controls or list
     // selection; only the user list's ticks and the refresh are real.

@@ -12,17 +12,21 @@ ROW_ADD = r"^ROW\+ %s icon=0 checked=0 %s$"
 TIME = r"\[\d\d:\d\d:\d\d\]"
 
 
-def with_log(peer, enabled):
-    """Makes the peer start with the messages log switched on or off."""
+def with_settings(peer, text):
+    """Makes the peer start with extra settings sections."""
     plain = peer.write_settings
 
     def write(nick):
         plain(nick)
         with open(os.path.join(peer.appdir, "Quorvane.conf"), "ab") as f:
-            f.write(b"[Logs]\r\nEnableMessages=" + (b"TRUE" if enabled else b"FALSE") + b"\r\n\r\n")
+            f.write(text.replace("\n", "\r\n").encode("cp1251"))
 
     peer.write_settings = write
     return peer
+
+
+def with_log(peer, enabled):
+    return with_settings(peer, "[Logs]\nEnableMessages=%s\n\n" % ("TRUE" if enabled else "FALSE"))
 
 
 def log_of(peer):
@@ -129,6 +133,19 @@ def unknown_chat_sender_is_asked_who_it_is():
         a.expect(r"^CHAT navy %s <carol> known now$" % TIME)
 
 
+def russian_texts_in_chat_lines():
+    with Lan("ru") as lan:
+        a = with_settings(lan.peer("alice", start=False), "[View]\nLanguage=QV_ru.lng\n\n")
+        a.start()
+        b = lan.peer("bob")
+        meet([a, b])
+        a.send("/foo")
+        a.expect(r"^CHAT red Неизвестная команда: /foo\.$")
+        b.send('/msg "alice" привет')
+        a.expect(r"^MESSAGE 1\\1 %s bob:  привет$" % b.ip)
+        b.expect(r"^CHAT green  alice receive message$")
+
+
 if __name__ == "__main__":
     qv_e2e.main([message_to_two_ticked_peers_and_receipts, chat_lines_and_msg_by_nick_or_address,
-                 unknown_chat_sender_is_asked_who_it_is])
+                 unknown_chat_sender_is_asked_who_it_is, russian_texts_in_chat_lines])

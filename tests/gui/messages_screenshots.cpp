@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     TQVSettingsRepository repo;
     repo.LoadSmiles(appDir);
     m.Form.Builder().SetSmiles(SmilesOf(repo));
-    m.Form.Builder().SetLoader(SmilesFolderLoader(appDir));
+    m.Form.Builder().SetLoader(SmilesFolderLoader(appDir + "/Smiles"));
     form.SetModel(&m.Form);
     form.resize(460, 300);
 

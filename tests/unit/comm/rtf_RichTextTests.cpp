@@ -128,7 +128,7 @@ TEST(RichTextBuilder, SmilesFolderLoaderStaysInItsFolder) {
     fs::create_directories(dir / "Smiles" / "sub");
     std::ofstream(dir / "Smiles" / "sub" / "a.bmp") << "A";
     std::ofstream(dir / "secret.bmp") << "S";
-    auto load = SmilesFolderLoader(dir.string());
+    auto load = SmilesFolderLoader((dir / "Smiles").string());
     EXPECT_EQ(load("sub\\a.bmp"), std::optional<std::string>("A"));
     EXPECT_FALSE(load("..\\secret.bmp"));
     EXPECT_FALSE(load("/etc/passwd"));

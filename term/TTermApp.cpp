@@ -14,6 +14,7 @@
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,13 @@ std::string Join(const std::vector<std::string>& items) {
 
 int RunTerminal(const TTermOptions& options) {
     TTermEventLoop::BlockTerminationSignals(); // before any other thread exists
+    // A reader that goes away must not kill us before we can say Exit.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The loop and the hand-over queue outlive everything that may post to
+    // them, the receive thread in particular.
+    TTermEventLoop loop;
+    TGuiCallQueue gui;
+    gui.AdoptCurrentThread();
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
                                          : std::make_unique<TAlsaBackend>());
@@ -47,9 +55,6 @@ int RunTerminal(const TTermOptions& options) {
     front.PrintCaption();
     man.Tray->SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
 
-    TTermEventLoop loop;
-    TGuiCallQueue gui;
-    gui.AdoptCurrentThread();
     bool exiting = false;
     auto exitAction = [&] {
         if (exiting)

@@ -43,10 +43,13 @@ def discovery_presence_and_rename():
             assert c.ip not in rows and known == 1, (p.nick, rows, known)
 
 
-def sigterm_says_exit():
+def sigterm_says_exit_and_input_end_does_not():
     with Lan("term") as lan:
         a = lan.peer("alice")
-        b = lan.peer("bob")
+        b = lan.peer("bob", stdin=subprocess.DEVNULL)  # its input ends at once
+        a.expect(ROW_ADD % (b.ip, "bob"))
+        a.send(":refresh")  # bob still answers long after his input ended
+        a.expect(r"^ROWS cleared$")
         a.expect(ROW_ADD % (b.ip, "bob"))
         b.signal(signal.SIGTERM)
         b.expect(r"^EXIT$")
@@ -87,5 +90,5 @@ def second_copy_hands_over_to_the_first():
 
 
 if __name__ == "__main__":
-    qv_e2e.main([discovery_presence_and_rename, sigterm_says_exit,
+    qv_e2e.main([discovery_presence_and_rename, sigterm_says_exit_and_input_end_does_not,
                  killed_peer_is_purged_after_a_refresh, second_copy_hands_over_to_the_first])

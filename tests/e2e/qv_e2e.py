@@ -60,8 +60,9 @@ class Peer:
         with open(os.path.join(self.appdir, "Quorvane.conf"), "wb") as f:
             f.write(b"[Network]\r\nNickType=2\r\nNickname=" + nick.encode("cp1251") + b"\r\n\r\n")
 
-    def start(self, extra_args=()):
-        """Starts the program with its own folders; stdin stays a pipe."""
+    def start(self, extra_args=(), stdin=subprocess.PIPE):
+        """Starts the program with its own folders; stdin stays a pipe unless
+        another is given (subprocess.DEVNULL: input ends at once)."""
         self.write_settings(self.nick)
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -72,7 +73,7 @@ class Peer:
         }
         cmd = ["ip", "netns", "exec", self.ns, self.lan.binary, "--terminal",
                "--appdir", self.appdir] + list(extra_args)
-        self.proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, env=env)
         threading.Thread(target=self._read, daemon=True).start()
         self.expect(r"^READY ")
@@ -213,7 +214,7 @@ class Lan:
         run("ip", "-n", name, "link", "set", "lo", "up")
         return name
 
-    def peer(self, nick, start=True, extra_args=()):
+    def peer(self, nick, start=True, extra_args=(), stdin=subprocess.PIPE):
         index = len(self.peers) + 1
         ns = self._netns("p%d" % index)
         ip = "10.99.0.%d" % index
@@ -226,7 +227,7 @@ class Lan:
         p = Peer(self, index, nick, ns, ip)
         self.peers.append(p)
         if start:
-            p.start(extra_args)
+            p.start(extra_args, stdin)
         return p
 
     def close(self):

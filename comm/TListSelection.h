@@ -39,6 +39,8 @@ public:
 
     // After a refresh of the list, or when the current row is gone.
     void Clear() { CurrentAddress.clear(); }
+    // When the current row is known elsewhere (the user list model).
+    void SetCurrent(const std::string& address) { CurrentAddress = address; }
     const std::string& Current() const { return CurrentAddress; }
     int CurrentRow(const IUserListRows& rows) const;
 

@@ -1,10 +1,12 @@
 #include "platform/TX11WindowFinder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef QV_HAVE_XCB
+#include <poll.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -102,6 +104,9 @@ template <typename T> struct TFreeReply {
 template <typename T> using TReply = std::unique_ptr<T, TFreeReply<T>>;
 
 constexpr std::uint32_t WmStateIconic = 3;
+// How long a hidden window's program may take to show it again; a program
+// that hangs must not keep a second start (or the hot key) waiting.
+constexpr auto MapWait = std::chrono::milliseconds(1000);
 // Source indication "pager": asks the manager to honour the request even
 // though it comes from outside the window's own program.
 constexpr std::uint32_t ActiveWindowFromPager = 2;
@@ -113,6 +118,7 @@ struct TX11WindowFinder::TAtoms {
     std::uint32_t NetWmName = 0;
     std::uint32_t NetActiveWindow = 0;
     std::uint32_t NetSupportingWmCheck = 0;
+    std::uint32_t RestoreRequest = 0;
 };
 
 TX11WindowFinder::TX11WindowFinder(const char* display) {
@@ -136,6 +142,7 @@ TX11WindowFinder::TX11WindowFinder(const char* display) {
     Atoms->NetWmName = Atom("_NET_WM_NAME");
     Atoms->NetActiveWindow = Atom("_NET_ACTIVE_WINDOW");
     Atoms->NetSupportingWmCheck = Atom("_NET_SUPPORTING_WM_CHECK");
+    Atoms->RestoreRequest = Atom(RestoreRequestAtom);
 }
 
 TX11WindowFinder::~TX11WindowFinder() {
@@ -257,12 +264,51 @@ std::uint32_t TX11WindowFinder::FocusWindow() {
     return reply ? reply->focus : 0;
 }
 
-void TX11WindowFinder::Restore(const TX11TopWindow& window) {
+bool TX11WindowFinder::Restore(const TX11TopWindow& window) {
     if (window.Viewable)
-        return;
-    // Mapping a hidden or iconic window asks the manager to show it (a map
-    // request); without a manager it simply appears.
-    xcb_map_window(Conn, window.Id);
+        return true;
+    if (window.Iconic) {
+        // Mapping an iconic window is the request to show it normally.
+        xcb_map_window(Conn, window.Id);
+        return true;
+    }
+    // Sent with no event mask, the message goes to the window's own program.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window.Id;
+    event.type = Atoms->RestoreRequest;
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    xcb_send_event(Conn, 0, window.Id, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    return false;
+}
+
+bool TX11WindowFinder::WaitUntilMapped(std::uint32_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(Conn, window, XCB_CW_EVENT_MASK, &mask);
+    // Asked after selecting the events, so a map in between is not missed.
+    TReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(Conn, xcb_get_window_attributes(Conn, window), nullptr));
+    if (!attributes)
+        return false;
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+        return true;
+    auto deadline = std::chrono::steady_clock::now() + MapWait;
+    for (;;) {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(Conn)) {
+            TReply<xcb_generic_event_t> event(raw);
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                reinterpret_cast<xcb_map_notify_event_t*>(raw)->window == window)
+                return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(Conn))
+            return false;
+        pollfd connection{xcb_get_file_descriptor(Conn), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+    }
 }
 
 void TX11WindowFinder::Activate(const TX11TopWindow& window, bool managed) {
@@ -302,8 +348,12 @@ bool TX11WindowFinder::BringProgramToFront() {
     if (choice.Application != nullptr)
         Restore(*choice.Application);
     if (front != nullptr) {
-        Restore(*front);
-        Activate(*front, managed);
+        // A window its program is asked to show can only be activated once
+        // it is mapped. Its program activates it too, but a window manager
+        // that guards against focus stealing may refuse that request, made
+        // with the program's own (old) user time.
+        if (Restore(*front) || WaitUntilMapped(front->Id))
+            Activate(*front, managed);
     }
     Sync();
     return front != nullptr;

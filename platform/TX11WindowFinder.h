@@ -11,11 +11,17 @@
 // A window of another program whose title begins with "Quorvane" is ignored.
 //
 // Bringing forward: an iconic or hidden (withdrawn) application window is
-// restored; then the About box comes forward if one exists, else the options
+// restored; then the About box comes forward if one is shown, else the options
 // dialog if it is shown, else the main window (restored first when it is
 // iconic or hidden in the tray). With a window manager running the request
-// goes through its active-window protocol; without one the window is mapped,
-// raised and given the keyboard focus directly.
+// goes through its active-window protocol; without one the window is raised
+// and given the keyboard focus directly.
+//
+// An iconic window is restored by mapping it. A hidden one belongs to its
+// program, which alone knows how to show it again (a toolkit that did not map
+// a window itself will not paint it): it gets a client message of type
+// RestoreRequestAtom and must show, raise and activate the window itself;
+// once it is mapped (within a second) it is activated from here as well.
 //
 // Typical use at a second start:
 //     if (TX11WindowFinder::RaiseFirstCopy()) ...  // then exit 0
@@ -41,6 +47,9 @@ struct TX11TopWindow {
 
 class TX11WindowFinder {
 public:
+    // The client message a hidden window receives when it should come back.
+    static constexpr const char* RestoreRequestAtom = "_QV_RESTORE_WINDOW";
+
     enum class TRole { NotOurs, Main, Application, About, Options };
 
     // The windows picked from a walk: null where none was found.
@@ -90,7 +99,9 @@ private:
     std::uint32_t WindowProperty(std::uint32_t window, std::uint32_t property);
     std::uint32_t ClientOf(std::uint32_t frame);
     TX11TopWindow Describe(std::uint32_t frame);
-    void Restore(const TX11TopWindow& window);
+    // False when the window's program was asked to show it itself.
+    bool Restore(const TX11TopWindow& window);
+    bool WaitUntilMapped(std::uint32_t window);
     void Activate(const TX11TopWindow& window, bool managed);
     void Sync();
 };

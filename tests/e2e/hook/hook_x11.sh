@@ -6,67 +6,7 @@
 #   hook_x11.sh MODE TOOLS_DIR HOOK_LIBRARY
 set -euo pipefail
 mode=$1 tools=$2 lib=$3
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ "$mode" = bare ] || command -v openbox >/dev/null || { echo "SKIP: no openbox"; exit 77; }
-
-tmp=$(mktemp -d "/tmp/qvhook-$$-XXXXXX")
-pids=()
-cleanup() {
-  exec 4>&- 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export HOME=$tmp XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache XDG_RUNTIME_DIR=$tmp
-xwin=$tools/qvhook_xwin
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A display number of Xvfb's own choosing, so parallel runs never collide.
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-echo "display $DISPLAY"
-
-if [ "$mode" = openbox ]; then
-  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-  pids+=($!)
-  "$xwin" wait-wm || fail "openbox did not start"
-fi
-
-# window NAME TITLE CLASS: starts a stand-in window; its id lands in $NAME.
-window() {
-  local name=$1
-  "$xwin" window "$2" "$3" "$tmp/$name.log" >"$tmp/$name.id" &
-  pids+=($!)
-  eval "${name}_pid=$!"
-  for _ in $(seq 200); do [ -s "$tmp/$name.id" ] && break; sleep 0.1; done
-  [ -s "$tmp/$name.id" ] || fail "window $name did not appear: $(cat "$tmp"/*.log; xwininfo -root -tree; cat $tmp/openbox.log)"
-  printf -v "$name" '%s' "$(cat "$tmp/$name.id")"
-}
-
-focus_other() {
-  if [ "$mode" = openbox ]; then
-    xdotool windowactivate --sync "$other"
-  else
-    xdotool windowraise "$other" windowfocus --sync "$other"
-  fi
-  "$xwin" wait-front "$other" || fail "could not focus the other program"
-}
-hide_main() {
-  xdotool windowunmap --sync "$main"
-  "$xwin" wait-state "$main" withdrawn || fail "main window did not hide"
-}
-hot_key() { xdotool keydown ctrl keydown alt keydown n keyup n keyup alt keyup ctrl; }
-expect_state() {
-  local got
-  got=$("$xwin" state "$1")
-  [ "$got" = "$2" ] || fail "$3: window is $got, expected $2"
-}
+. "$(dirname "$0")/xdisplay.sh"
 
 window main "Quorvane Free [bob]" TQuorvaneMainForm
 window other "Quorvane notes - another program" TNotesForm

@@ -34,6 +34,23 @@ template <typename Check> bool WaitFor(Check check) {
     return true;
 }
 
+void Activate(Display* display, Window window) {
+    if (!TX11WindowFinder().WindowManagerRuns()) {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XFlush(display);
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // from the window's own program
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 int RunWindow(const char* title, const char* windowClass, const char* logPath) {
     FILE* log = std::fopen(logPath, "a");
     Display* display = XOpenDisplay(nullptr);
@@ -72,9 +89,22 @@ int RunWindow(const char* title, const char* windowClass, const char* logPath) {
     }
     std::printf("%lu\n", window);
     std::fflush(stdout);
+    Atom restore = XInternAtom(display, TX11WindowFinder::RestoreRequestAtom, False);
+    bool restoring = false;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
+        // Asked to come back from hiding: show, raise and activate, as the
+        // program's own windows do.
+        if (event.type == ClientMessage && event.xclient.message_type == restore) {
+            restoring = true;
+            XMapRaised(display, window);
+            XFlush(display);
+        }
+        if (event.type == MapNotify && restoring) {
+            restoring = false;
+            Activate(display, window);
+        }
         if (event.type != KeyPress && event.type != KeyRelease)
             continue;
         KeySym keysym = XLookupKeysym(&event.xkey, 0);

@@ -23,7 +23,7 @@ qt_window() {
 }
 expect_restored() {
   read -r -t 20 word <&7 ||
-    fail "$1: the Qt window did not come back: $(cat "$tmp/qt.err"; "$xwin" wait-front "$qt_id" 2>&1)"
+    fail "$1: the Qt window did not come back: $(tail -3 "$tmp/qt.err"; "$xwin" wait-front "$qt_id" 2>&1 && echo "X: in front"; xprop -root _NET_ACTIVE_WINDOW)"
   [ "$word" = restored ] || fail "$1: $word"
   wait "$qt_pid" || fail "$1: the Qt window exited with $?"
   exec 7<&-

@@ -30,21 +30,27 @@ int main(int argc, char** argv) {
     TX11RestoreRequest::Install(&window);
     window.show();
 
-    bool hidden = false;
+    // hidden: asked to hide; announced: the hiding is complete, which for
+    // Qt includes dropping the focus (it waits a moment for the focus to come
+    // back before it lets go; a restore before that would leave Qt thinking
+    // the window is still inactive).
+    bool hidden = false, announced = false;
     int ticks = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!hidden && window.windowHandle() != nullptr && window.windowHandle()->isExposed()) {
             minimise ? window.showMinimized() : window.hide();
             hidden = true;
+        } else if (hidden && !announced && QGuiApplication::focusWindow() == nullptr) {
+            announced = true;
             std::printf("hidden %llu\n", static_cast<unsigned long long>(window.winId()));
             std::fflush(stdout);
-        } else if (hidden && window.isVisible() && !window.isMinimized() &&
+        } else if (announced && window.isVisible() && !window.isMinimized() &&
                    window.isActiveWindow()) {
             std::printf("restored\n");
             std::fflush(stdout);
             app.quit();
-        } else if (hidden && ++ticks % 20 == 0) {
+        } else if (announced && ++ticks % 20 == 0) {
             std::fprintf(stderr, "visible %d minimised %d active %d\n", window.isVisible(),
                          window.isMinimized(), window.isActiveWindow());
         }

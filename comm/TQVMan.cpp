@@ -106,9 +106,25 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
         Control->SendTo(block.SenderText(), block.Scratch, static_cast<size_t>(len));
 }
 
+uint64_t TQVMan::PartnerRowId() const {
+    int row = Addressee.PartnerRow;
+    return row >= 0 && row < UserList.Count() ? UserList.Row(row).Id : 0;
+}
+
+void TQVMan::FollowPartnerRow(uint64_t partnerId) {
+    // Rows move when others are inserted, removed or renamed in the sorted
+    // list; PartnerRow must keep naming the partner's row, or none.
+    if (!Addressee.PartnerName.empty())
+        FindPartnerRow();
+    else if (partnerId != 0)
+        Addressee.PartnerRow = UserList.FindById(partnerId);
+}
+
 int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
+    uint64_t partner = PartnerRowId();
     int row =
         UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
+    FollowPartnerRow(partner);
     if (packet.ManagerState == ManagerState::Speaker) {
         SpeakerExists = true;
         uint8_t previous = Addressee.SpeakerQuality;
@@ -147,7 +163,6 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
         Users.emplace(address, std::move(u));
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
-        FindPartnerRow();
         return;
     }
     TQVUser& user = it->second;
@@ -162,6 +177,9 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
             UserList.SetCurrentRow(row);
             UserList.SetSelected(row, true);
             UserList.SetDropTarget(row, true);
+            // The highlighted row is the addressee again, as if clicked.
+            if (Addressee.PartnerName.empty())
+                Addressee.PartnerRow = row;
         }
     }
     if (packet->ManagerState == ManagerState::Idle)
@@ -180,16 +198,9 @@ void TQVMan::OnThereIs(CommandBlock& block) {
 void TQVMan::RemoveRowAt(int row) {
     if (PeerIcons::IsHighlighted(UserList.Row(row).Icon))
         UserList.ClearCurrentRow();
+    uint64_t partner = PartnerRowId();
     UserList.RemoveRow(row);
-    // Keep PartnerRow pointing at the partner's row, or at none: by name
-    // when the partner is known by name, else by following the shift.
-    if (!Addressee.PartnerName.empty()) {
-        FindPartnerRow();
-    } else if (Addressee.PartnerRow == row) {
-        Addressee.PartnerRow = -1;
-    } else if (Addressee.PartnerRow > row) {
-        --Addressee.PartnerRow;
-    }
+    FollowPartnerRow(partner);
 }
 
 void TQVMan::OnExit(CommandBlock& block) {
@@ -238,9 +249,9 @@ void TQVMan::OnRename(CommandBlock& block) {
     int row = UserList.FindByAddress(std::string(block.SenderText()));
     if (row < 0)
         return;
-    int at = UserList.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
-    if (!Addressee.PartnerName.empty() && at != row)
-        FindPartnerRow();
+    uint64_t partner = PartnerRowId();
+    UserList.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
+    FollowPartnerRow(partner);
 }
 
 void TQVMan::FindPartnerRow() {
@@ -260,6 +271,7 @@ void TQVMan::FindPartnerRow() {
 
 void TQVMan::RefreshUserList() {
     UserList.Clear();
+    Addressee.PartnerRow = -1; // no rows, so no partner's row until it answers
     for (auto& [address, user] : Users)
         user.Stale = true;
     UserList.ClearCurrentRow();

@@ -278,6 +278,30 @@ TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {
     EXPECT_EQ(Man.Addressee.PartnerRow, -1);
 }
 
+TEST_F(ManFixture, PartnerRowKeepsNamingThePartnersRowAsRowsMove) {
+    Hello("10.0.0.5", "m");
+    Man.Addressee.PartnerRow = 0; // chosen by a click, no name yet
+    Hello("10.0.0.1", "a");       // sorts in front
+    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    Receive("10.0.0.1", "Rename z"); // moves behind
+    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    Hello("10.0.0.2", "b");
+    Receive("10.0.0.2", "Exit b");
+    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    Receive("10.0.0.5", "Exit m");
+    EXPECT_EQ(Man.Addressee.PartnerRow, -1); // its row is gone
+    // A refresh empties the list; the selected user answering is the
+    // addressee again.
+    Hello("10.0.0.5", "m");
+    Man.Users.at("10.0.0.5").Selected = true;
+    Man.RefreshUserList();
+    EXPECT_EQ(Man.Addressee.PartnerRow, -1);
+    Hello("10.0.0.1", "a");
+    Hello("10.0.0.5", "m");
+    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList.FindByAddress("10.0.0.5"));
+    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+}
+
 TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {
     ASSERT_TRUE(Man.ToggleAbsent());
     EXPECT_EQ(Man.ManagerState, ManagerState::Absent);

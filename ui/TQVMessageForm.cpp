@@ -1,6 +1,7 @@
 #include "ui/TQVMessageForm.h"
 
 #include "comm/Links.h"
+#include "comm/SnapToWorkArea.h"
 #include "ui/QVText.h"
 #include "ui/TQVRichTextBrowser.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
@@ -312,4 +314,21 @@ void TQVMessageForm::ScrollChatToEnd() {
 void TQVMessageForm::QVRxREURLClick(const QString& url) {
     if (qv::IsOpenableLink(url.toStdString()) && OpenLink)
         OpenLink(url);
+}
+
+void TQVMessageForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    QScreen* display = screen();
+    if (Snapping || !display || !isVisible())
+        return;
+    const QRect area = display->availableGeometry();
+    const QRect frame = frameGeometry();
+    const TWindowPlace snapped =
+        SnapToWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                       {frame.left(), frame.top(), frame.width(), frame.height()});
+    if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
+        Snapping = true;
+        move(snapped.Left, snapped.Top);
+        Snapping = false;
+    }
 }

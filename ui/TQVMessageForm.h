@@ -65,6 +65,9 @@ public:
     QSplitter* Splitter1 = nullptr;
     QMenu* QVChatPM = nullptr;
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
     QWidget* BuildMessagePanel();
     QWidget* BuildChatPanel();
@@ -76,4 +79,5 @@ private:
     TQtLineEntry EditEntry{nullptr};
     TQtMemoEntry MemoEntry{nullptr};
     std::function<void(const QString&)> OpenLink;
+    bool Snapping = false;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -142,4 +143,14 @@ TEST(MessageFormWidget, TypedTextMovesIntoTheChatEntry) {
     QTest::mouseClick(f.Form.QVChatMessB, Qt::LeftButton);
     EXPECT_EQ(f.Main.EditEntry.Text(), "\xe5\xf9\xb8");
     EXPECT_EQ(f.Form.QVSMSEdit->text(), "");
+}
+
+TEST(MessageFormWidget, SnapsToTheWorkAreaEdges) {
+    FormFixture f;
+    f.Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Form));
+    const QRect area = f.Form.screen()->availableGeometry();
+    f.Form.move(area.left() + 7, area.top() + 40);
+    EXPECT_EQ(f.Form.frameGeometry().left(), area.left());
+    EXPECT_EQ(f.Form.frameGeometry().top(), area.top() + 40);
 }

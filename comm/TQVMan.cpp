@@ -328,7 +328,7 @@ void TQVMan::ResetPeerLink(const std::string& address) {
         return;
     case ManagerState::ConferenceMember:
         if (address == Addressee.OwnerAddress) {
-            RunOwnHandler(W::DisposeConference, address, "DisposeConference ");
+            RunOwnHandler(W::DisposeConference, address, "DisposeConference " + address + " 0");
             return;
         }
         [[fallthrough]];

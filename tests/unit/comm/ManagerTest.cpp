@@ -151,7 +151,7 @@ TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
         {3, "StopCall", "StopCall "},
         {ManagerState::Talking, "StopCall", "StopCall "},
         {ManagerState::Autoresponding, "StopCall", "StopCall "},
-        {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference "},
+        {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference 10.0.0.5 0"},
         {ManagerState::ConferenceOwner, "RemoveUserFromConference",
          "RemoveUserFromConference 10.0.0.5 0 3"},
         {ManagerState::Idle, "DeleteSpeaker", "DeleteSpeaker "},

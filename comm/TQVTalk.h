@@ -1,0 +1,62 @@
+// Talk: a two-party call placed, answered by hand or after the auto
+// phone-up wait, or answered by the autoresponder while the user is absent.
+// The call is known only by the partner's address; every command from
+// another address is refused or ignored. Runs on the GUI thread, except the
+// autoresponder's file streaming.
+#pragma once
+
+#include "net/CommandBlock.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+class TVoiceContext;
+
+class TQVTalk {
+public:
+    static constexpr const char* AutoresponderFile = ".\\Sounds\\Autoresponder.wav";
+    static constexpr int CallButtonHoldTicks = 7;
+    static constexpr int AutoresponderTailMs = 300;
+
+    explicit TQVTalk(TVoiceContext& voice);
+    ~TQVTalk();
+    TQVTalk(const TQVTalk&) = delete;
+    TQVTalk& operator=(const TQVTalk&) = delete;
+
+    // Places, answers or ends a call. While ringing, the caller's row becomes
+    // the current one unless Ctrl is held.
+    void TalkToggle(bool ctrlHeld = false);
+    // The auto phone-up countdown ran out: the talk button goes down and
+    // the call is answered.
+    void AutoAnswer();
+    // Makes `row` the current row and the partner row, as a click does.
+    void SelectRow(int row);
+
+    void OnCall(CommandBlock& block);
+    void OnAnswer(CommandBlock& block);
+    void OnBusy(CommandBlock& block);
+    void OnStopCall(CommandBlock& block);
+
+    // The talk part of the exit: a running call is ended with "StopCall",
+    // the capture stream stopped in every state.
+    void EndSessions();
+
+    bool AutoresponderRunning() const { return Autoresponder.joinable() && !Finished; }
+    // Stops the autoresponder's streaming and waits for its thread; the
+    // caller still gets its "StopCall".
+    void StopAutoresponder();
+
+private:
+    void MoveHighlightTo(int row);
+    void EndRunningCall();
+    void StartOrAnswer();
+    void StartAutoresponder(const std::string& caller);
+    void FinishAutoresponder();
+
+    TVoiceContext& Voice;
+    std::jthread Autoresponder;
+    std::atomic<bool> Finished{true};
+    std::string AutoresponderCaller;
+    std::string SavedPartner;
+};

@@ -1,0 +1,29 @@
+// Talk, radio and conference together: one object per program that hooks
+// their handlers into the manager, the auto phone-up into the main timer
+// and their exit steps into EndAllSessions. The front ends call its three
+// parts for the buttons, menus and commands.
+#pragma once
+
+#include "comm/TQVConference.h"
+#include "comm/TQVRadio.h"
+#include "comm/TQVTalk.h"
+#include "comm/TVoiceContext.h"
+
+class TQVVoice {
+public:
+    TQVVoice(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDispatcher* gui);
+    ~TQVVoice();
+    TQVVoice(const TQVVoice&) = delete;
+    TQVVoice& operator=(const TQVVoice&) = delete;
+
+    TVoiceContext Context;
+    TQVTalk Talk;
+    TQVRadio Radio;
+    TQVConference Conference;
+
+    // Talk, then radio, then the conference, before the engine stops.
+    void EndSessions();
+
+private:
+    void RegisterHandlers();
+};

@@ -1,0 +1,225 @@
+#include "talk_VoiceFixture.h"
+
+#include "comm/ManagerState.h"
+#include "comm/Md5Hex.h"
+#include "comm/VoiceCommands.h"
+
+namespace {
+
+namespace MS = ManagerState;
+namespace VC = VoiceCommands;
+
+TEST(ConfTexts, ReadersRefuseWhatTheyCannotReadInFull) {
+    const std::string a19(19, '1'), a20(20, '1'), a23(23, '1');
+    struct Case {
+        std::string text;
+        bool ok;
+    } adds[] = {
+        {"AddUserToConference 10.0.0.2 0", true},     {"AddUserToConference 10.0.0.2 0 4", true},
+        {"AddUserToConference 10.0.0.2 0 -1", true},  {"AddUserToConference 10.0.0.2 0 9", true},
+        {"AddUserToConference 10.0.0.2 0 10", false}, {"AddUserToConference 10.0.0.2 0 -2", false},
+        {"AddUserToConference 10.0.0.2 0 x", false},  {"AddUserToConference 10.0.0.2 0 1x", false},
+        {"AddUserToConference 10.0.0.2 1 3", false},  {"AddUserToConference 10.0.0.2 zero", false},
+        {"AddUserToConference 10.0.0.2", false},      {"AddUserToConference " + a19 + " 0", true},
+        {"AddUserToConference " + a20 + " 0", false},
+    };
+    for (const auto& c : adds)
+        EXPECT_EQ(VC::ParseAddUser(c.text).has_value(), c.ok) << c.text;
+    Case removes[] = {
+        {"RemoveUserFromConference 10.0.0.2 0 3", true},
+        {"RemoveUserFromConference 10.0.0.2 0 -1", false},
+        {"RemoveUserFromConference 10.0.0.2 0 255", false},
+        {"RemoveUserFromConference 10.0.0.2 0", false},
+    };
+    for (const auto& c : removes)
+        EXPECT_EQ(VC::ParseRemoveUser(c.text).has_value(), c.ok) << c.text;
+    Case creates[] = {
+        {"CreateConference 10.0.0.2 None 1 0", true},
+        {"CreateConference 10.0.0.2 None 256 0", false},
+        {"CreateConference 10.0.0.2 None q 0", false},
+        {"CreateConference 10.0.0.2 None 1 7", false},
+        {"CreateConference 10.0.0.2 None 1", false},
+        {"CreateConference " + std::string(22, '1') + " None 1 0", true},
+        {"CreateConference " + a23 + " None 1 0", false},
+    };
+    for (const auto& c : creates)
+        EXPECT_EQ(VC::ParseCreateConference(c.text).has_value(), c.ok) << c.text;
+    EXPECT_TRUE(VC::ParseDisposeConference("DisposeConference 10.0.0.2 0"));
+    EXPECT_FALSE(VC::ParseDisposeConference("DisposeConference 10.0.0.2 00x"));
+    auto c = VC::ParseCreateConference("CreateConference 10.0.0.2 None 65 0");
+    EXPECT_EQ(c->Digest, "");
+    EXPECT_EQ(c->Quality, 65);
+}
+
+TEST_F(VoiceFixture, CreatingAnnouncesTheDigestOrNone) {
+    Man.TalkQualityFlags = 3;
+    for (std::string password : {"", "secret"}) {
+        Man.UserInfo.ConferencePassword = password;
+        Voice->Conference.ConferenceToggle();
+        EXPECT_EQ(TakeSent(), Strings{"CreateConference 10.0.0.1 " +
+                                      (password.empty() ? "None" : Md5Hex(password)) + " 3 0"});
+        EXPECT_EQ(Engine.Take(),
+                  (Strings{"apply 3 11", "out 0", "open conference", "in 0", "capture"}));
+        EXPECT_EQ(Ports, std::vector<uint16_t>{2005});
+        EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+        EXPECT_FALSE(Ctl().TalkEnabled || Ctl().RadioEnabled || Ctl().OptionsEnabled);
+        Voice->Conference.ConferenceToggle();
+        EXPECT_EQ(TakeSent(), Strings{"DisposeConference 10.0.0.1 0"});
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+        Engine.Take();
+        Ports.clear();
+    }
+}
+
+TEST_F(VoiceFixture, TheOwnerHandsOutSlotsInOrderAndRefusesASixth) {
+    Voice->Conference.ConferenceAction();
+    TakeSent();
+    Ports.clear();
+    const std::string j[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4",
+                             "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+    Receive(j[0], "AddUserToConference " + j[0] + " 0");
+    EXPECT_EQ(TakeSent(), Strings{"AddUserToConference 127.0.0.2 0 0"});
+    Receive(j[1], "AddUserToConference " + j[1] + " 0");
+    // The existing members first, to the joiner; then its own, to all.
+    EXPECT_EQ(TakeSent(),
+              (Strings{"AddUserToConference 127.0.0.2 0 0", "AddUserToConference 127.0.0.3 0 1"}));
+    for (int i = 2; i < 5; ++i)
+        Receive(j[i], "AddUserToConference " + j[i] + " 0");
+    EXPECT_EQ(TakeSent().size(), 2u + 3u + 4u + 3u);
+    EXPECT_EQ(Ports, (std::vector<uint16_t>{2006, 2007, 2008, 2009, 2010}));
+    EXPECT_EQ(Engine.MemberStreams, (std::set<uint8_t>{0, 1, 2, 3, 4}));
+    Receive(j[5], "AddUserToConference " + j[5] + " 0");
+    EXPECT_EQ(TakeSent(), Strings{"AddUserToConference 127.0.0.7 0 -1"});
+
+    // A member leaving frees its slot; the next joiner gets the lowest.
+    Engine.Take();
+    Receive(j[1], "RemoveUserFromConference 127.0.0.3 0 1");
+    EXPECT_EQ(Engine.Take(), (Strings{"stop member 1", "wait member 1"}));
+    EXPECT_EQ(Voice->Context.MemberEndpoint(1), nullptr);
+    Receive(j[5], "AddUserToConference " + j[5] + " 0");
+    EXPECT_EQ(TakeSent().back(), "AddUserToConference 127.0.0.7 0 1");
+}
+
+TEST_F(VoiceFixture, RemovalsNamingAnotherSlotHolderChangeNothing) {
+    Voice->Conference.ConferenceAction();
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Engine.Take();
+    Receive("127.0.0.3", "RemoveUserFromConference 127.0.0.3 0 0");
+    Receive("127.0.0.3", "RemoveUserFromConference 127.0.0.3 0 4");
+    EXPECT_TRUE(Engine.Take().empty());
+    EXPECT_NE(Voice->Context.MemberEndpoint(0), nullptr);
+}
+
+class JoinFixture : public VoiceFixture {
+protected:
+    void Announce(const std::string& digest) {
+        Hello("127.0.0.9", "owner");
+        Receive("127.0.0.9", "CreateConference 127.0.0.9 " + digest + " 65 0");
+        TakeSent();
+    }
+};
+
+TEST_F(JoinFixture, APasswordMustMatchTheAnnouncedDigest) {
+    Announce(Md5Hex("right"));
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 3);
+    Voice->Conference.ConferenceRightButton("wrong");
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(Engine.Take().empty());
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_FALSE(Ctl().ConferenceDown);
+    EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+    Voice->Conference.ConferenceRightButton("right");
+    EXPECT_EQ(TakeSent(), Strings{"AddUserToConference 10.0.0.1 0"});
+    EXPECT_EQ(Engine.Take(), (Strings{"apply 65 12", "out 0", "open conference"}));
+    EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+}
+
+TEST_F(JoinFixture, AMemberPlaysEveryoneAndSendsOnItsOwnSlot) {
+    Announce("None");
+    Voice->Conference.ConferenceAction();
+    TakeSent();
+    Engine.Take();
+    Receive("127.0.0.9", "AddUserToConference 127.0.0.2 0 0");
+    Receive("127.0.0.9", "AddUserToConference 127.0.0.3 0 1");
+    Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 2");
+    // Owner on 2005 under our slot, the others on 2006 + k, ours to send.
+    EXPECT_EQ(Ports, (std::vector<uint16_t>{2006, 2007, 2005, 2008}));
+    EXPECT_EQ(Engine.MemberStreams, (std::set<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(Engine.Take(), (Strings{"member 0", "member 1", "member 2", "in 0", "capture"}));
+    EXPECT_EQ(Man.Addressee.ConferenceSlotByte, 2);
+    // Assignments from anyone but the owner, or repeated, are ignored.
+    Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
+    Receive("127.0.0.9", "AddUserToConference 127.0.0.6 0 1");
+    Receive("127.0.0.9", "AddUserToConference 127.0.0.6 0 -1");
+    EXPECT_TRUE(Engine.Take().empty());
+
+    Voice->Conference.ConferenceAction();
+    EXPECT_EQ(TakeSent(), Strings{"RemoveUserFromConference 10.0.0.1 0 2"});
+    EXPECT_EQ(Engine.Take(),
+              (Strings{"stop members", "wait members", "stop capture", "wait capture"}));
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Man.MemberEndpoints[i], nullptr);
+}
+
+TEST_F(JoinFixture, ARefusedJoinerReturnsToIdle) {
+    Announce("None");
+    Voice->Conference.ConferenceAction();
+    Engine.Take();
+    Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 -1");
+    EXPECT_EQ(Engine.Take(), Strings{"wait members"});
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+    EXPECT_FALSE(Ctl().ConferenceDown);
+}
+
+TEST_F(JoinFixture, TheOwnersDisposeEndsTheConferenceSilently) {
+    Announce("None");
+    Voice->Conference.ConferenceAction();
+    Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 0");
+    TakeSent();
+    Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_FALSE(Man.ConferenceExists);
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+    // A new toggle now creates a conference of our own.
+    Voice->Conference.ConferenceAction();
+    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+}
+
+TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
+    Announce("None");
+    Voice->Conference.ConferenceAction();
+    Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 0");
+    TakeSent();
+    Man.RefreshUserList();
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
+        Man.TickPurge();
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_FALSE(Man.ConferenceExists);
+
+    // The owner's side: a vanished member frees its slot.
+    Voice->Conference.ConferenceAction();
+    Hello("127.0.0.2", "bob");
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Man.RefreshUserList();
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
+        Man.TickPurge();
+    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
+    EXPECT_EQ(Voice->Context.MemberEndpoint(0), nullptr);
+}
+
+TEST_F(VoiceFixture, ExitDisposesTheOwnConference) {
+    Voice->Conference.ConferenceAction();
+    TakeSent();
+    Man.EndAllSessions();
+    EXPECT_EQ(TakeSent(), (Strings{"DisposeConference 10.0.0.1 0", "Exit me"}));
+    EXPECT_FALSE(Engine.Capturing);
+}
+
+} // namespace

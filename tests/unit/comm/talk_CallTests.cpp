@@ -1,0 +1,248 @@
+#include "talk_VoiceFixture.h"
+
+#include "comm/ManagerState.h"
+
+namespace {
+
+namespace MS = ManagerState;
+const std::string Q1 = " 8,000kHz;8 bit;mono";
+std::string Bytes(const char* s, size_t n) {
+    return std::string(s, n);
+}
+
+TEST_F(VoiceFixture, PlacingACallSendsCallAndOpensPausedStreams) {
+    Man.TalkQualityFlags = 0x41; // GSM
+    Select("127.0.0.2", "bob");
+    Voice->Talk.TalkToggle();
+    EXPECT_EQ(TakeSent(), Strings{Bytes("Call me\0\x41", 9)});
+    EXPECT_EQ(Engine.Take(), (Strings{"apply 65 255", "pause play", "pause capture", "in 0",
+                                      "capture", "out 0", "play"}));
+    EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+    EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
+    EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
+    EXPECT_EQ(Timer.CallButtonTicks, 7u);
+    EXPECT_FALSE(Ctl().OptionsEnabled || Ctl().RadioEnabled || Ctl().ConferenceEnabled);
+    EXPECT_TRUE(Ctl().TalkChecked);
+}
+
+TEST_F(VoiceFixture, WithoutASelectedUserNothingHappens) {
+    Hello("127.0.0.2", "bob");
+    Voice->Talk.TalkToggle();
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(Engine.Take().empty());
+    EXPECT_EQ(Man.StatusBar.Shown(), "User not selected!");
+    EXPECT_EQ(Man.StatusBar.StatusHoldTicks(), 15);
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+}
+
+TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
+    struct Case {
+        std::string from;
+        uint8_t quality;
+        Strings engine;
+    } cases[] = {
+        {"127.0.0.2", 1, {"resume capture", "resume play"}},
+        {"127.0.0.2",
+         0x83,
+         {"stop play", "wait play", "stop capture", "wait capture", "apply 131 6", "out 0", "play",
+          "in 0", "capture"}},
+        {"127.0.0.3", 1, {}}, // not the partner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " " + std::to_string(c.quality));
+        Hello("127.0.0.3", "eve");
+        PlaceCallTo("127.0.0.2", "bob");
+        Receive(c.from, std::string("Answer ") + static_cast<char>(c.quality));
+        EXPECT_EQ(Engine.Take(), c.engine);
+        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        if (!c.engine.empty())
+            EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(c.quality));
+        Voice->Talk.TalkToggle(); // hang up for the next case
+        TakeSent();
+        Engine.Take();
+    }
+}
+
+TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
+    Hello("127.0.0.3", "eve");
+    Hello("127.0.0.2", "bob");
+    Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3"));
+    Man.AutoPhoneUpWaitTime = 4;
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+    EXPECT_EQ(Man.ManagerState, MS::Ringing);
+    EXPECT_EQ(Engine.Take(), Strings{"loop "}); // the ring slot is empty here
+    EXPECT_EQ(Timer.AutoAnswerTicks, 40u);
+    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Call bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2) " + Q1);
+
+    Voice->Talk.TalkToggle();
+    EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
+    EXPECT_EQ(Engine.Take(), (Strings{"apply 1 2", "in 0", "capture", "out 0", "play"}));
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Timer.AutoAnswerTicks, 0u);
+    // The caller's row became the current one, highlighted.
+    EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.2"));
+    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.2")).Icon, 12);
+    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.3")).Icon, 0);
+    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + Q1);
+}
+
+TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
+    Engine.RefusedRates = {7};
+    Hello("127.0.0.2", "bob");
+    Receive("127.0.0.2", Bytes("Call bob\0\x2F", 10)); // 44100 Hz 16-bit stereo
+    Engine.Take();
+    Voice->Talk.TalkToggle();
+    EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
+    EXPECT_EQ(Engine.Take().front(), "apply 1 2");
+    // The status names what the caller offered.
+    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(0x2F));
+}
+
+TEST_F(VoiceFixture, CallsDuringACallAreRefusedExceptThePartnersOwn) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Receive("127.0.0.3", Bytes("Call eve\0\x01", 10));
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10)); // both called at once: both wait
+    EXPECT_EQ(TakeSent(), Strings{"Busy "});
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+}
+
+TEST_F(VoiceFixture, BusyCountsOnlyFromThePartnerOfAWaitingCall) {
+    Receive("127.0.0.2", "Busy "); // idle: nothing to refuse
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    PlaceCallTo("127.0.0.2", "bob");
+    Receive("127.0.0.3", "Busy ");
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    Receive("127.0.0.2", "Busy ");
+    EXPECT_EQ(Man.ManagerState, MS::Busy);
+    EXPECT_EQ(Engine.Take(), Strings{"beep"});
+    EXPECT_EQ(Man.StatusBar.Shown(), "Busy");
+    EXPECT_EQ(Tray.Events.back(), "1:8:Busy");
+    // The streams stay open until the user ends the attempt.
+    Voice->Talk.TalkToggle();
+    EXPECT_EQ(TakeSent(), Strings{"StopCall"});
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+}
+
+TEST_F(VoiceFixture, StopCallEndsOnlyThePartnersCall) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Receive("127.0.0.3", "StopCall");
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_TRUE(Engine.Take().empty());
+    Receive("127.0.0.2", "StopCall");
+    EXPECT_EQ(Engine.Take(), (Strings{"resume capture", "stop capture", "wait capture",
+                                      "resume play", "stop play", "wait play"}));
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+    EXPECT_TRUE(Ctl().OptionsEnabled && Ctl().RadioEnabled && Ctl().ConferenceEnabled);
+    EXPECT_FALSE(Ctl().TalkChecked);
+    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Tray.Events.back(), "1:8:" + Man.MainCaption());
+}
+
+TEST_F(VoiceFixture, HangingUpSendsStopCallAndClosesEverything) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Receive("127.0.0.2", "Answer \x01");
+    Engine.Take();
+    Voice->Talk.TalkToggle();
+    EXPECT_EQ(TakeSent(), Strings{"StopCall"});
+    EXPECT_EQ(Engine.Take(), (Strings{"stop capture", "wait capture", "stop play", "wait play"}));
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+    EXPECT_TRUE(Ctl().OptionsEnabled && Ctl().RadioEnabled && Ctl().ConferenceEnabled);
+}
+
+TEST_F(VoiceFixture, AutoPhoneUpAnswersAfterTheWaitUnlessTheCallerHangsUp) {
+    Man.AutoPhoneUpWaitTime = 3;
+    for (bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp);
+        Hello("127.0.0.2", "bob");
+        Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+        for (int i = 0; i < 29; ++i)
+            Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::Ringing);
+        if (hangUp)
+            Receive("127.0.0.2", "StopCall");
+        Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, hangUp ? MS::Idle : MS::Talking);
+        EXPECT_EQ(TakeSent(), hangUp ? Strings{} : Strings{"Answer \x01"});
+        if (!hangUp) {
+            Voice->Talk.TalkToggle();
+            TakeSent();
+        }
+    }
+}
+
+TEST_F(VoiceFixture, APeerGoneMidCallIsHungUpAtThePurge) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Man.RefreshUserList();
+    TakeSent();
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
+        Man.TickPurge();
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+    EXPECT_FALSE(Engine.Playing || Engine.Capturing);
+}
+
+TEST_F(VoiceFixture, APeerAnnouncingIdleEndsTheCallWithIt) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Hello("127.0.0.2", "bob", 255);
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+}
+
+TEST_F(VoiceFixture, ExitDuringACallSendsStopCallBeforeExit) {
+    PlaceCallTo("127.0.0.2", "bob");
+    Man.EndAllSessions();
+    EXPECT_EQ(TakeSent(), (Strings{"StopCall", "Exit me"}));
+    EXPECT_FALSE(Engine.Playing || Engine.Capturing);
+}
+
+TEST_F(VoiceFixture, TheAutoresponderAnswersPlaysAndHangsUp) {
+    Hello("127.0.0.2", "bob");
+    Man.ManagerState = MS::Absent;
+    Receive("127.0.0.2", Bytes("Call bob\0\x41", 10));
+    EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
+    ASSERT_TRUE(Engine.WaitStreaming());
+    EXPECT_EQ(Engine.StreamedPath, TQVTalk::AutoresponderFile);
+    EXPECT_EQ(Man.ManagerState, MS::Autoresponding);
+    EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
+    // A second caller meanwhile is busy.
+    Receive("127.0.0.3", Bytes("Call eve\0\x01", 10));
+    EXPECT_EQ(TakeSent(), Strings{"Busy "});
+    Engine.ReleaseFile(); // the message ends
+    ASSERT_TRUE(PumpUntil([&] { return Man.ManagerState == MS::Absent; }));
+    EXPECT_EQ(TakeSent(), Strings{"StopCall"});
+    EXPECT_EQ(VoiceEndpoint(), nullptr);
+    EXPECT_EQ(Engine.Take().front(), "apply 1 9");
+}
+
+TEST_F(VoiceFixture, TheCallerHangingUpStopsTheAutoresponder) {
+    Hello("127.0.0.2", "bob");
+    Man.ManagerState = MS::Absent;
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+    ASSERT_TRUE(Engine.WaitStreaming());
+    TakeSent();
+    Receive("127.0.0.2", "StopCall");
+    ASSERT_TRUE(PumpUntil([&] { return Man.ManagerState == MS::Absent; }));
+    EXPECT_EQ(TakeSent(), Strings{"StopCall"});
+}
+
+TEST_F(VoiceFixture, CallingWhileTheAutoresponderPlaysComesBackFirst) {
+    Hello("127.0.0.2", "bob");
+    Select("127.0.0.3", "eve");
+    Man.ManagerState = MS::Absent;
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+    ASSERT_TRUE(Engine.WaitStreaming());
+    TakeSent();
+    Voice->Talk.TalkToggle(); // the selected row is eve's
+    EXPECT_EQ(TakeSent(), (Strings{"StopCall", "IamComeBack mybox", Bytes("Call me\0\x01", 9)}));
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.3");
+    EXPECT_NE(VoiceEndpoint(), nullptr);
+}
+
+} // namespace

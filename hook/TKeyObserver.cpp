@@ -2,7 +2,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
@@ -113,13 +112,12 @@ void TKeyObserver::OnRecorded(int category, const unsigned char* data, unsigned 
         SignalStarted();
         return;
     }
-    if (category != XRecordFromServer || words * 4 < sizeof(xEvent))
-        return;
-    const auto* event = reinterpret_cast<const xEvent*>(data);
-    int type = event->u.u.type & 0x7f;
-    if (type == KeyPress || type == KeyRelease)
-        Handler(Translator.Translate(type == KeyRelease, event->u.u.detail,
-                                     event->u.keyButtonPointer.state));
+    bool release = false;
+    std::uint8_t keycode = 0;
+    std::uint16_t state = 0;
+    if (category == XRecordFromServer &&
+        TXKeyTranslator::ReadKeyEvent(data, words * 4, release, keycode, state))
+        Handler(Translator.Translate(release, keycode, state));
 }
 
 void TKeyObserver::CloseDisplays() {

@@ -1,5 +1,9 @@
 #include "hook/TXKeyTranslator.h"
 
+#include <X11/X.h>
+#include <X11/Xproto.h>
+#include <cstring>
+
 #include "hook/QuorvaneHook.h"
 
 namespace {
@@ -38,6 +42,21 @@ unsigned long TXKeyTranslator::VirtualKeyOf(unsigned long keysym) {
 bool TXKeyTranslator::IsHotKey(unsigned long virtualKey, long flags) {
     const long needed = QV_KEYFLAG_UP | QV_KEYFLAG_CTRL | QV_KEYFLAG_ALT;
     return virtualKey == VirtualKeyN && (flags & needed) == needed;
+}
+
+bool TXKeyTranslator::ReadKeyEvent(const unsigned char* data, std::size_t bytes, bool& release,
+                                   std::uint8_t& keycode, std::uint16_t& state) {
+    if (data == nullptr || bytes < sizeof(xEvent))
+        return false;
+    xEvent event;
+    std::memcpy(&event, data, sizeof event); // the record's data need not be aligned
+    int type = event.u.u.type & 0x7f;        // the top bit marks events sent by clients
+    if (type != KeyPress && type != KeyRelease)
+        return false;
+    release = type == KeyRelease;
+    keycode = event.u.u.detail;
+    state = event.u.keyButtonPointer.state;
+    return true;
 }
 
 void TXKeyTranslator::SetVirtualKey(std::uint8_t keycode, unsigned long virtualKey) {

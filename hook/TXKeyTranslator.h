@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct TKeyMessage {
@@ -20,6 +21,11 @@ public:
     static unsigned long VirtualKeyOf(unsigned long keysym);
     // Ctrl+Alt+N being released.
     static bool IsHotKey(unsigned long virtualKey, long flags);
+
+    // Reads a key press or release from recorded X protocol data (one event
+    // record); false for anything else or too little data.
+    static bool ReadKeyEvent(const unsigned char* data, std::size_t bytes, bool& release,
+                             std::uint8_t& keycode, std::uint16_t& state);
 
     void SetVirtualKey(std::uint8_t keycode, unsigned long virtualKey);
     // X modifier masks (bits of the event state) that mean Ctrl and Alt.

@@ -38,6 +38,14 @@ TX11WindowFinder::TRole TX11WindowFinder::RoleOf(const std::string& title,
     return TRole::NotOurs;
 }
 
+std::string TX11WindowFinder::ClassOfWmClass(const std::string& value) {
+    std::size_t split = value.find('\0');
+    if (split == std::string::npos)
+        return {};
+    std::size_t end = std::min(value.find('\0', split + 1), value.size());
+    return value.substr(split + 1, std::min<std::size_t>(end - split - 1, MaxTextBytes));
+}
+
 TX11WindowFinder::TChoice TX11WindowFinder::Choose(const std::vector<TX11TopWindow>& topDown) {
     TChoice choice;
     for (const TX11TopWindow& window : topDown) {
@@ -216,13 +224,7 @@ TX11TopWindow TX11WindowFinder::Describe(std::uint32_t frame) {
     window.Title = TextProperty(window.Id, Atoms->NetWmName, MaxTextBytes);
     if (window.Title.empty())
         window.Title = TextProperty(window.Id, XCB_ATOM_WM_NAME, MaxTextBytes);
-    // WM_CLASS holds "instance\0class\0"; the class is the second string.
-    std::string wmClass = TextProperty(window.Id, XCB_ATOM_WM_CLASS, 2 * MaxTextBytes + 2);
-    std::size_t split = wmClass.find('\0');
-    if (split != std::string::npos) {
-        std::string rest = wmClass.substr(split + 1);
-        window.Class = rest.substr(0, std::min<std::size_t>(rest.find('\0'), MaxTextBytes));
-    }
+    window.Class = ClassOfWmClass(TextProperty(window.Id, XCB_ATOM_WM_CLASS, 2 * MaxTextBytes + 2));
 
     TReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(Conn, xcb_get_window_attributes(Conn, window.Id), nullptr));

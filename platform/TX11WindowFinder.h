@@ -63,6 +63,9 @@ public:
     };
 
     static TRole RoleOf(const std::string& title, const std::string& windowClass);
+    // The class part of a WM_CLASS value ("instance\0class\0"), which any
+    // program may have set to anything; cut to the length the rules read.
+    static std::string ClassOfWmClass(const std::string& value);
     // `topDown` lists the windows from the top of the stack; the last match of
     // each role wins.
     static TChoice Choose(const std::vector<TX11TopWindow>& topDown);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
+#include <X11/Xproto.h>
 #include <X11/keysym.h>
+
+#include <cstring>
 
 #include "hook/QuorvaneHook.h"
 #include "hook/TXKeyTranslator.h"
@@ -71,6 +75,45 @@ TEST(XKeyTranslator, AltFoundOnAnotherModifier) {
         TXKeyTranslator::IsHotKey(78, translator.Translate(true, 57, (1 << 2) | (1 << 5)).Flags));
     EXPECT_FALSE(
         TXKeyTranslator::IsHotKey(78, translator.Translate(true, 57, (1 << 2) | (1 << 3)).Flags));
+}
+
+TEST(XKeyTranslator, ReadsKeyEventsFromRecordedData) {
+    struct Case {
+        std::uint8_t type;
+        std::size_t bytes;
+        bool read, release;
+    };
+    const Case cases[] = {
+        {KeyPress, sizeof(xEvent), true, false},
+        {KeyRelease, sizeof(xEvent), true, true},
+        {KeyRelease | 0x80, sizeof(xEvent), true, true}, // sent by a client
+        {KeyRelease, sizeof(xEvent) + 4, true, true},
+        {KeyRelease, sizeof(xEvent) - 1, false, false},
+        {ButtonPress, sizeof(xEvent), false, false},
+        {MotionNotify, sizeof(xEvent), false, false},
+    };
+    for (const Case& c : cases) {
+        unsigned char data[sizeof(xEvent) + 8] = {};
+        xEvent event{};
+        event.u.u.type = c.type;
+        event.u.u.detail = 57;
+        event.u.keyButtonPointer.state = 0x0c;
+        std::memcpy(data + 1, &event, sizeof event); // unaligned on purpose
+        bool release = false;
+        std::uint8_t keycode = 0;
+        std::uint16_t state = 0;
+        ASSERT_EQ(TXKeyTranslator::ReadKeyEvent(data + 1, c.bytes, release, keycode, state), c.read)
+            << int(c.type) << " " << c.bytes;
+        if (c.read) {
+            EXPECT_EQ(release, c.release);
+            EXPECT_EQ(keycode, 57);
+            EXPECT_EQ(state, 0x0c);
+        }
+    }
+    bool release;
+    std::uint8_t keycode;
+    std::uint16_t state;
+    EXPECT_FALSE(TXKeyTranslator::ReadKeyEvent(nullptr, 64, release, keycode, state));
 }
 
 } // namespace

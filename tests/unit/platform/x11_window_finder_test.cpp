@@ -142,3 +142,26 @@ TEST(QuorvaneHookLoader, NoDisplayMeansNoHotKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(X11WindowFinder, ClassPartOfWmClass) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string value, windowClass;
+    };
+    const Case cases[] = {
+        {"quorvane\0TQuorvaneMainForm\0"s, "TQuorvaneMainForm"},
+        {"quorvane\0TQVAboutBox"s, "TQVAboutBox"}, // no closing zero
+        {"\0TQVOptionsForm\0"s, "TQVOptionsForm"},
+        {"TQuorvaneMainForm"s, ""}, // instance only
+        {""s, ""},
+        {"a\0\0"s, ""},
+        {"a\0TQVAboutBox\0extra\0"s, "TQVAboutBox"},
+        {"a\0"s + std::string(400, 'x'), std::string(299, 'x')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TX11WindowFinder::ClassOfWmClass(c.value), c.windowClass);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // front end.
 #include "platform/AppPaths.h"
 #include "platform/TSingleInstance.h"
+#include "platform/TX11WindowFinder.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
@@ -98,9 +99,12 @@ int main(int argc, char** argv) {
 
     TSingleInstance instance;
     if (instance.Acquire() == TSingleInstance::Result::Second) {
+        // A first copy with windows is raised on the display; a terminal one
+        // hears it through the channel and says so.
+        bool raised = HasDisplay() && TX11WindowFinder::RaiseFirstCopy();
         bool told = instance.NotifyFirst();
         std::printf("Quorvane is already running%s\n",
-                    told ? "; it was asked to come forward" : "");
+                    raised || told ? "; it was asked to come forward" : "");
         return 0;
     }
 

@@ -6,6 +6,9 @@
 #include "platform/audio/TVirtualSoundCard.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
+#ifdef QV_HAVE_QT
+#include "ui/TQVGuiApp.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +111,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef QV_HAVE_QT
+    if (!cl.Terminal && GuiAvailable()) {
+        TGuiOptions gui;
+        gui.Argc = argc;
+        gui.Argv = argv;
+        gui.CommandLine = cl.ArgumentText;
+        gui.Instance = &instance;
+        return RunGui(gui);
+    }
+#endif
     TTermOptions options;
     options.CommandLine = cl.ArgumentText;
     options.Instance = &instance;

@@ -4,15 +4,6 @@ namespace {
 constexpr uint8_t StateTalking = 6;
 }
 
-int TListSelection::CurrentRow(const IUserListRows& rows) const {
-    if (CurrentAddress.empty())
-        return -1;
-    for (int row = 0; row < rows.RowCount(); ++row)
-        if (rows.RowAddress(row) == CurrentAddress)
-            return row;
-    return -1;
-}
-
 void TListSelection::MoveHighlight(IUserListRows& rows, int from, int to) {
     // A row keeps a highlighted picture only once: a presence update may have
     // reset it to the plain picture already.
@@ -25,7 +16,7 @@ void TListSelection::MoveHighlight(IUserListRows& rows, int from, int to) {
 void TListSelection::SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users,
                                        uint8_t managerState) {
     const int selected = rows.SelectedRow();
-    const int current = CurrentRow(rows);
+    const int current = rows.CurrentRow();
     if (selected >= 0 && selected != current) {
         if (managerState == StateTalking) {
             // The partner of a running call stays the addressee.
@@ -36,12 +27,12 @@ void TListSelection::SyncListSelection(IUserListRows& rows, IUserSelectionFlags&
         users.SetAddresseeListIndex(selected);
     }
     if (selected >= 0) {
-        if (current >= 0 && users.HasUser(CurrentAddress))
-            users.SetUserSelected(CurrentAddress, false);
+        if (current >= 0 && users.HasUser(rows.RowAddress(current)))
+            users.SetUserSelected(rows.RowAddress(current), false);
         const std::string address = rows.RowAddress(selected);
         if (users.HasUser(address))
             users.SetUserSelected(address, true);
-        CurrentAddress = address;
+        rows.SetCurrentRow(selected);
     }
     for (int row = 0; row < rows.RowCount(); ++row) {
         const std::string address = rows.RowAddress(row);

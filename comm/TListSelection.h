@@ -13,6 +13,10 @@ public:
     virtual void SetRowImage(int row, int image) = 0;
     virtual bool RowChecked(int row) const = 0;
     virtual int SelectedRow() const = 0; // -1 when none
+    // The row of the current addressee, kept by the list model so that it
+    // follows its peer when rows are sorted or inserted.
+    virtual int CurrentRow() const = 0;
+    virtual void SetCurrentRow(int row) = 0;
     // A refused change: the selected row loses its focus mark and the current
     // row gets the focus mark and the drop-target highlight back.
     virtual void ShowRefusedSelection(int selectedRow, int currentRow) = 0;
@@ -28,23 +32,14 @@ public:
     virtual void SetAddresseeListIndex(int row) = 0;
 };
 
-// Makes the selected row of the user list the current addressee. The current
-// row is remembered by address, so sorting or inserting rows cannot move the
-// highlight onto another peer.
+// Makes the selected row of the user list the current addressee.
 class TListSelection {
 public:
     static constexpr int HighlightOffset = 12;
 
-    void SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users, uint8_t managerState);
-
-    // After a refresh of the list, or when the current row is gone.
-    void Clear() { CurrentAddress.clear(); }
-    // When the current row is known elsewhere (the user list model).
-    void SetCurrent(const std::string& address) { CurrentAddress = address; }
-    const std::string& Current() const { return CurrentAddress; }
-    int CurrentRow(const IUserListRows& rows) const;
+    static void SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users,
+                                  uint8_t managerState);
 
 private:
-    void MoveHighlight(IUserListRows& rows, int from, int to);
-    std::string CurrentAddress;
+    static void MoveHighlight(IUserListRows& rows, int from, int to);
 };

@@ -18,6 +18,8 @@ public:
                 return i;
         return -1;
     }
+    int CurrentRow() const override { return List.CurrentRow(); }
+    void SetCurrentRow(int row) override { List.SetCurrentRow(row); }
     void ShowRefusedSelection(int selectedRow, int currentRow) override {
         List.SetSelected(selectedRow, false);
         if (currentRow >= 0) {
@@ -51,12 +53,7 @@ private:
 void TManListSelection::SyncListSelection() {
     TRows rows(Man.UserList);
     TFlags flags(Man);
-    // The model is the one record of the current row; the rule starts from it.
-    int current = Man.UserList.CurrentRow();
-    if (current >= 0)
-        Rule.SetCurrent(Man.UserList.Row(current).Address);
-    else
-        Rule.Clear();
-    Rule.SyncListSelection(rows, flags, Man.ManagerState);
-    Man.UserList.SetCurrentRow(Rule.CurrentRow(rows));
+    // The model is the one record of the current row; the rule reads and
+    // moves it there.
+    TListSelection::SyncListSelection(rows, flags, Man.ManagerState);
 }

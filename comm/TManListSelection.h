@@ -16,5 +16,4 @@ public:
 
 private:
     TQVMan& Man;
-    TListSelection Rule;
 };

@@ -2,6 +2,7 @@
 
 #include "comm/TMainFormModel.h"
 #include "comm/TOptionsModel.h"
+#include "settings/TQVLanguage.h"
 
 #include <algorithm>
 
@@ -45,17 +46,6 @@ bool ValidIndex(int index, size_t size) {
 std::string TOptionsController::CurrentNick(const TOptionsControls& controls) const {
     return TOptionsModel::NickForType(controls.NickType, Host.ComputerName(), Host.Login(),
                                       controls.Name);
-}
-
-std::string TOptionsController::LanguageFromEntry(const std::string& entry) {
-    std::string name = entry;
-    const size_t first = name.find('/');
-    if (first != std::string::npos)
-        name.erase(0, first + 1);
-    const size_t second = name.find('/');
-    if (second != std::string::npos)
-        name.erase(second, 1);
-    return name;
 }
 
 void TOptionsController::FillNetworkInfo(TOptionsControls& controls) const {
@@ -130,7 +120,7 @@ void TOptionsController::Create(TOptionsControls& controls) {
     LoadIntoControls(controls);
     if (!controls.LanguageEntries.empty()) {
         controls.SelectedLanguage =
-            TOptionsModel::LanguageEntryFor(controls.LanguageEntries, Repository.Language);
+            TQVLanguage::SelectLanguageEntry(controls.LanguageEntries, Repository.Language);
         Host.ApplyMainWindowTexts(Repository.Language);
         Host.ApplyMessageWindowTexts(Repository.Language);
     }
@@ -188,7 +178,7 @@ void TOptionsController::ApplyLanguage(TOptionsControls& controls) {
     // With no entry selected no file name can be taken: the setting stays.
     if (ValidIndex(controls.SelectedLanguage, controls.LanguageEntries.size()))
         Repository.Language =
-            LanguageFromEntry(controls.LanguageEntries[controls.SelectedLanguage]);
+            TQVLanguage::LanguageFromEntry(controls.LanguageEntries[controls.SelectedLanguage]);
     Host.ApplyMainWindowTexts(Repository.Language);
     Host.ApplyOptionsDialogTexts(Repository.Language);
     Host.ApplyMessageWindowTexts(Repository.Language);

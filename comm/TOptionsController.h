@@ -52,7 +52,6 @@ private:
     void ApplyNetwork(TOptionsControls& controls);
     void ApplyLanguage(TOptionsControls& controls);
     std::string CurrentNick(const TOptionsControls& controls) const;
-    static std::string LanguageFromEntry(const std::string& entry);
 
     TQVSettingsRepository& Repository;
     QVManagerSettings& Manager;

@@ -76,17 +76,6 @@ int TOptionsModel::CodecPosition(uint8_t quality) {
     return position <= CodecAdpcm ? position : -1;
 }
 
-int TOptionsModel::LanguageEntryFor(const std::vector<std::string>& entries,
-                                    const std::string& languageSetting) {
-    if (languageSetting.empty())
-        return -1;
-    int found = -1;
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].find(languageSetting) != std::string::npos)
-            found = static_cast<int>(i);
-    return found;
-}
-
 TOptionsModel::TNetworkPlan
 TOptionsModel::PlanNetworkApply(const TNetworkChoice& choice,
                                 const std::vector<std::string>& broadcastAddresses) {

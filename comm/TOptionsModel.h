@@ -35,10 +35,6 @@ public:
     static bool QualityStereo(uint8_t quality) { return quality & 0x20; }
     static bool QualitySixteenBit(uint8_t quality) { return quality & 0x08; }
 
-    // The entry that names the stored language file; the last match wins.
-    static int LanguageEntryFor(const std::vector<std::string>& entries,
-                                const std::string& languageSetting);
-
     // What Apply does to the network when a subnet page control changed.
     struct TNetworkPlan {
         bool Rediscover = false;

@@ -88,18 +88,11 @@ TEST(UiOptionsNick, TypeChoosesTheNickAndOnlyAChangeRenames) {
     EXPECT_EQ(longRename->size(), 7 + TOptionsModel::MaxNickLength);
 }
 
-TEST(UiOptionsView, TranslucencyAndLanguageEntry) {
+TEST(UiOptionsView, TranslucencyAlpha) {
     EXPECT_EQ(TOptionsModel::TranslucencyAlpha(0), 127);
     EXPECT_EQ(TOptionsModel::TranslucencyAlpha(25), 191);
     EXPECT_EQ(TOptionsModel::TranslucencyAlpha(50), 255);
     EXPECT_EQ(TOptionsModel::TranslucencyAlpha(80), 255);
-
-    const std::vector<std::string> entries = {"English /QV_en.lng/", "Russian /QV_ru.lng/",
-                                              "English (UK) /QV_en.lng.old/"};
-    EXPECT_EQ(TOptionsModel::LanguageEntryFor(entries, "QV_ru.lng"), 1);
-    EXPECT_EQ(TOptionsModel::LanguageEntryFor(entries, "QV_en.lng"), 2); // last match
-    EXPECT_EQ(TOptionsModel::LanguageEntryFor(entries, ""), -1);
-    EXPECT_EQ(TOptionsModel::LanguageEntryFor(entries, "QV_de.lng"), -1);
 }
 
 TEST(UiOptionsNetwork, PlanTargetsAndRediscovery) {

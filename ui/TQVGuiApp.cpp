@@ -1,0 +1,157 @@
+#include "ui/TQVGuiApp.h"
+
+#include "comm/TMainTimer.h"
+#include "comm/TOptionsController.h"
+#include "comm/TQVMan.h"
+#include "comm/TQVSession.h"
+#include "net/TUDPServer.h"
+#include "platform/TSingleInstance.h"
+#include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
+#include "ui/TQVAboutBox.h"
+#include "ui/TQVArtwork.h"
+#include "ui/TQVOptionsForm.h"
+#include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtOptionsHost.h"
+#include "ui/TQuorvaneMainForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdlib>
+
+namespace {
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+QVFormState FormState(const QWidget& window) {
+    QVFormState state;
+    state.Top = window.y();
+    state.Left = window.x();
+    state.Width = window.width();
+    state.Height = window.height();
+    return state;
+}
+} // namespace
+
+bool GuiAvailable() {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+}
+
+int RunGui(const TGuiOptions& options) {
+    int argc = options.Argc;
+    QApplication app(argc, options.Argv);
+    QApplication::setApplicationName("Quorvane");
+    QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
+    // The program lives in the tray: closing the window is not the end.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TQVSettingsRepository repository;
+    TQVMan man;
+    TSound sound;
+    TQVSession session(man, repository);
+    session.LoadSettings();
+
+    TQuorvaneMainForm mainForm(man);
+    mainForm.Attach();
+    TMainTimer timer(man);
+    timer.SetCommandLine(options.CommandLine);
+    timer.PlaybackActive = [&sound] { return sound.Playing.IsSet(); };
+    timer.RecordingActive = [&sound] { return sound.Capturing.IsSet(); };
+
+    session.SetupIdentity();
+    bool alwaysOnTop = false;
+    if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)
+        mainForm.MIAlwaysOnTop->trigger();
+
+    TQtOptionsHost host(man, sound, mainForm);
+    TOptionsController controller(repository, man, host);
+    TQVOptionsForm optionsForm(controller, host, &mainForm);
+    host.SetOptionsForm(&optionsForm);
+    mainForm.SetOptionsForm(&optionsForm);
+    optionsForm.OnTranslucency = [&mainForm](bool enabled, int main, int) {
+        mainForm.SetOpacityPosition(enabled, main);
+    };
+    optionsForm.PlaySound = [&sound](const QString& path) {
+        sound.EventSound.PlayAsync(path.toStdString());
+    };
+
+    TQtGuiDispatcher gui(&app);
+    bool exiting = false;
+    mainForm.OnExit = [&] {
+        if (exiting)
+            return;
+        exiting = true;
+        session.Exit();
+        QVWindowState state;
+        state.EnableTransparency = optionsForm.TranslucencyEnabled();
+        state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
+        state.MainForm = FormState(mainForm);
+        state.MainForm.Transparency = optionsForm.MainTranslucency();
+        state.MessageForm.Transparency = optionsForm.MessageTranslucency();
+        repository.SaveWindowState(state);
+        mainForm.HideOnClose = false;
+        mainForm.close();
+        QApplication::quit();
+    };
+    if (options.Extend)
+        options.Extend(man, mainForm, timer, sound);
+
+    optionsForm.FormCreate();
+
+    // First show: the stored geometry, then the network and the sound devices.
+    QVWindowState state;
+    state.MainForm = FormState(mainForm);
+    state.MessageForm.Transparency = 50;
+    const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
+    if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
+        mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
+                             state.MainForm.Height);
+        optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
+                                    state.MessageForm.Transparency);
+    }
+    mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
+    mainForm.show();
+    session.StartNetwork(gui, options.Service);
+    sound.EnumerateDevices();
+    if (!sound.SoundCardPresent) {
+        const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
+                                          mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
+        for (QWidget* w : controls)
+            w->setEnabled(false);
+        man.StatusBar.ChangeStatusBarText(true,
+                                          mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
+    }
+
+    QTimer tick;
+    tick.setInterval(TMainTimer::PeriodMs);
+    QObject::connect(&tick, &QTimer::timeout, [&timer] { timer.Tick(); });
+    tick.start();
+
+    std::unique_ptr<QSocketNotifier> secondStart;
+    if (options.Instance && options.Instance->ListenFd() >= 0) {
+        TSingleInstance* instance = options.Instance;
+        secondStart =
+            std::make_unique<QSocketNotifier>(instance->ListenFd(), QSocketNotifier::Read);
+        QObject::connect(secondStart.get(), &QSocketNotifier::activated, [&, instance] {
+            if (!instance->TakeRequest())
+                return;
+            // A second start brings this copy forward: the About box first,
+            // then the options dialog, else the main window.
+            mainForm.RestoreFromTray();
+            if (TQVAboutBox* about = mainForm.AboutBoxWindow()) {
+                about->raise();
+                about->activateWindow();
+            } else if (optionsForm.isVisible()) {
+                optionsForm.raise();
+                optionsForm.activateWindow();
+            }
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,157 @@
+#include "ui/TQtOptionsHost.h"
+
+#include "comm/TMainFormModel.h"
+#include "comm/TQVMan.h"
+#include "net/TLocalNetwork.h"
+#include "net/TUDPServer.h"
+#include "platform/AppPaths.h"
+#include "settings/TQVLanguage.h"
+#include "sound/ApplyQuality.h"
+#include "sound/TSound.h"
+#include "ui/QVText.h"
+#include "ui/TQVAboutBox.h"
+#include "ui/TQVOptionsForm.h"
+#include "ui/TQuorvaneMainForm.h"
+
+#include <filesystem>
+
+std::string TQtOptionsHost::ComputerName() const {
+    return Man.Net.ComputerName;
+}
+std::string TQtOptionsHost::Login() const {
+    return Man.Net.Login;
+}
+std::string TQtOptionsHost::FirstLocalAddress() const {
+    return Man.Net.PrimaryAddress();
+}
+std::vector<std::string> TQtOptionsHost::BroadcastAddresses() const {
+    return Man.Net.BroadcastAddresses;
+}
+std::string TQtOptionsHost::Nick() const {
+    return Man.Net.Nick;
+}
+void TQtOptionsHost::SetNick(const std::string& nick) {
+    Man.Net.Nick = nick;
+}
+void TQtOptionsHost::SendToAll(const std::string& text) {
+    Man.Broadcast(text);
+}
+
+void TQtOptionsHost::Rediscover(const std::string& subnetMask) {
+    Man.SetupIdentity(subnetMask);
+}
+
+void TQtOptionsHost::SetTargets(const std::vector<std::string>& targets) {
+    if (Man.Control)
+        Man.Control->Targets = targets;
+}
+
+void TQtOptionsHost::RefreshUserList() {
+    MainForm.MIRefreshUserList->trigger();
+}
+
+void TQtOptionsHost::SetMainCaption(const std::string& caption) {
+    MainForm.setWindowTitle(QtText(caption));
+    // The first registration shows the program's own icon.
+    if (FirstCaption) {
+        FirstCaption = false;
+        MainForm.SetTrayIcon(TrayAction::Add, -1, caption);
+        return;
+    }
+    MainForm.UpdateTrayTip(caption);
+}
+
+std::string TQtOptionsHost::LanguagePath(const std::string& languageFile) const {
+    return TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::ExecutableDir(), languageFile);
+}
+
+void TQtOptionsHost::ListLanguageFiles(std::vector<std::string>& entries) {
+    TQVLanguage::ListLanguageFiles(
+        TQVLanguage::LanguagesFolder(Man.AppDir, AppPaths::ExecutableDir()), entries);
+}
+
+void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {
+    const std::string path = LanguagePath(languageFile);
+    const auto lang = TQVLanguage::LoadSection(path, QVLanguageSection::Lang);
+    const auto name = lang.find("Language");
+    Man.LanguageName = TQVLanguage::DisplayNameField(name != lang.end() ? name->second : "");
+    for (const auto& [key, value] :
+         TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm))
+        MainForm.ApplyText(
+            QString::fromStdString(key),
+            QtText(TQVLanguage::ShownText(QVLanguageSection::QuorvaneMainForm, key, value)));
+}
+
+void TQtOptionsHost::ApplyMessageWindowTexts(const std::string& languageFile) {
+    if (ApplyMessageTexts)
+        ApplyMessageTexts(languageFile);
+}
+
+void TQtOptionsHost::ApplyOptionsDialogTexts(const std::string& languageFile) {
+    if (!Options)
+        return;
+    for (const auto& [key, value] :
+         TQVLanguage::LoadSection(LanguagePath(languageFile), QVLanguageSection::OptionsForm))
+        Options->ApplyText(
+            QString::fromStdString(key),
+            QtText(TQVLanguage::ShownText(QVLanguageSection::OptionsForm, key, value)));
+}
+
+std::string TQtOptionsHost::KHzText() const {
+    return MainForm.KeptText("StatusBarMessage_kHz");
+}
+
+std::vector<std::pair<uint8_t, std::string>> TQtOptionsHost::WaveFormats() const {
+    std::vector<std::pair<uint8_t, std::string>> formats;
+    for (const auto& [index, text] : Sound.MapWaveFormats)
+        formats.emplace_back(static_cast<uint8_t>(index), text);
+    return formats;
+}
+
+std::optional<std::string> TQtOptionsHost::OutputDeviceName(uint8_t n) const {
+    if (n < Sound.OutputDevices.size())
+        return Sound.OutputDevices[n];
+    return std::nullopt;
+}
+
+std::optional<std::string> TQtOptionsHost::InputDeviceName(uint8_t n) const {
+    if (n < Sound.InputDevices.size())
+        return Sound.InputDevices[n];
+    return std::nullopt;
+}
+
+void TQtOptionsHost::StopAutoresponder() {
+    StopPlayAndRecord();
+}
+
+bool TQtOptionsHost::SoundFileExists(const std::string& storedPath) const {
+    std::error_code error;
+    return !storedPath.empty() &&
+           std::filesystem::is_regular_file(AppPaths::Resolve(storedPath), error);
+}
+
+bool TQtOptionsHost::MessageFileExists() const {
+    return SoundFileExists(AutoresponderFile);
+}
+bool TQtOptionsHost::ManagerIdle() const {
+    return Man.ManagerState == ManagerState::Idle;
+}
+bool TQtOptionsHost::HasInputDevice() const {
+    return !Sound.InputDevices.empty();
+}
+void TQtOptionsHost::ApplyQuality(uint8_t qualityFlags) {
+    ::ApplyQuality(qualityFlags, Man.ManagerState, Sound);
+}
+void TQtOptionsHost::PlayMessage() {
+    Sound.PlayWaveFileAsync(AppPaths::Resolve(AutoresponderFile));
+}
+void TQtOptionsHost::RecordMessage() {
+    Sound.RecordWaveFileAsync(AppPaths::Resolve(AutoresponderFile));
+}
+void TQtOptionsHost::StopPlayAndRecord() {
+    Sound.StopPlay();
+    Sound.StopCapture();
+}
+bool TQtOptionsHost::Playing() const {
+    return Sound.Playing.IsSet();
+}

@@ -1,0 +1,867 @@
+#include "ui/TQuorvaneMainForm.h"
+
+#include "comm/ManagerState.h"
+#include "comm/SnapToWorkArea.h"
+#include "comm/TAutostartEntry.h"
+#include "comm/TListSelection.h"
+#include "comm/TMixerCommand.h"
+#include "comm/TOptionsModel.h"
+#include "comm/TQVMan.h"
+#include "platform/AppPaths.h"
+#include "settings/QVLanguageKeys.h"
+#include "settings/TQVSettingsRepository.h"
+#include "ui/QVText.h"
+#include "ui/TLevelMeterWidget.h"
+#include "ui/TQVAboutBox.h"
+#include "ui/TQVArtwork.h"
+#include "ui/TQVOptionsForm.h"
+#include "ui/TX11Identity.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int AddressRole = Qt::UserRole + 1;
+constexpr int DropTargetRole = Qt::UserRole + 2;
+constexpr int MaxEntryLength = 2000;
+
+// The status texts as the window starts with them; a language file
+// replaces them. The received-message text starts in lower case here.
+const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
+    {"StatusBarMessage_TalkWith", "Talk with"},
+    {"StatusBarMessage_Call", "Call"},
+    {"StatusBarMessage_Busy", "Busy"},
+    {"StatusBarMessage_ReceiveMessage", "receive message"},
+    {"StatusBarMessage_UserNotSelected", "User not selected!"},
+    {"StatusBarMessage_SpeakerExist", "Speaker is exist"},
+    {"StatusBarMessage_SoundCardNotFind", "Sound card is not find"},
+    {"StatusBarMessage_kHz", "kHz"},
+    {"StatusBarMessage_Bit", "bit"},
+    {"StatusBarMessage_Mono", "mono"},
+    {"StatusBarMessage_Stereo", "stereo"},
+    {"StatusBarMessage_BroadcastQuality", "Broadcast quality"}};
+
+// The list rows as the selection rule sees them: the model keeps icons,
+// check marks and the current row; the widget knows which row is selected.
+class TRowsAdapter : public IUserListRows {
+public:
+    TRowsAdapter(TUserListModel& model, QListWidget& list) : Model(model), List(list) {}
+    int RowCount() const override { return Model.Count(); }
+    std::string RowAddress(int row) const override { return Model.Row(row).Address; }
+    int RowImage(int row) const override { return Model.Row(row).Icon; }
+    void SetRowImage(int row, int image) override { Model.SetIcon(row, image); }
+    bool RowChecked(int row) const override { return Model.Row(row).Checked; }
+    int SelectedRow() const override {
+        QListWidgetItem* item = List.currentItem();
+        return item && item->isSelected() ? List.row(item) : -1;
+    }
+    int CurrentRow() const override { return Model.CurrentRow(); }
+    void SetCurrentRow(int row) override { Model.SetCurrentRow(row); }
+    void ShowRefusedSelection(int selectedRow, int currentRow) override {
+        Model.SetSelected(selectedRow, false);
+        if (QListWidgetItem* item = List.item(selectedRow))
+            item->setSelected(false);
+        if (currentRow >= 0) {
+            Model.SetSelected(currentRow, true);
+            Model.SetDropTarget(currentRow, true);
+            List.setCurrentRow(currentRow);
+        }
+    }
+
+private:
+    TUserListModel& Model;
+    QListWidget& List;
+};
+
+class TUsersAdapter : public IUserSelectionFlags {
+public:
+    explicit TUsersAdapter(TQVMan& man) : Man(man) {}
+    bool HasUser(const std::string& address) const override { return Man.Users.count(address); }
+    void SetUserSelected(const std::string& address, bool selected) override {
+        Man.Users.at(address).Selected = selected;
+    }
+    void SetUserChecked(const std::string& address, bool checked) override {
+        Man.Users.at(address).Checked = checked;
+    }
+    void SetAddresseeListIndex(int row) override { Man.Addressee.PartnerRow = row; }
+
+private:
+    TQVMan& Man;
+};
+
+QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(TQVArtwork::Glyph(glyph));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(24, 24);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QSlider* VolumeBar(const char* name) {
+    auto* bar = new QSlider(Qt::Vertical);
+    bar->setObjectName(name);
+    // Upside down like the mixer's own controls: the top is the loudest.
+    bar->setRange(0, 65535);
+    bar->setInvertedAppearance(true);
+    bar->setTickInterval(6553);
+    bar->setTickPosition(QSlider::TicksLeft);
+    bar->setFixedHeight(75);
+    return bar;
+}
+} // namespace
+
+TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow(parent), Man(man) {
+    setObjectName("QuorvaneMainForm");
+    setWindowTitle(TMainFormModel::BaseCaption);
+    setWindowIcon(TQVArtwork::ApplicationIcon());
+    for (const auto& [key, text] : BuiltInStatusTexts)
+        KeptTexts[key] = text;
+    for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
+        if (key.Kept && !KeptTexts.contains(key.Key))
+            KeptTexts[key.Key] = key.Default;
+    BuildActions();
+    BuildMenus();
+    BuildCentral();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        TrayIcon = new QSystemTrayIcon(this);
+        TrayIcon->setContextMenu(SysTrayPopupMenu);
+        connect(TrayIcon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
+    }
+    const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
+    Man.StartupLinkPath = autostart.FilePath();
+    ARunOnStartUp->setChecked(autostart.Exists());
+    resize(284, 180);
+    UpdateMinimumSize();
+    TX11Identity::Apply(this, "TQuorvaneMainForm");
+}
+
+TQuorvaneMainForm::~TQuorvaneMainForm() {
+    if (Man.Window != this)
+        return;
+    Man.UserList.SetObserver(nullptr);
+    Man.StatusBar.SetView(nullptr);
+    Man.Tray = nullptr;
+    Man.Window = nullptr;
+}
+
+QAction* TQuorvaneMainForm::Action(const char* key, const QString& text,
+                                   const QKeySequence& shortcut) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(key);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    addAction(action);
+    TextTargets[key] = [action](const QString& t) { action->setText(t); };
+    return action;
+}
+
+void TQuorvaneMainForm::BuildActions() {
+    ATalk = Action("ATalk", "Talk");
+    AConference = Action("AConference", "Conference");
+    ARadio = Action("ARadio", "State \"Radio\"");
+    AMessage = Action("AMessage", "Send message");
+    for (QAction* a : {ATalk, AConference, ARadio, AMessage})
+        a->setCheckable(true);
+    ATalk->setIcon(TQVArtwork::Glyph(TQVArtwork::TGlyph::Talk));
+    AConference->setIcon(TQVArtwork::Glyph(TQVArtwork::TGlyph::Conference));
+    ARadio->setIcon(TQVArtwork::Glyph(TQVArtwork::TGlyph::Radio));
+    AMessage->setIcon(TQVArtwork::Glyph(TQVArtwork::TGlyph::Message));
+    TextTargets["ButtonTalkHint"] = [this](const QString& t) { ATalk->setToolTip(t); };
+    TextTargets["ButtonConferenceHint"] = [this](const QString& t) { AConference->setToolTip(t); };
+    TextTargets["ButtonRadioHint"] = [this](const QString& t) { ARadio->setToolTip(t); };
+    TextTargets["ButtonMessagesHint"] = [this](const QString& t) { AMessage->setToolTip(t); };
+    for (QAction* a : {ATalk, AConference, ARadio, AMessage})
+        a->setToolTip(a->text());
+
+    AExit = Action("MemuCommandsExit", "&Exit", QKeySequence(Qt::ALT | Qt::Key_F4));
+    AAbout = Action("MemuHelpAbout", "&About");
+    AImIsAbsent = Action("MemuServiceImIsAbsent", "I'm is absent");
+    AImIsAbsent->setCheckable(true);
+    AImIsAbsent->setIcon(TQVArtwork::ListImage(2));
+    AOptions = Action("MemuServiceSettings", "&Options...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    AHelp = Action("MemuHelpHelp", "&Help", QKeySequence(Qt::Key_F1));
+    AViewMessage = Action("MemuViewMessages", "&Messages", QKeySequence(Qt::CTRL | Qt::Key_S));
+    ARunOnStartUp = Action("MemuServiceRunOnStartUp", "Run on startup");
+    ARunOnStartUp->setCheckable(true);
+    MIRefreshUserList =
+        Action("MemuCommandsRefreshUserList", "&Refresh user list", QKeySequence(Qt::Key_F5));
+    MIMixer = Action("MemuServiceMixer", "&Mixer", QKeySequence(Qt::CTRL | Qt::Key_M));
+    MIDisableSoundMessages = Action("MemuServiceDisableSoundMessages", "Disable sound messages",
+                                    QKeySequence(Qt::CTRL | Qt::Key_D));
+    MIDisableSoundMessages->setCheckable(true);
+    MIAlwaysOnTop =
+        Action("MemuServiceAlwaysOnTop", "&Always on top", QKeySequence(Qt::CTRL | Qt::Key_T));
+    MIAlwaysOnTop->setCheckable(true);
+    MIMultiLineMessage =
+        Action("MemuViewMultiLineMessage", "&Multi line messages", QKeySequence(Qt::Key_F6));
+    MIMultiLineMessage->setCheckable(true);
+    MISpeaker = Action("MemuRadioSpeaker", "Speaker");
+    MISpeaker->setIcon(TQVArtwork::ListImage(11));
+    MIListener = Action("MemuRadioListener", "Listener");
+    MIListener->setIcon(TQVArtwork::ListImage(9));
+    // F2 and F9 belong to the application-wide key handling; the menu only
+    // names them.
+    QVCallMI = Action("PopupMenuItemTalk", "Talk");
+    QVCallMI->setIcon(TQVArtwork::ListImage(7));
+    QVSendMessageMI = Action("PopupMenuItemMessage", "Message");
+    QVCallMI->setShortcut(QKeySequence(Qt::Key_F2));
+    QVCallMI->setShortcutContext(Qt::WidgetShortcut);
+    QVSendMessageMI->setShortcut(QKeySequence(Qt::Key_F9));
+    QVSendMessageMI->setShortcutContext(Qt::WidgetShortcut);
+
+    connect(ATalk, &QAction::triggered, this, [this] {
+        if (OnTalk)
+            OnTalk();
+    });
+    connect(AConference, &QAction::triggered, this, [this] {
+        if (OnConference)
+            OnConference(std::string());
+    });
+    connect(ARadio, &QAction::triggered, this, [this] {
+        if (OnRadio)
+            OnRadio();
+    });
+    connect(AMessage, &QAction::triggered, this, [this] {
+        if (OnMessage)
+            OnMessage();
+    });
+    connect(MISpeaker, &QAction::triggered, this, [this] {
+        if (OnSpeaker)
+            OnSpeaker();
+    });
+    connect(MIListener, &QAction::triggered, this, [this] {
+        if (OnListener)
+            OnListener();
+    });
+    connect(AExit, &QAction::triggered, this, [this] {
+        if (OnExit)
+            OnExit();
+    });
+    connect(AAbout, &QAction::triggered, this, &TQuorvaneMainForm::ShowAbout);
+    connect(AOptions, &QAction::triggered, this, &TQuorvaneMainForm::ShowOptions);
+    connect(AImIsAbsent, &QAction::triggered, this, &TQuorvaneMainForm::ToggleAbsent);
+    connect(AHelp, &QAction::triggered, this, &TQuorvaneMainForm::OpenHelp);
+    connect(AViewMessage, &QAction::triggered, this, [this] {
+        if (!AboutBoxOpen() && OnViewMessages)
+            OnViewMessages();
+    });
+    connect(ARunOnStartUp, &QAction::triggered, this, &TQuorvaneMainForm::ToggleRunOnStartUp);
+    connect(MIRefreshUserList, &QAction::triggered, this, [this] { Man.RefreshUserList(); });
+    connect(MIMixer, &QAction::triggered, this, &TQuorvaneMainForm::OpenMixer);
+    connect(MIDisableSoundMessages, &QAction::triggered, this,
+            &TQuorvaneMainForm::ToggleDisableSounds);
+    connect(MIAlwaysOnTop, &QAction::triggered, this, &TQuorvaneMainForm::ToggleAlwaysOnTop);
+    connect(MIMultiLineMessage, &QAction::triggered, this, &TQuorvaneMainForm::ToggleMultiLine);
+    connect(QVCallMI, &QAction::triggered, this, &TQuorvaneMainForm::TalkFromMenu);
+    connect(QVSendMessageMI, &QAction::triggered, this, &TQuorvaneMainForm::MessageFromMenu);
+}
+
+void TQuorvaneMainForm::BuildMenus() {
+    auto menu = [this](const char* key, const QString& title) {
+        QMenu* m = menuBar()->addMenu(title);
+        m->setObjectName(key);
+        TextTargets[key] = [m](const QString& t) { m->setTitle(t); };
+        return m;
+    };
+    QMenu* commands = menu("MemuCommands", "&Commands");
+    commands->addAction(MIRefreshUserList);
+    commands->addSeparator();
+    commands->addAction(AExit);
+    QMenu* service = menu("MemuService", "&Service");
+    service->addAction(MIMixer);
+    service->addAction(MIDisableSoundMessages);
+    service->addAction(MIAlwaysOnTop);
+    service->addAction(ARunOnStartUp);
+    service->addAction(AImIsAbsent);
+    service->addSeparator();
+    service->addAction(AOptions);
+    QMenu* view = menu("MemuView", "&View");
+    view->addAction(AViewMessage);
+    view->addAction(MIMultiLineMessage);
+    QMenu* help = menu("MemuHelp", "&Help");
+    help->addAction(AHelp);
+    help->addSeparator();
+    help->addAction(AAbout);
+
+    SysTrayPopupMenu = new QMenu(this);
+    SysTrayPopupMenu->setObjectName("SysTrayPopupMenu");
+    SysTrayPopupMenu->addAction(AOptions);
+    SysTrayPopupMenu->addSeparator();
+    SysTrayPopupMenu->addAction(AImIsAbsent);
+    SysTrayPopupMenu->addSeparator();
+    SysTrayPopupMenu->addAction(AHelp);
+    SysTrayPopupMenu->addAction(AAbout);
+    SysTrayPopupMenu->addSeparator();
+    SysTrayPopupMenu->addAction(AExit);
+
+    RadioPopupMenu = new QMenu(this);
+    RadioPopupMenu->setObjectName("RadioPopupMenu");
+    RadioPopupMenu->addAction(MISpeaker);
+    RadioPopupMenu->addAction(MIListener);
+
+    QVUserContextPM = new QMenu(this);
+    QVUserContextPM->setObjectName("QVUserContextPM");
+    QVUserContextPM->addAction(QVCallMI);
+    QVUserContextPM->addAction(QVSendMessageMI);
+}
+
+void TQuorvaneMainForm::BuildCentral() {
+    MyListView = new QListWidget;
+    MyListView->setObjectName("MyListView");
+    MyListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    MyListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MyListView->setIconSize(QSize(16, 16));
+    MyListView->setMouseTracking(true);
+    MyListView->viewport()->installEventFilter(this);
+    MyListView->installEventFilter(this);
+    MyListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MyListView, &QListWidget::itemClicked, this, [this] { SyncListSelection(); });
+    connect(MyListView, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (Mirroring)
+            return;
+        // A check box ticked with the mouse counts in the same click.
+        Man.UserList.SetChecked(MyListView->row(item), item->checkState() == Qt::Checked);
+        SyncListSelection();
+    });
+    connect(MyListView, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (MyListView->currentItem() && MyListView->currentItem()->isSelected())
+            QVUserContextPM->popup(MyListView->viewport()->mapToGlobal(at));
+    });
+
+    MyStatusBar = new QLabel;
+    MyStatusBar->setObjectName("MyStatusBar");
+    statusBar()->addWidget(MyStatusBar, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    QVSMSEditP = new QWidget;
+    QVSMSEditP->setObjectName("QVSMSEditP");
+    QVSMSEdit = new QLineEdit;
+    QVSMSEdit->setObjectName("QVSMSEdit");
+    QVSMSEdit->setMaxLength(MaxEntryLength);
+    QVSMSMemo = new QPlainTextEdit;
+    QVSMSMemo->setObjectName("QVSMSMemo");
+    QVSMSMemo->setFixedHeight(56);
+    QVSMSMemo->hide();
+    auto* entry = new QVBoxLayout(QVSMSEditP);
+    entry->setContentsMargins(2, 2, 2, 2);
+    entry->addWidget(QVSMSEdit);
+    entry->addWidget(QVSMSMemo);
+    QVSMSEditP->hide();
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
+    top->addWidget(MyListView, 1);
+    top->addWidget(BuildControlPanel());
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(2);
+    layout->addLayout(top, 1);
+    layout->addWidget(QVSMSEditP);
+    setCentralWidget(central);
+}
+
+QWidget* TQuorvaneMainForm::BuildControlPanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName("QVControlP");
+    panel->setFixedWidth(100);
+    SBCall = ControlButton("SBCall", TQVArtwork::TGlyph::Talk);
+    SBConference = ControlButton("SBConference", TQVArtwork::TGlyph::Conference);
+    SBRadio = ControlButton("SBRadio", TQVArtwork::TGlyph::Radio);
+    SBSMS = ControlButton("SBSMS", TQVArtwork::TGlyph::Message);
+    SBCall->setDefaultAction(ATalk);
+    SBConference->setDefaultAction(AConference);
+    SBRadio->setDefaultAction(ARadio);
+    SBSMS->setDefaultAction(AMessage);
+    // The right button on the conference button asks for a password first.
+    SBConference->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SBConference, &QToolButton::customContextMenuRequested, this,
+            &TQuorvaneMainForm::ConferenceRightClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    for (QToolButton* b : {SBCall, SBConference, SBRadio, SBSMS})
+        buttons->addWidget(b);
+
+    auto picture = [](const char* name, TQVArtwork::TGlyph glyph) {
+        auto* label = new QLabel;
+        label->setObjectName(name);
+        label->setPixmap(TQVArtwork::Glyph(glyph).pixmap(18, 18));
+        label->setFixedSize(22, 22);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    Snd = picture("Snd", TQVArtwork::TGlyph::SoundOff);
+    Mic = picture("Mic", TQVArtwork::TGlyph::MicOff);
+    QVSndTrackBar = VolumeBar("QVSndTrackBar");
+    QVMicTrackBar = VolumeBar("QVMicTrackBar");
+    QVSndTrackBar->setToolTip("Sound volume control");
+    QVMicTrackBar->setToolTip("Microphone sensitivity control");
+    QVInVoiceI = new TLevelMeterWidget;
+    QVInVoiceI->setObjectName("QVInVoiceI");
+    QVOutVoiceI = new TLevelMeterWidget;
+    QVOutVoiceI->setObjectName("QVOutVoiceI");
+    QVInVoiceI->setToolTip("Volume indicator");
+    QVOutVoiceI->setToolTip("Volume indicator");
+    QVInVoiceI->OnPress = [this](int y) { Man.VoiceBaffle = TMainFormModel::VoiceBaffleForY(y); };
+    QVSndMuteUnMuteCB = new QCheckBox;
+    QVSndMuteUnMuteCB->setObjectName("QVSndMuteUnMuteCB");
+    QVSndMuteUnMuteCB->setChecked(true);
+    QVSndMuteUnMuteCB->setToolTip("Sound On/Off");
+    QVMicMuteUnMuteCB = new QCheckBox;
+    QVMicMuteUnMuteCB->setObjectName("QVMicMuteUnMuteCB");
+    QVMicMuteUnMuteCB->setChecked(true);
+    QVMicMuteUnMuteCB->setToolTip("Microphone On/Off");
+    TextTargets["RegulatorSoundVolume"] = [this](const QString& t) {
+        QVSndTrackBar->setToolTip(t);
+    };
+    TextTargets["RegulatorMicrophoneSensitivity"] = [this](const QString& t) {
+        QVMicTrackBar->setToolTip(t);
+    };
+    TextTargets["BarIndicatorSoundHint"] = [this](const QString& t) { QVInVoiceI->setToolTip(t); };
+    TextTargets["BarIndicatorMicrophoneHint"] = [this](const QString& t) {
+        QVOutVoiceI->setToolTip(t);
+    };
+    TextTargets["SwitchSoundOnOffHint"] = [this](const QString& t) {
+        QVSndMuteUnMuteCB->setToolTip(t);
+    };
+    TextTargets["SwitchMicrophoneOnOffHint"] = [this](const QString& t) {
+        QVMicMuteUnMuteCB->setToolTip(t);
+    };
+
+    auto* sound = new QGridLayout;
+    sound->setSpacing(2);
+    sound->addWidget(Snd, 0, 0, 1, 2, Qt::AlignHCenter);
+    sound->addWidget(Mic, 0, 2, 1, 2, Qt::AlignHCenter);
+    sound->addWidget(QVSndTrackBar, 1, 0, Qt::AlignRight);
+    sound->addWidget(QVInVoiceI, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    sound->addWidget(QVMicTrackBar, 1, 2, Qt::AlignRight);
+    sound->addWidget(QVOutVoiceI, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    sound->addWidget(QVSndMuteUnMuteCB, 2, 0, 1, 2, Qt::AlignHCenter);
+    sound->addWidget(QVMicMuteUnMuteCB, 2, 2, 1, 2, Qt::AlignHCenter);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addLayout(buttons);
+    layout->addLayout(sound);
+    layout->addStretch();
+    return panel;
+}
+
+void TQuorvaneMainForm::Attach() {
+    Man.UserList.SetObserver(this);
+    Man.StatusBar.SetView(this);
+    Man.Tray = this;
+    Man.Window = this;
+    OnCleared();
+    for (int row = 0; row < Man.UserList.Count(); ++row)
+        OnRowInserted(row, Man.UserList.Row(row));
+    if (Man.Repository)
+        MIDisableSoundMessages->setChecked(Man.Repository->DisableSoundMessages);
+}
+
+bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
+    const std::string keyText = key.toStdString();
+    if (KeptTexts.contains(keyText)) {
+        KeptTexts[keyText] = CoreText(text);
+        return true;
+    }
+    const auto target = TextTargets.find(key);
+    if (target == TextTargets.end())
+        return false;
+    (*target)(text);
+    return true;
+}
+
+std::string TQuorvaneMainForm::KeptText(const std::string& key) const {
+    return KeptTexts.value(key);
+}
+
+// --- the user list ---------------------------------------------------------
+
+void TQuorvaneMainForm::FillItem(QListWidgetItem* item, const TUserListRow& row) const {
+    item->setText(QtText(row.Caption));
+    item->setData(AddressRole, QString::fromStdString(row.Address));
+    item->setIcon(row.Icon >= 0 ? TQVArtwork::ListImage(row.Icon) : QIcon());
+    item->setCheckState(row.Checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(DropTargetRole, row.DropTarget);
+    QFont font = item->font();
+    font.setBold(row.DropTarget);
+    item->setFont(font);
+}
+
+QListWidgetItem* TQuorvaneMainForm::MakeItem(const TUserListRow& row) const {
+    auto* item = new QListWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    FillItem(item, row);
+    return item;
+}
+
+void TQuorvaneMainForm::OnRowInserted(int index, const TUserListRow& row) {
+    Mirroring = true;
+    MyListView->insertItem(index, MakeItem(row));
+    Mirroring = false;
+}
+
+void TQuorvaneMainForm::OnRowRemoved(int index, const TUserListRow&) {
+    Mirroring = true;
+    delete MyListView->takeItem(index);
+    Mirroring = false;
+}
+
+void TQuorvaneMainForm::OnRowChanged(int from, int to, const TUserListRow& row) {
+    Mirroring = true;
+    QListWidgetItem* item = MyListView->item(from);
+    if (item && from != to) {
+        const bool current = MyListView->currentItem() == item;
+        MyListView->takeItem(from);
+        MyListView->insertItem(to, item);
+        if (current)
+            MyListView->setCurrentItem(item);
+    }
+    if (item) {
+        FillItem(item, row);
+        if (row.Selected && !item->isSelected())
+            item->setSelected(true);
+    }
+    Mirroring = false;
+}
+
+void TQuorvaneMainForm::OnCleared() {
+    Mirroring = true;
+    MyListView->clear();
+    Mirroring = false;
+}
+
+void TQuorvaneMainForm::SyncListSelection() {
+    TRowsAdapter rows(Man.UserList, *MyListView);
+    TUsersAdapter users(Man);
+    TListSelection::SyncListSelection(rows, users, Man.ManagerState);
+}
+
+bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
+    QListWidgetItem* item = MyListView->itemAt(position);
+    if (!MyListView->hasFocus() || !item) {
+        HintTracker.Forget();
+        QToolTip::hideText();
+        return true;
+    }
+    if (HintTracker.MovedTo(position.x(), position.y())) {
+        const auto user = Man.Users.find(item->data(AddressRole).toString().toStdString());
+        LastHint.clear();
+        if (user != Man.Users.end()) {
+            const TQVUser& u = user->second;
+            TUserHintFields fields{u.ComputerName, u.Login,      u.Address, u.OsMajor,
+                                   u.OsMinor,      u.OsPlatform, {},        u.VersionSuffix};
+            std::copy(u.VersionNumbers.begin(), u.VersionNumbers.end(), fields.Version);
+            LastHint = QtText(TMainFormModel::UserHint(fields));
+        }
+    }
+    if (LastHint.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(MyListView->viewport()->mapToGlobal(position), LastHint, MyListView);
+    return true;
+}
+
+bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MyListView->viewport() && event->type() == QEvent::ToolTip)
+        return ShowHint(static_cast<QHelpEvent*>(event)->pos());
+    if (watched == MyListView && event->type() == QEvent::KeyRelease)
+        SyncListSelection();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TQuorvaneMainForm::TalkFromMenu() {
+    if (Man.ManagerState != ManagerState::Idle)
+        return;
+    SyncListSelection();
+    ATalk->setChecked(true);
+    if (OnTalk)
+        OnTalk();
+}
+
+void TQuorvaneMainForm::MessageFromMenu() {
+    AMessage->setChecked(true);
+    if (OnMessage)
+        OnMessage();
+    QListWidgetItem* item = MyListView->currentItem();
+    if (!item || Man.ViewMode != 1)
+        return;
+    QWidget* entry = QVSMSEdit->isVisible() ? static_cast<QWidget*>(QVSMSEdit) : QVSMSMemo;
+    const QString prefix = QtText(TMainFormModel::PrivateMessagePrefix(CoreText(item->text())));
+    if (entry == QVSMSEdit) {
+        QVSMSEdit->setText(prefix);
+        QVSMSEdit->setCursorPosition(prefix.size());
+    } else {
+        QVSMSMemo->setPlainText(prefix);
+        QVSMSMemo->moveCursor(QTextCursor::End);
+    }
+    entry->setFocus();
+}
+
+void TQuorvaneMainForm::ConferenceRightClick() {
+    if (AConference->isChecked()) {
+        if (OnConference)
+            OnConference(std::string());
+        AConference->setChecked(false);
+        return;
+    }
+    const std::string password = AskConferencePassword ? AskConferencePassword() : std::string();
+    AConference->setChecked(true);
+    if (OnConference)
+        OnConference(password);
+}
+
+// --- status bar, tray, timer views -------------------------------------------
+
+void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
+    MyStatusBar->setText(QtText(text));
+}
+
+bool TQuorvaneMainForm::HasTray() const {
+    return TrayIcon != nullptr;
+}
+
+void TQuorvaneMainForm::SetTrayIcon(TrayAction action, int image,
+                                    const std::optional<std::string>& tip) {
+    const QString text = QtText(Model.RememberTrayTip(tip));
+    if (action == TrayAction::Delete) {
+        TrayAdded = false;
+        if (TrayIcon)
+            TrayIcon->hide();
+        return;
+    }
+    TrayImage = image;
+    const QIcon icon = image < 0 ? TQVArtwork::ApplicationIcon() : TQVArtwork::ListImage(image);
+    TrayAdded = true;
+    if (!TrayIcon)
+        return;
+    TrayIcon->setIcon(icon);
+    TrayIcon->setToolTip(text);
+    TrayIcon->show();
+}
+
+QString TQuorvaneMainForm::TrayTip() const {
+    return QtText(Model.LastTrayTip());
+}
+
+void TQuorvaneMainForm::TrayActivated(int reason) {
+    if (reason != QSystemTrayIcon::Trigger || AboutBoxOpen() || OptionsDialogVisible())
+        return;
+    // A click on the tray icon brings the window back, or puts it away
+    // when it is already in front.
+    if (isHidden() || isMinimized())
+        RestoreFromTray();
+    else
+        HideToTray();
+}
+
+void TQuorvaneMainForm::RestoreFromTray() {
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TQuorvaneMainForm::HideToTray() {
+    // Without a tray (a bare X server) the window would be lost: minimise
+    // it instead, so the user can always get back.
+    if (HasTray())
+        hide();
+    else
+        showMinimized();
+}
+
+void TQuorvaneMainForm::SetRefreshCommandEnabled(bool enabled) {
+    MIRefreshUserList->setEnabled(enabled);
+}
+
+void TQuorvaneMainForm::MinimizeApplication() {
+    HideToTray();
+}
+
+bool TQuorvaneMainForm::OptionsDialogVisible() const {
+    return Options && Options->isVisible();
+}
+
+void TQuorvaneMainForm::ShowSoundIcons(bool playing, bool recording) {
+    Snd->setPixmap(
+        TQVArtwork::Glyph(playing ? TQVArtwork::TGlyph::Sound : TQVArtwork::TGlyph::SoundOff)
+            .pixmap(18, 18));
+    Mic->setPixmap(
+        TQVArtwork::Glyph(recording ? TQVArtwork::TGlyph::Mic : TQVArtwork::TGlyph::MicOff)
+            .pixmap(18, 18));
+}
+
+void TQuorvaneMainForm::DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) {
+    QVInVoiceI->SetPicture(input);
+    QVOutVoiceI->SetPicture(output);
+}
+
+void TQuorvaneMainForm::SetCallButtonEnabled(bool enabled) {
+    ATalk->setEnabled(enabled);
+}
+
+// --- commands ------------------------------------------------------------------
+
+void TQuorvaneMainForm::ShowAbout() {
+    if (AboutBox) {
+        AboutBox->raise();
+        AboutBox->activateWindow();
+        return;
+    }
+    auto* about = new TQVAboutBox(windowTitle(), QtText(Man.VersionText), this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    AboutBox = about;
+    about->exec();
+}
+
+void TQuorvaneMainForm::ShowOptions() {
+    if (AboutBoxOpen() || !Options)
+        return;
+    Options->exec();
+}
+
+void TQuorvaneMainForm::ToggleAbsent() {
+    if (!Man.ToggleAbsent()) {
+        // Refused while a call, radio or conference runs: the tick stays.
+        AImIsAbsent->setChecked(!AImIsAbsent->isChecked());
+        return;
+    }
+    AImIsAbsent->setChecked(Man.ManagerState == ManagerState::Absent);
+}
+
+void TQuorvaneMainForm::ToggleAlwaysOnTop() {
+    const bool onTop = MIAlwaysOnTop->isChecked();
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasVisible)
+        show();
+    // The tray icon comes back with the picture of the current state.
+    SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.ManagerState), std::nullopt);
+}
+
+void TQuorvaneMainForm::ToggleRunOnStartUp() {
+    const TAutostartEntry entry(Man.StartupLinkPath.empty() ? TAutostartEntry::DefaultPath()
+                                                            : Man.StartupLinkPath);
+    if (!ARunOnStartUp->isChecked()) {
+        entry.Remove();
+        return;
+    }
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    if (!entry.Create(program, Man.VersionText))
+        ARunOnStartUp->setChecked(false);
+}
+
+void TQuorvaneMainForm::ToggleDisableSounds() {
+    if (!Man.Repository)
+        return;
+    Man.Repository->DisableSoundMessages = MIDisableSoundMessages->isChecked();
+    Man.Repository->SaveSettings(Man);
+}
+
+void TQuorvaneMainForm::OpenHelp() {
+    const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName));
+    if (QFileInfo::exists(QString::fromStdString(page)))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+}
+
+void TQuorvaneMainForm::OpenMixer() {
+    const auto command = TMixerCommand::Choose(&TMixerCommand::InPath);
+    if (command.empty())
+        return;
+    QStringList arguments;
+    for (size_t i = 1; i < command.size(); ++i)
+        arguments << QString::fromStdString(command[i]);
+    QProcess::startDetached(QString::fromStdString(command[0]), arguments);
+}
+
+void TQuorvaneMainForm::ToggleMultiLine() {
+    const bool multi = MIMultiLineMessage->isChecked();
+    if (multi) {
+        if (height() < 200)
+            resize(width(), 200);
+        QVSMSMemo->setPlainText(QVSMSEdit->text());
+    } else {
+        QVSMSEdit->setText(QVSMSMemo->toPlainText().left(MaxEntryLength));
+    }
+    QVSMSEdit->setVisible(!multi);
+    QVSMSMemo->setVisible(multi);
+    UpdateMinimumSize();
+    if (QVSMSEditP->isVisible())
+        (multi ? static_cast<QWidget*>(QVSMSMemo) : QVSMSEdit)->setFocus();
+    if (OnMultiLine)
+        OnMultiLine(multi);
+}
+
+void TQuorvaneMainForm::UpdateMinimumSize() {
+    setMinimumSize(TMainFormModel::MinTrackWidth,
+                   TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()));
+}
+
+void TQuorvaneMainForm::SetOpacityPosition(bool enabled, int position) {
+    setWindowOpacity(enabled ? TOptionsModel::TranslucencyAlpha(position) / 255.0 : 1.0);
+}
+
+// --- window behaviour ----------------------------------------------------------
+
+void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
+    if (HideOnClose) {
+        event->ignore();
+        HideToTray();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TQuorvaneMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimised, the program lives in the tray only.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+}
+
+void TQuorvaneMainForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    QScreen* display = screen();
+    if (Snapping || !display || !isVisible())
+        return;
+    const QRect area = display->availableGeometry();
+    const QRect frame = frameGeometry();
+    const TWindowPlace snapped =
+        SnapToWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                       {frame.left(), frame.top(), frame.width(), frame.height()});
+    if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
+        Snapping = true;
+        move(snapped.Left, snapped.Top);
+        Snapping = false;
+    }
+}

@@ -1,0 +1,160 @@
+#pragma once
+#include "comm/IMainWindowView.h"
+#include "comm/ITrayView.h"
+#include "comm/THintTracker.h"
+#include "comm/TMainFormModel.h"
+#include "comm/TStatusBarModel.h"
+#include "comm/TUserListModel.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QSystemTrayIcon;
+class QToolButton;
+class TLevelMeterWidget;
+class TQVAboutBox;
+class TQVMan;
+class TQVOptionsForm;
+
+// The main window: the user list, the control panel with the talk,
+// conference, radio and message buttons, the sound controls and level
+// meters, the status bar, the hidden message entry, the menus and the tray
+// icon. It shows the manager's state and forwards the user's actions.
+class TQuorvaneMainForm : public QMainWindow,
+                          public IUserListObserver,
+                          public IStatusBarView,
+                          public ITrayView,
+                          public IMainWindowView {
+    Q_OBJECT
+public:
+    explicit TQuorvaneMainForm(TQVMan& man, QWidget* parent = nullptr);
+    ~TQuorvaneMainForm() override;
+
+    // Hooks the window into the manager's views and fills the list.
+    void Attach();
+    void SetOptionsForm(TQVOptionsForm* options) { Options = options; }
+
+    // Language texts of the main window; false for keys it does not know.
+    bool ApplyText(const QString& key, const QString& text);
+    // The kept status and chat texts (8-bit), with their built-in values.
+    std::string KeptText(const std::string& key) const;
+
+    // What other parts of the program do for the window's commands.
+    std::function<void()> OnTalk;
+    std::function<void(const std::string& password)> OnConference;
+    std::function<void()> OnRadio;
+    std::function<void()> OnSpeaker;
+    std::function<void()> OnListener;
+    std::function<void()> OnMessage;
+    std::function<void()> OnViewMessages;
+    std::function<void(bool multiLine)> OnMultiLine;
+    std::function<void()> OnExit;
+    // Asks for the conference password; empty when cancelled.
+    std::function<std::string()> AskConferencePassword;
+
+    bool AboutBoxOpen() const { return !AboutBox.isNull(); }
+    TQVAboutBox* AboutBoxWindow() const { return AboutBox.data(); }
+    bool HasTray() const;
+    // The window can be closed for real only after Exit.
+    bool HideOnClose = true;
+    void ShowAbout();
+    void ShowOptions();
+    void RestoreFromTray();
+    void HideToTray();
+    void SetOpacityPosition(bool enabled, int position);
+    void SyncListSelection();
+
+    // IUserListObserver
+    void OnRowInserted(int index, const TUserListRow& row) override;
+    void OnRowRemoved(int index, const TUserListRow& row) override;
+    void OnRowChanged(int from, int to, const TUserListRow& row) override;
+    void OnCleared() override;
+    // IStatusBarView
+    void ShowStatusText(const std::string& text) override;
+    // ITrayView
+    void SetTrayIcon(TrayAction action, int image, const std::optional<std::string>& tip) override;
+    // A new tip on the picture shown now.
+    void UpdateTrayTip(const std::string& tip) { SetTrayIcon(TrayAction::Modify, TrayImage, tip); }
+    int TrayPicture() const { return TrayImage; }
+    QString TrayTip() const;
+    // IMainWindowView
+    void SetRefreshCommandEnabled(bool enabled) override;
+    void MinimizeApplication() override;
+    bool OptionsDialogVisible() const override;
+    void ShowSoundIcons(bool playing, bool recording) override;
+    void DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) override;
+    void SetCallButtonEnabled(bool enabled) override;
+
+    // The widgets and actions, by the names the rest of the program uses.
+    QListWidget* MyListView = nullptr;
+    QLabel* MyStatusBar = nullptr;
+    QToolButton *SBCall = nullptr, *SBConference = nullptr, *SBRadio = nullptr, *SBSMS = nullptr;
+    QLabel *Snd = nullptr, *Mic = nullptr;
+    QSlider *QVSndTrackBar = nullptr, *QVMicTrackBar = nullptr;
+    TLevelMeterWidget *QVInVoiceI = nullptr, *QVOutVoiceI = nullptr;
+    QCheckBox *QVSndMuteUnMuteCB = nullptr, *QVMicMuteUnMuteCB = nullptr;
+    QWidget* QVSMSEditP = nullptr;
+    QLineEdit* QVSMSEdit = nullptr;
+    QPlainTextEdit* QVSMSMemo = nullptr;
+    QAction *ATalk = nullptr, *AConference = nullptr, *ARadio = nullptr, *AMessage = nullptr;
+    QAction *AExit = nullptr, *AAbout = nullptr, *AImIsAbsent = nullptr, *AOptions = nullptr;
+    QAction *AHelp = nullptr, *AViewMessage = nullptr, *ARunOnStartUp = nullptr;
+    QAction *MIRefreshUserList = nullptr, *MIMixer = nullptr, *MIAlwaysOnTop = nullptr;
+    QAction *MIDisableSoundMessages = nullptr, *MIMultiLineMessage = nullptr;
+    QAction *MISpeaker = nullptr, *MIListener = nullptr, *QVCallMI = nullptr,
+            *QVSendMessageMI = nullptr;
+    QMenu *SysTrayPopupMenu = nullptr, *RadioPopupMenu = nullptr, *QVUserContextPM = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildCentral();
+    QWidget* BuildControlPanel();
+    QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
+    QListWidgetItem* MakeItem(const TUserListRow& row) const;
+    void FillItem(QListWidgetItem* item, const TUserListRow& row) const;
+    void TalkFromMenu();
+    void MessageFromMenu();
+    void ToggleAlwaysOnTop();
+    void ToggleRunOnStartUp();
+    void ToggleDisableSounds();
+    void ToggleAbsent();
+    void ToggleMultiLine();
+    void OpenHelp();
+    void OpenMixer();
+    void ConferenceRightClick();
+    void TrayActivated(int reason);
+    bool ShowHint(const QPoint& position);
+    void UpdateMinimumSize();
+
+    TQVMan& Man;
+    TMainFormModel Model;
+    THintTracker HintTracker;
+    QString LastHint;
+    QPointer<TQVAboutBox> AboutBox;
+    TQVOptionsForm* Options = nullptr;
+    QMap<QString, std::function<void(const QString&)>> TextTargets;
+    QMap<std::string, std::string> KeptTexts;
+    int TrayImage = -1;
+    bool TrayAdded = false;
+    bool Mirroring = false;
+    bool Snapping = false;
+};

@@ -6,6 +6,8 @@
 #include "comm/TStatusBarModel.h"
 #include "comm/TUserListModel.h"
 
+#include "ui/TQVAboutBox.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -23,7 +25,6 @@ class QSlider;
 class QSystemTrayIcon;
 class QToolButton;
 class TLevelMeterWidget;
-class TQVAboutBox;
 class TQVMan;
 class TQVOptionsForm;
 

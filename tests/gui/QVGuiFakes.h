@@ -68,3 +68,26 @@ struct TFakeAutoresponderAudio : IAutoresponderAudio {
     void StopPlayAndRecord() override { IsPlaying = false; }
     bool Playing() const override { return IsPlaying; }
 };
+
+#include "comm/TQVMan.h"
+#include "net/CommandBlock.h"
+#include "net/TDiscoveryPacket.h"
+
+// Lets a peer announce itself to the manager as if its ThereIs had arrived.
+inline void AnnouncePeer(TQVMan& man, const std::string& address, const std::string& nick,
+                         uint8_t state, uint8_t platform = 2) {
+    TDiscoveryPacket packet;
+    packet.IsReply = true;
+    packet.Nick = nick;
+    packet.ComputerName = "PC-" + nick;
+    packet.Login = "user";
+    packet.UserId = "0123456789abcdef0123456789abcdef";
+    packet.ManagerState = state;
+    packet.OsMajor = 6;
+    packet.OsMinor = 1;
+    packet.OsPlatform = platform;
+    packet.VersionNumbers = {1, 0, 0, 0};
+    CommandBlock block;
+    block.SetReceived(address, packet.Encode());
+    man.OnThereIs(block);
+}

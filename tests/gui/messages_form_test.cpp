@@ -76,7 +76,8 @@ TEST(MessageFormWidget, CounterCaptionsAndButtonsFollowArrivals) {
     QTest::mouseClick(f.Form.MessageButtonDelete, Qt::LeftButton);
     EXPECT_EQ(f.Form.windowTitle(), "No messages");
     EXPECT_EQ(f.Form.MessageTime->text(), "Message receive time: -");
-    EXPECT_FALSE(f.Form.MessageButtonDelete->isEnabled() || f.Form.MessageButtonAnswer->isEnabled());
+    EXPECT_FALSE(f.Form.MessageButtonDelete->isEnabled() ||
+                 f.Form.MessageButtonAnswer->isEnabled());
 }
 
 TEST(MessageFormWidget, ChatViewShowsColouredLinesAndPictures) {
@@ -95,8 +96,9 @@ TEST(MessageFormWidget, ChatViewShowsColouredLinesAndPictures) {
     QTextDocument* doc = f.Form.QVChatRxRE->document();
     ASSERT_EQ(doc->blockCount(), 3);
     // The picture stands in for the first ":-)" only.
-    EXPECT_EQ(doc->findBlockByNumber(0).text(),
-              QString("[14:03:02] <alice> hi ") + QChar(QChar::ObjectReplacementCharacter) + " there :-)");
+    EXPECT_EQ(doc->findBlockByNumber(0).text(), QString("[14:03:02] <alice> hi ") +
+                                                    QChar(QChar::ObjectReplacementCharacter) +
+                                                    " there :-)");
     EXPECT_EQ(doc->findBlockByNumber(1).text(), "[14:03:02] <10.0.0.8> {\\b not bold}");
     EXPECT_EQ(ColourAt(doc, 0, 2), QColor(0x00, 0x80, 0x80));
     EXPECT_EQ(ColourAt(doc, 1, 2), QColor(0x00, 0x00, 0x80));

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     at(14, 4, 5);
     m.Handlers.OnChatMessage("192.168.1.31", "ChatMessage main Anyone for coffee? ;)");
     m.Commands.EchoOwnLine("Yes, in five minutes :)", Colour::Navy);
-    m.Handlers.OnChatMessage("192.168.1.44", "ChatMessage main {\\b literal} braces \\par stay text");
+    m.Handlers.OnChatMessage("192.168.1.44",
+                             "ChatMessage main {\\b literal} braces \\par stay text");
     m.Form.ChatMessClick();
     m.Commands.RunCommand("foo");
     m.Handlers.OnReceiveMessage("192.168.1.20", "ReceiveMessage alice");

@@ -1,0 +1,191 @@
+#include "QVGuiFakes.h"
+#include "comm/ManagerState.h"
+#include "ui/QVText.h"
+#include "ui/TLevelMeterWidget.h"
+#include "ui/TQVArtwork.h"
+#include "ui/TQuorvaneMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolTip>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+QByteArray Pixels(const QIcon& icon) {
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+struct GuiMainWindow : ::testing::Test {
+    fs::path Config;
+    std::unique_ptr<TQVMan> Man;
+    std::unique_ptr<TQuorvaneMainForm> Form;
+
+    void SetUp() override {
+        // The autostart entry goes below XDG_CONFIG_HOME; keep it private.
+        Config = fs::path(::testing::TempDir()) /
+                 ("gui_main_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Config);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Config.string()));
+        Man = std::make_unique<TQVMan>();
+        Man->Net.Nick = "DESK-7";
+        Man->Net.ComputerName = "DESK-7";
+        Form = std::make_unique<TQuorvaneMainForm>(*Man);
+        Form->Attach();
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        AnnouncePeer(*Man, "10.0.0.2", "Olga", ManagerState::Idle);
+        AnnouncePeer(*Man, "10.0.0.3", "boris", ManagerState::Absent, 1);
+        AnnouncePeer(*Man, "10.0.0.4", "Anna", ManagerState::Speaker);
+    }
+    void TearDown() override {
+        Form.reset();
+        Man.reset();
+        fs::remove_all(Config);
+    }
+    QListWidgetItem* Row(int row) const { return Form->MyListView->item(row); }
+    void ClickRow(int row) {
+        const QRect place = Form->MyListView->visualItemRect(Row(row));
+        QTest::mouseClick(Form->MyListView->viewport(), Qt::LeftButton, {},
+                          place.center() + QPoint(20, 0));
+    }
+};
+} // namespace
+
+TEST_F(GuiMainWindow, ThreePeersShowSortedWithTheirPictures) {
+    ASSERT_EQ(Form->MyListView->count(), 3);
+    EXPECT_EQ(Row(0)->text(), "Anna");
+    EXPECT_EQ(Row(1)->text(), "boris"); // case does not decide the order
+    EXPECT_EQ(Row(2)->text(), "Olga");
+    EXPECT_EQ(Pixels(Row(0)->icon()), Pixels(TQVArtwork::ListImage(1)));
+    EXPECT_EQ(Pixels(Row(1)->icon()), Pixels(TQVArtwork::ListImage(2)));
+    EXPECT_EQ(Pixels(Row(2)->icon()), Pixels(TQVArtwork::ListImage(0)));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(Row(row)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(Form->windowTitle(), "Quorvane Free");
+    EXPECT_GE(Form->minimumWidth(), 284);
+}
+
+TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
+    ClickRow(1);
+    EXPECT_EQ(Man->UserList.Row(1).Icon, 14);
+    EXPECT_TRUE(Man->Users["10.0.0.3"].Selected);
+    EXPECT_EQ(Pixels(Row(1)->icon()), Pixels(TQVArtwork::ListImage(14)));
+
+    ClickRow(2);
+    EXPECT_EQ(Man->UserList.Row(1).Icon, 2);
+    EXPECT_EQ(Man->UserList.Row(2).Icon, 12);
+    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+
+    Man->ManagerState = ManagerState::Talking;
+    ClickRow(0);
+    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+    EXPECT_EQ(Man->UserList.Row(0).Icon, 1);
+    EXPECT_FALSE(Man->Users["10.0.0.4"].Selected);
+}
+
+TEST_F(GuiMainWindow, CheckBoxReachesThePeerInTheSameClick) {
+    Row(2)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(Man->Users["10.0.0.2"].Checked);
+    EXPECT_TRUE(Man->UserList.Row(2).Checked);
+}
+
+TEST_F(GuiMainWindow, HintNamesTheComputerAndPlatform) {
+    Form->MyListView->setFocus();
+    const QPoint at = Form->MyListView->visualItemRect(Row(1)).center();
+    QHelpEvent help(QEvent::ToolTip, at, Form->MyListView->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Form->MyListView->viewport(), &help);
+    const QString hint = QToolTip::text();
+    EXPECT_TRUE(hint.startsWith("Computer Name: PC-boris\n")) << hint.toStdString();
+    EXPECT_TRUE(hint.contains("IP: 10.0.0.3\n"));
+    EXPECT_TRUE(hint.contains("OS Ver: 6.1 (9x)"));
+}
+
+TEST_F(GuiMainWindow, AbsenceOnlyWhileIdle) {
+    Man->ManagerState = ManagerState::Talking;
+    Form->AImIsAbsent->trigger();
+    EXPECT_FALSE(Form->AImIsAbsent->isChecked());
+    EXPECT_EQ(Man->ManagerState, ManagerState::Talking);
+
+    Man->ManagerState = ManagerState::Idle;
+    Form->AImIsAbsent->trigger();
+    EXPECT_TRUE(Form->AImIsAbsent->isChecked());
+    EXPECT_EQ(Man->ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Form->TrayPicture(), 2);
+    Form->AImIsAbsent->trigger();
+    EXPECT_EQ(Man->ManagerState, ManagerState::Idle);
+    EXPECT_EQ(Form->TrayPicture(), 8);
+}
+
+TEST_F(GuiMainWindow, AlwaysOnTopKeepsTheTrayPictureAndTip) {
+    Form->SetTrayIcon(TrayAction::Add, 8, std::string("Quorvane Free [DESK-7]"));
+    Form->MIAlwaysOnTop->trigger();
+    EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+    Form->MIAlwaysOnTop->trigger();
+    EXPECT_FALSE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(Form->TrayPicture(), 8);
+    EXPECT_EQ(Form->TrayTip(), "Quorvane Free [DESK-7]");
+    EXPECT_TRUE(Form->isVisible());
+}
+
+TEST_F(GuiMainWindow, RunOnStartupWritesAndRemovesTheAutostartEntry) {
+    Form->ARunOnStartUp->trigger();
+    ASSERT_TRUE(Form->ARunOnStartUp->isChecked());
+    const fs::path entry = Config / "autostart" / "Quorvane.desktop";
+    std::ifstream in(entry);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(" /minimize\n"), std::string::npos);
+    Form->ARunOnStartUp->trigger();
+    EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(GuiMainWindow, MultiLineEntryGrowsTheWindowAndKeepsTheText) {
+    Form->resize(Form->width(), 180);
+    QApplication::processEvents();
+    Form->MIMultiLineMessage->trigger();
+    EXPECT_GE(Form->height(), 200);
+    EXPECT_TRUE(Form->QVSMSMemo->isVisibleTo(Form->QVSMSEditP));
+    Form->QVSMSMemo->setPlainText("first line");
+    Form->MIMultiLineMessage->trigger();
+    EXPECT_GE(Form->height(), 200);
+    EXPECT_EQ(Form->QVSMSEdit->text(), "first line");
+    EXPECT_FALSE(Form->QVSMSMemo->isVisibleTo(Form->QVSMSEditP));
+}
+
+TEST_F(GuiMainWindow, StatusMetersTextsAndClosing) {
+    Man->StatusBar.ChangeStatusBarText(false, "Talk with Olga");
+    EXPECT_EQ(Form->MyStatusBar->text(), "Talk with Olga");
+
+    const TMeterPicture meter = LevelMeter::DrawWithThreshold(255, 3);
+    Form->DrawLevelMeters(meter, LevelMeter::Draw(127));
+    EXPECT_EQ(Form->QVInVoiceI->Picture().Lines.size(), meter.Lines.size());
+    QTest::mouseClick(Form->QVInVoiceI, Qt::LeftButton, {},
+                      QPoint(3, TLevelMeterWidget::Frame + 35));
+    EXPECT_EQ(Man->VoiceBaffle, 11);
+
+    EXPECT_TRUE(Form->ApplyText("MemuCommands", "&Команды"));
+    EXPECT_EQ(Form->menuBar()->actions().first()->text(), "&Команды");
+    EXPECT_TRUE(Form->ApplyText("StatusBarMessage_Busy", "Занят"));
+    EXPECT_EQ(Form->KeptText("StatusBarMessage_Busy"), "\xC7\xE0\xED\xFF\xF2");
+    EXPECT_EQ(Form->KeptText("StatusBarMessage_ReceiveMessage"), "receive message");
+
+    // Closing only puts the window away; without a tray it is minimised.
+    Form->close();
+    EXPECT_TRUE(Form->HasTray() ? Form->isHidden() : Form->isMinimized());
+}

@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
         gui.Argv = argv;
         gui.CommandLine = cl.ArgumentText;
         gui.Instance = &instance;
+        if (cl.VirtualCard)
+            gui.MakeBackend = [card = cl.Card] {
+                return std::make_unique<TVirtualSoundCard>(card);
+            };
         return RunGui(gui);
     }
 #endif

@@ -6,6 +6,7 @@
 #include "comm/TQVSession.h"
 #include "net/TUDPServer.h"
 #include "platform/TSingleInstance.h"
+#include "platform/audio/TAlsaBackend.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "ui/TQVAboutBox.h"
@@ -17,8 +18,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QSlider>
 #include <QScreen>
+#include <QSlider>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
@@ -54,6 +55,8 @@ int RunGui(const TGuiOptions& options) {
     TQVSettingsRepository repository;
     TQVMan man;
     TSound sound;
+    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
+                                         : std::make_unique<TAlsaBackend>());
     TQVSession session(man, repository);
     session.LoadSettings();
 
@@ -61,8 +64,6 @@ int RunGui(const TGuiOptions& options) {
     mainForm.Attach();
     TMainTimer timer(man);
     timer.SetCommandLine(options.CommandLine);
-    timer.PlaybackActive = [&sound] { return sound.Playing.IsSet(); };
-    timer.RecordingActive = [&sound] { return sound.Capturing.IsSet(); };
 
     session.SetupIdentity();
     bool alwaysOnTop = false;
@@ -118,14 +119,11 @@ int RunGui(const TGuiOptions& options) {
     mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
     mainForm.show();
     session.StartNetwork(gui, options.Service);
-    sound.EnumerateDevices();
-    if (!sound.SoundCardPresent) {
+    if (!session.StartSound(sound, timer)) {
         const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
                                           mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
         for (QWidget* w : controls)
             w->setEnabled(false);
-        man.StatusBar.ChangeStatusBarText(true,
-                                          mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
     }
 
     QTimer tick;

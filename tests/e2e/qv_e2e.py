@@ -11,8 +11,8 @@ Every namespace and process is removed when the block ends, also on failure
 or on SIGINT/SIGTERM of the harness. Needs root (ip netns); callers skip
 with exit code 77 otherwise (see require_root).
 """
+import ctypes
 import os
-import queue
 import re
 import shutil
 import signal
@@ -33,6 +33,33 @@ def require_root():
     if shutil.which("ip") is None:
         print("SKIP: the ip tool (iproute2) is missing")
         sys.exit(SKIP)
+
+
+def _die_with_parent():
+    # A harness killed outright (a ctest timeout) must not leave peers
+    # running: they get SIGTERM, which they answer with Exit.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def sweep_stale_namespaces():
+    """Removes namespaces of earlier harness runs whose process is gone."""
+    out = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        m = re.match(r"^(qvcomm-(\d+)-\S+)", line)
+        if m and int(m.group(2)) != os.getpid() and not _alive(int(m.group(2))):
+            subprocess.run(["ip", "netns", "del", m.group(1)], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
 
 
 def run(*args):
@@ -74,7 +101,8 @@ class Peer:
         cmd = ["ip", "netns", "exec", self.ns, self.lan.binary, "--terminal",
                "--appdir", self.appdir] + list(extra_args)
         self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, env=env)
+                                     stderr=subprocess.STDOUT, env=env,
+                                     preexec_fn=_die_with_parent)
         threading.Thread(target=self._read, daemon=True).start()
         self.expect(r"^READY ")
         return self
@@ -190,6 +218,7 @@ class Lan:
     def __enter__(self):
         self._old = {s: signal.signal(s, self._on_signal) for s in (signal.SIGINT, signal.SIGTERM)}
         try:
+            sweep_stale_namespaces()
             self.tmp = tempfile.mkdtemp(prefix=self.tag + "-")
             self.switch = self._netns("sw")
             run("ip", "-n", self.switch, "link", "add", "br0", "type", "bridge")

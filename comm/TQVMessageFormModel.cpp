@@ -169,6 +169,25 @@ void TQVMessageFormModel::AnswerClick() {
     entry.SetSelection(text.size(), 0);
 }
 
+void TQVMessageFormModel::MessageButtonClick() {
+    if (!Main)
+        return;
+    if (ViewMode != MessageViewMode) {
+        Main->SetMessageButtonDown(false);
+        if (Window) {
+            Window->BringUp();
+            (Window->Edit().Visible() ? Window->Edit() : Window->Memo()).SetFocus();
+        }
+        return;
+    }
+    const bool open = Main->MessageButtonDown();
+    Main->SetEntryPanelVisible(open);
+    Main->Edit().SetText({});
+    Main->Memo().SetText({});
+    if (open)
+        (Main->Edit().Visible() ? Main->Edit() : Main->Memo()).SetFocus();
+}
+
 void TQVMessageFormModel::Changed() {
     if (Window)
         Window->StateChanged();

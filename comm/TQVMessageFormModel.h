@@ -49,6 +49,10 @@ public:
     void DeleteClick();
     void ChatMessClick(); // switch between the message and the chat view
     void AnswerClick();
+    // The main window's message button (after it toggled): in the message
+    // view it opens or closes the main window's entry panel, in the chat
+    // view it brings this window up instead.
+    void MessageButtonClick();
 
     uint8_t& ViewMode; // 1 message view, 2 chat view
 

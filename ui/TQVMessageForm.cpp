@@ -170,6 +170,9 @@ QWidget* TQVMessageForm::BuildChatPanel() {
     QVSMSEditPanel->hide();
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
+    // The splitter only resizes the memo; with the single-line entry the
+    // panel keeps its height.
+    Splitter1->handle(1)->setVisible(false);
     column->addWidget(Splitter1, 1);
 
     BuildChatMenu();
@@ -331,4 +334,28 @@ void TQVMessageForm::moveEvent(QMoveEvent* event) {
         move(snapped.Left, snapped.Top);
         Snapping = false;
     }
+}
+
+void TQVMessageForm::SetMultiLine(bool multiLine) {
+    const bool focus = isVisible() && QVSMSEditPanel->isVisible();
+    if (!multiLine) {
+        QVSMSEdit->setText(QVSMSMemo->toPlainText().left(QVSMSEdit->maxLength()));
+        if (QVSMSMemo->isVisible())
+            MemoHeight = QVSMSMemo->height();
+        QVSMSMemo->hide();
+        QVSMSEdit->show();
+        if (focus)
+            QVSMSEdit->setFocus(Qt::OtherFocusReason);
+    } else {
+        QVSMSMemo->setPlainText(QVSMSEdit->text());
+        QVSMSEdit->hide();
+        QVSMSMemo->show();
+        const QList<int> sizes = Splitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > MemoHeight)
+            Splitter1->setSizes({total - MemoHeight, MemoHeight});
+        if (focus)
+            QVSMSMemo->setFocus(Qt::OtherFocusReason);
+    }
+    Splitter1->handle(1)->setVisible(multiLine);
 }

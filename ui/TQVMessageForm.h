@@ -42,6 +42,10 @@ public:
     void StateChanged() override;
     void ScrollChatToEnd() override;
 
+    // The entry mode of the "Multi line messages" item: the single-line entry
+    // or the memo, the typed text moving along.
+    void SetMultiLine(bool multiLine);
+
     // The link rule as a click runs it: only web and mail links are opened.
     void QVRxREURLClick(const QString& url);
 
@@ -80,4 +84,5 @@ private:
     TQtMemoEntry MemoEntry{nullptr};
     std::function<void(const QString&)> OpenLink;
     bool Snapping = false;
+    int MemoHeight = 40; // the multi-line entry's height, kept across switches
 };

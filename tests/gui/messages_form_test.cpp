@@ -9,8 +9,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -155,4 +157,21 @@ TEST(MessageFormWidget, SnapsToTheWorkAreaEdges) {
     f.Form.move(area.left() + 7, area.top() + 40);
     EXPECT_EQ(f.Form.frameGeometry().left(), area.left());
     EXPECT_EQ(f.Form.frameGeometry().top(), area.top() + 40);
+}
+
+TEST(MessageFormWidget, MultiLineModeKeepsTheTypedText) {
+    FormFixture f;
+    f.Form.show();
+    QTest::mouseClick(f.Form.QVChatMessB, Qt::LeftButton);
+    f.Form.QVSMSEdit->setText("typed");
+    f.Form.SetMultiLine(true);
+    EXPECT_FALSE(f.Form.QVSMSEdit->isVisible());
+    EXPECT_TRUE(f.Form.QVSMSMemo->isVisible());
+    EXPECT_EQ(f.Form.QVSMSMemo->toPlainText(), "typed");
+    EXPECT_TRUE(f.Form.Splitter1->handle(1)->isVisible());
+    f.Form.QVSMSMemo->setPlainText("two\nlines");
+    f.Form.SetMultiLine(false);
+    EXPECT_TRUE(f.Form.QVSMSEdit->isVisible());
+    EXPECT_EQ(f.Form.QVSMSEdit->text(), "two\nlines");
+    EXPECT_FALSE(f.Form.Splitter1->handle(1)->isVisible());
 }

@@ -230,3 +230,24 @@ TEST(MessageForm, LanguageTextsApplyToCaptions) {
     EXPECT_EQ(f.M.Form.TimeLabel, "T: -");
     EXPECT_EQ(f.M.Form.ChatButtonCaption, "C");
 }
+
+TEST(MessageForm, MessageButtonOpensTheEntryOrTheChatWindow) {
+    MessagesFixture f;
+    f.Main.EditEntry.SetText("old");
+    f.Main.SmsDown = true;
+    f.M.Form.MessageButtonClick();
+    EXPECT_TRUE(f.Main.PanelVisible);
+    EXPECT_EQ(f.Main.EditEntry.Text(), "");
+    EXPECT_TRUE(f.Main.EditEntry.Focused);
+    f.Main.SmsDown = false;
+    f.M.Form.MessageButtonClick();
+    EXPECT_FALSE(f.Main.PanelVisible);
+
+    f.M.Form.ChatMessClick();
+    f.Main.SmsDown = true;
+    f.M.Form.MessageButtonClick();
+    EXPECT_FALSE(f.Main.SmsDown);
+    EXPECT_FALSE(f.Main.PanelVisible);
+    EXPECT_EQ(f.Window.BroughtUp, 1);
+    EXPECT_TRUE(f.Window.EditEntry.Focused);
+}

@@ -79,6 +79,17 @@ void PrintHelp() {
                 TTerminalFrontEnd::HelpText().c_str());
 }
 
+// A DISPLAY that names no reachable X server (a stale variable in an ssh
+// session, say) is no display: the window toolkit would abort at once.
+bool DisplayReachable() {
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* q = std::getenv("QT_QPA_PLATFORM");
+    if ((w && *w) || (q && *q))
+        return true;
+    const char* x = std::getenv("DISPLAY");
+    return x && *x && TX11WindowFinder().Connected();
+}
+
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -112,7 +123,7 @@ int main(int argc, char** argv) {
     }
 
 #ifdef QV_HAVE_QT
-    if (!cl.Terminal && GuiAvailable()) {
+    if (!cl.Terminal && GuiAvailable() && DisplayReachable()) {
         TGuiOptions gui;
         gui.Argc = argc;
         gui.Argv = argv;
@@ -136,7 +147,9 @@ int main(int argc, char** argv) {
         // The window front end joins here; until then, and wherever no
         // display exists, the terminal serves.
         std::printf("INFO %s: starting the terminal front end\n",
-                    HasDisplay() ? "no window front end in this build" : "no display found");
+                    !HasDisplay()         ? "no display found"
+                    : !DisplayReachable() ? "the display cannot be reached"
+                                          : "no window front end in this build");
         std::fflush(stdout);
     }
     return RunTerminal(options);

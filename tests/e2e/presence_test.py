@@ -89,6 +89,19 @@ def second_copy_hands_over_to_the_first():
         a.expect(r"^INFO another copy was started")
 
 
+def terminal_starts_by_itself_without_a_display():
+    with Lan("nodisp") as lan:
+        for env in ({}, {"DISPLAY": ":1999"}):  # none, and one nobody serves
+            p = lan.peer("solo", start=False)
+            p.start(terminal=False, env_extra=env)
+            with p.cond:
+                first = p.lines[0]
+            assert first.startswith("INFO ") and "terminal front end" in first, first
+            p.send(":exit")
+            assert p.wait_exit() == 0
+
+
 if __name__ == "__main__":
     qv_e2e.main([discovery_presence_and_rename, sigterm_says_exit_and_input_end_does_not,
-                 killed_peer_is_purged_after_a_refresh, second_copy_hands_over_to_the_first])
+                 killed_peer_is_purged_after_a_refresh, second_copy_hands_over_to_the_first,
+                 terminal_starts_by_itself_without_a_display])

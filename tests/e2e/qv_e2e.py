@@ -87,7 +87,7 @@ class Peer:
         with open(os.path.join(self.appdir, "Quorvane.conf"), "wb") as f:
             f.write(b"[Network]\r\nNickType=2\r\nNickname=" + nick.encode("cp1251") + b"\r\n\r\n")
 
-    def start(self, extra_args=(), stdin=subprocess.PIPE):
+    def start(self, extra_args=(), stdin=subprocess.PIPE, env_extra=None, terminal=True):
         """Starts the program with its own folders; stdin stays a pipe unless
         another is given (subprocess.DEVNULL: input ends at once)."""
         self.write_settings(self.nick)
@@ -98,8 +98,9 @@ class Peer:
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "LANG": "C.UTF-8",
         }
-        cmd = ["ip", "netns", "exec", self.ns, self.lan.binary, "--terminal",
-               "--appdir", self.appdir] + list(extra_args)
+        env.update(env_extra or {})
+        cmd = ["ip", "netns", "exec", self.ns, self.lan.binary] + (
+            ["--terminal"] if terminal else []) + ["--appdir", self.appdir] + list(extra_args)
         self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, env=env,
                                      preexec_fn=_die_with_parent)

@@ -9,4 +9,5 @@ gtest_discover_tests(qv_gui_tests DISCOVERY_TIMEOUT 60
 
 add_executable(qv_gui_screenshots ${CMAKE_CURRENT_LIST_DIR}/QVScreenshots.cpp)
 target_link_libraries(qv_gui_screenshots PRIVATE qv_ui)
+target_compile_definitions(qv_gui_screenshots PRIVATE QV_SHIPPED_APP_DIR="${QV_APP_DIR}")
 set_target_properties(qv_gui_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

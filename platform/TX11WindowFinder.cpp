@@ -164,6 +164,29 @@ std::uint32_t TX11WindowFinder::Atom(const char* name) {
     return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
 }
 
+namespace {
+
+std::string TextOf(xcb_get_property_reply_t* reply, std::uint32_t maxBytes) {
+    if (reply == nullptr || reply->format != 8)
+        return {};
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply));
+    auto length = static_cast<std::uint32_t>(xcb_get_property_value_length(reply));
+    return std::string(value, std::min(length, maxBytes));
+}
+
+// Requests are sent for all windows first and the replies read afterwards,
+// so a walk costs a few round trips, not a few per window.
+template <typename Cookie, typename Send>
+std::vector<Cookie> SendAll(const std::vector<std::uint32_t>& windows, Send send) {
+    std::vector<Cookie> cookies;
+    cookies.reserve(windows.size());
+    for (std::uint32_t window : windows)
+        cookies.push_back(send(window));
+    return cookies;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> TX11WindowFinder::Children(std::uint32_t window) {
     TReply<xcb_query_tree_reply_t> reply(
         xcb_query_tree_reply(Conn, xcb_query_tree(Conn, window), nullptr));
@@ -171,23 +194,6 @@ std::vector<std::uint32_t> TX11WindowFinder::Children(std::uint32_t window) {
         return {};
     const xcb_window_t* first = xcb_query_tree_children(reply.get());
     return {first, first + xcb_query_tree_children_length(reply.get())};
-}
-
-bool TX11WindowFinder::HasProperty(std::uint32_t window, std::uint32_t property) {
-    auto cookie = xcb_get_property(Conn, 0, window, property, XCB_ATOM_ANY, 0, 0);
-    TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(Conn, cookie, nullptr));
-    return reply && reply->type != XCB_ATOM_NONE;
-}
-
-std::string TX11WindowFinder::TextProperty(std::uint32_t window, std::uint32_t property,
-                                           std::uint32_t maxBytes) {
-    auto cookie = xcb_get_property(Conn, 0, window, property, XCB_ATOM_ANY, 0, (maxBytes + 3) / 4);
-    TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(Conn, cookie, nullptr));
-    if (!reply || reply->format != 8)
-        return {};
-    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    auto length = static_cast<std::uint32_t>(xcb_get_property_value_length(reply.get()));
-    return std::string(value, std::min(length, maxBytes));
 }
 
 std::uint32_t TX11WindowFinder::WindowProperty(std::uint32_t window, std::uint32_t property) {
@@ -198,55 +204,102 @@ std::uint32_t TX11WindowFinder::WindowProperty(std::uint32_t window, std::uint32
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-std::uint32_t TX11WindowFinder::ClientOf(std::uint32_t frame) {
-    // A managed client carries WM_STATE; look for it below the manager's
+std::vector<std::uint32_t> TX11WindowFinder::ClientsOf(const std::vector<std::uint32_t>& frames) {
+    // A managed client carries WM_STATE; look for it below each manager's
     // frame, level by level. Unmanaged windows are their own client.
-    std::vector<std::uint32_t> level{frame};
+    std::vector<std::uint32_t> clients(frames.size(), 0);
+    std::vector<std::size_t> owner(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        owner[i] = i;
+    std::vector<std::uint32_t> level = frames;
     for (int depth = 0; depth <= MaxFrameDepth && !level.empty(); ++depth) {
+        auto states = SendAll<xcb_get_property_cookie_t>(level, [this](std::uint32_t w) {
+            return xcb_get_property(Conn, 0, w, Atoms->WmState, XCB_ATOM_ANY, 0, 0);
+        });
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            TReply<xcb_get_property_reply_t> reply(
+                xcb_get_property_reply(Conn, states[k], nullptr));
+            if (reply && reply->type != XCB_ATOM_NONE && clients[owner[k]] == 0)
+                clients[owner[k]] = level[k];
+        }
+        std::vector<std::uint32_t> searched;
+        std::vector<std::size_t> searchedOwner;
+        for (std::size_t k = 0; k < level.size(); ++k)
+            if (clients[owner[k]] == 0 && depth < MaxFrameDepth) {
+                searched.push_back(level[k]);
+                searchedOwner.push_back(owner[k]);
+            }
+        auto trees = SendAll<xcb_query_tree_cookie_t>(
+            searched, [this](std::uint32_t w) { return xcb_query_tree(Conn, w); });
         std::vector<std::uint32_t> next;
-        for (std::uint32_t window : level) {
-            if (HasProperty(window, Atoms->WmState))
-                return window;
-            if (depth < MaxFrameDepth) {
-                std::vector<std::uint32_t> children = Children(window);
-                next.insert(next.end(), children.begin(), children.end());
+        std::vector<std::size_t> nextOwner;
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            TReply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(Conn, trees[k], nullptr));
+            if (!reply)
+                continue;
+            const xcb_window_t* child = xcb_query_tree_children(reply.get());
+            for (int c = 0; c < xcb_query_tree_children_length(reply.get()); ++c) {
+                next.push_back(child[c]);
+                nextOwner.push_back(searchedOwner[k]);
             }
         }
         level = std::move(next);
+        owner = std::move(nextOwner);
     }
-    return frame;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (clients[i] == 0)
+            clients[i] = frames[i];
+    return clients;
 }
 
-TX11TopWindow TX11WindowFinder::Describe(std::uint32_t frame) {
-    TX11TopWindow window;
-    window.Frame = frame;
-    window.Id = ClientOf(frame);
-    window.Title = TextProperty(window.Id, Atoms->NetWmName, MaxTextBytes);
-    if (window.Title.empty())
-        window.Title = TextProperty(window.Id, XCB_ATOM_WM_NAME, MaxTextBytes);
-    window.Class = ClassOfWmClass(TextProperty(window.Id, XCB_ATOM_WM_CLASS, 2 * MaxTextBytes + 2));
+std::vector<TX11TopWindow> TX11WindowFinder::Describe(const std::vector<std::uint32_t>& frames) {
+    std::vector<std::uint32_t> clients = ClientsOf(frames);
+    auto property = [this](std::uint32_t atom, std::uint32_t type, std::uint32_t bytes) {
+        return [this, atom, type, bytes](std::uint32_t w) {
+            return xcb_get_property(Conn, 0, w, atom, type, 0, (bytes + 3) / 4);
+        };
+    };
+    auto netNames = SendAll<xcb_get_property_cookie_t>(
+        clients, property(Atoms->NetWmName, XCB_ATOM_ANY, MaxTextBytes));
+    auto names = SendAll<xcb_get_property_cookie_t>(
+        clients, property(XCB_ATOM_WM_NAME, XCB_ATOM_ANY, MaxTextBytes));
+    auto classes = SendAll<xcb_get_property_cookie_t>(
+        clients, property(XCB_ATOM_WM_CLASS, XCB_ATOM_ANY, 2 * MaxTextBytes + 2));
+    auto states =
+        SendAll<xcb_get_property_cookie_t>(clients, property(Atoms->WmState, Atoms->WmState, 4));
+    auto attributes = SendAll<xcb_get_window_attributes_cookie_t>(
+        clients, [this](std::uint32_t w) { return xcb_get_window_attributes(Conn, w); });
 
-    TReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(Conn, xcb_get_window_attributes(Conn, window.Id), nullptr));
-    window.Viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-
-    auto cookie = xcb_get_property(Conn, 0, window.Id, Atoms->WmState, Atoms->WmState, 0, 1);
-    TReply<xcb_get_property_reply_t> state(xcb_get_property_reply(Conn, cookie, nullptr));
-    if (state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4)
-        window.Iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(state.get())) ==
-                        WmStateIconic;
-    return window;
+    std::vector<TX11TopWindow> windows(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        TX11TopWindow& window = windows[i];
+        window.Frame = frames[i];
+        window.Id = clients[i];
+        TReply<xcb_get_property_reply_t> netName(
+            xcb_get_property_reply(Conn, netNames[i], nullptr));
+        TReply<xcb_get_property_reply_t> name(xcb_get_property_reply(Conn, names[i], nullptr));
+        window.Title = TextOf(netName.get(), MaxTextBytes);
+        if (window.Title.empty())
+            window.Title = TextOf(name.get(), MaxTextBytes);
+        TReply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(Conn, classes[i], nullptr));
+        window.Class = ClassOfWmClass(TextOf(wmClass.get(), 2 * MaxTextBytes + 2));
+        TReply<xcb_get_property_reply_t> state(xcb_get_property_reply(Conn, states[i], nullptr));
+        if (state && state->format == 32 && xcb_get_property_value_length(state.get()) >= 4)
+            window.Iconic = *static_cast<const std::uint32_t*>(
+                                xcb_get_property_value(state.get())) == WmStateIconic;
+        TReply<xcb_get_window_attributes_reply_t> attribute(
+            xcb_get_window_attributes_reply(Conn, attributes[i], nullptr));
+        window.Viewable = attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    return windows;
 }
 
 std::vector<TX11TopWindow> TX11WindowFinder::TopLevelWindows() {
     if (Conn == nullptr)
         return {};
-    std::vector<std::uint32_t> bottomUp = Children(Root);
-    std::vector<TX11TopWindow> topDown;
-    topDown.reserve(bottomUp.size());
-    for (auto it = bottomUp.rbegin(); it != bottomUp.rend(); ++it)
-        topDown.push_back(Describe(*it));
-    return topDown;
+    std::vector<std::uint32_t> topDown = Children(Root);
+    std::reverse(topDown.begin(), topDown.end());
+    return Describe(topDown);
 }
 
 bool TX11WindowFinder::WindowManagerRuns() {

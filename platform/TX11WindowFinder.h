@@ -97,11 +97,9 @@ private:
 
     std::uint32_t Atom(const char* name);
     std::vector<std::uint32_t> Children(std::uint32_t window);
-    bool HasProperty(std::uint32_t window, std::uint32_t property);
-    std::string TextProperty(std::uint32_t window, std::uint32_t property, std::uint32_t maxBytes);
     std::uint32_t WindowProperty(std::uint32_t window, std::uint32_t property);
-    std::uint32_t ClientOf(std::uint32_t frame);
-    TX11TopWindow Describe(std::uint32_t frame);
+    std::vector<std::uint32_t> ClientsOf(const std::vector<std::uint32_t>& frames);
+    std::vector<TX11TopWindow> Describe(const std::vector<std::uint32_t>& frames);
     // False when the window's program was asked to show it itself.
     bool Restore(const TX11TopWindow& window);
     bool WaitUntilMapped(std::uint32_t window);

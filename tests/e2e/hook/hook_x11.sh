@@ -89,6 +89,14 @@ host remove
 host remove
 [ "$reply" = "removed 0 threads 1" ] || fail "second remove: '$reply'"
 
+echo "--- the library is found by its bare name beside the executable"
+mkdir "$tmp/app"
+cp "$tools/qvhook_host" "$lib" "$tmp/app/"
+out=$(echo remove | "$tmp/app/qvhook_host" 2>&1)
+[[ $out == installed*$'\n'"removed 1 threads 1" ]] || fail "loading by name: '$out'"
+out=$(LD_LIBRARY_PATH= "$tools/qvhook_host" </dev/null 2>&1)
+[ "$out" = "not-installed" ] || fail "no library beside the executable: '$out'"
+
 echo "--- without a display there is no hot key and no message"
 out=$(DISPLAY= "$tools/qvhook_host" "$lib" </dev/null 2>&1)
 [ "$out" = "not-installed" ] || fail "without a display: '$out'"

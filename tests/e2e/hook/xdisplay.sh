@@ -21,14 +21,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 # A random display of our own. The server listens only on the abstract
 # socket, the one clients try first: a number that another server (maybe in
 # another mount namespace, invisible through /tmp) already holds makes it stop
-# at once, and we draw again.
+# at once, and we draw again. No reset when the last client leaves: a short
+# tool run must not find the server restarting.
 start_xvfb() {
   local n
   for _ in $(seq 30); do
     n=$((200 + RANDOM % 800))
     grep -qa "X11-unix/X$n\$" /proc/net/unix && continue
     rm -f "$tmp/display"
-    Xvfb ":$n" -nolisten tcp -nolisten unix -displayfd 5 -screen 0 1024x768x24 \
+    Xvfb ":$n" -noreset -nolisten tcp -nolisten unix -displayfd 5 -screen 0 1024x768x24 \
       5>"$tmp/display" 2>"$tmp/xvfb.log" &
     local xvfb=$!
     for _ in $(seq 200); do

@@ -1,12 +1,15 @@
 // Feeds sequences of arbitrary datagrams from a handful of senders through
 // the receive thread's drops and matching into the program's own handlers
-// (registry, presence, messages, chat), with refreshes and purges between
-// them, so that handlers meet each other's state. Each input starts from a
-// fresh program.
+// (registry, presence, messages, chat, talk, radio, conference), with
+// refreshes, purges and the absent action between them, so that handlers
+// meet each other's state. Each input starts from a fresh program.
 //
 // Input: records of [sender byte][length high][length low][payload]. A
-// sender byte of 0xF0 or more is an action instead: refresh or purge.
+// sender byte of 0xF0 or more is an action instead: purge, refresh or the
+// absent action.
+#include "comm/IVoiceEngine.h"
 #include "comm/TQVMan.h"
+#include "comm/TQVVoice.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
@@ -29,6 +32,40 @@ std::FILE* Sink() {
     return sink;
 }
 
+// An audio engine with no device: every stream starts and stops at once.
+struct SilentEngine final : IVoiceEngine {
+    void ApplyQuality(std::uint8_t, std::uint8_t) override {}
+    bool OutputSupportsRate(std::uint8_t) override { return true; }
+    void SelectOutputDevice(unsigned) override {}
+    void SelectInputDevice(unsigned) override {}
+    void StartPlayStream() override {}
+    void StartCaptureStream() override {}
+    void PausePlay(bool) override {}
+    void PauseCapture(bool) override {}
+    void StopPlay() override {}
+    void StopCapture() override {}
+    void WaitPlayStopped() override {}
+    void WaitCaptureStopped() override {}
+    bool PlayRunning() override { return false; }
+    bool CaptureRunning() override { return false; }
+    void StreamWaveFile(const std::string&) override {}
+    void StopFileStream() override {}
+    void OpenConferenceOutput() override {}
+    void StartMemberStream(std::uint8_t) override {}
+    void StopMemberStream(std::uint8_t) override {}
+    void StopAllMemberStreams() override {}
+    void WaitMemberStream(std::uint8_t) override {}
+    void WaitMemberStreams() override {}
+    void PlayLoop(const std::string&) override {}
+    void Beep() override {}
+};
+
+// An endpoint that is never opened: sends fail at once and no port is
+// taken on the machine that fuzzes.
+std::unique_ptr<TUDPServer> ClosedEndpoint(std::uint16_t) {
+    return std::make_unique<TUDPServer>("0.0.0.0", "no-such-service");
+}
+
 // The terminal program's composition, minus its event loop and sockets: the
 // control endpoint is never opened, so every send fails at once.
 struct Program {
@@ -36,6 +73,8 @@ struct Program {
     TQVMan Man;
     TTerminalFrontEnd Front{Man, Sink()};
     TTermMessages Messages{Man, Front};
+    SilentEngine Engine;
+    TQVVoice Voice{Man, Engine, nullptr, nullptr};
     TUDPServer Control{"0.0.0.0", "no-such-service"};
     TInlineGuiDispatcher Gui;
     CommandBlock Block;
@@ -51,15 +90,22 @@ struct Program {
         Man.Net.Login = "user";
         Man.Net.SetLocalAddresses({"10.0.0.5", "192.168.1.9"});
         Man.UserInfo.UserId = std::string(32, 'a');
+        Voice.Context.MakeEndpoint = ClosedEndpoint;
         Man.AttachTo(Thread);
     }
 
     void Act(std::uint8_t action) {
-        if (action & 1) {
-            Man.RefreshUserList();
-        } else {
+        switch (action % 3) {
+        case 0:
             for (int i = 0; i < TQVMan::PurgeTicks; ++i)
                 Man.TickPurge();
+            break;
+        case 1:
+            Man.RefreshUserList();
+            break;
+        default:
+            Man.ToggleAbsent();
+            break;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "comm/TMainTimer.h"
 #include "comm/TOptionsController.h"
+#include "comm/TOptionsModel.h"
 #include "comm/TQVMan.h"
 #include "comm/TQVSession.h"
 #include "net/TUDPServer.h"
@@ -11,6 +12,8 @@
 #include "sound/TSound.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
+#include "ui/TQVMessageForm.h"
+#include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQtOptionsHost.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSocketNotifier>
@@ -70,13 +74,21 @@ int RunGui(const TGuiOptions& options) {
     if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)
         mainForm.MIAlwaysOnTop->trigger();
 
+    // The message window comes after the main window, with the emoticon table.
+    TQVMessageForm messageForm;
+    TQVMessagesGlue messages(man, repository, mainForm, messageForm);
+    messages.InstallKeyHandling();
+
     TQtOptionsHost host(man, sound, mainForm);
+    host.ApplyMessageTexts = [&messages](const std::string& file) { messages.ApplyLanguage(file); };
     TOptionsController controller(repository, man, host);
     TQVOptionsForm optionsForm(controller, host, &mainForm);
     host.SetOptionsForm(&optionsForm);
     mainForm.SetOptionsForm(&optionsForm);
-    optionsForm.OnTranslucency = [&mainForm](bool enabled, int main, int) {
+    optionsForm.OnTranslucency = [&mainForm, &messageForm](bool enabled, int main, int message) {
         mainForm.SetOpacityPosition(enabled, main);
+        messageForm.setWindowOpacity(enabled ? TOptionsModel::TranslucencyAlpha(message) / 255.0
+                                             : 1.0);
     };
     optionsForm.PlaySound = [&sound](const QString& path) {
         sound.EventSound.PlayAsync(path.toStdString());
@@ -94,8 +106,11 @@ int RunGui(const TGuiOptions& options) {
         state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
         state.MainForm = FormState(mainForm);
         state.MainForm.Transparency = optionsForm.MainTranslucency();
+        state.MessageForm = FormState(messageForm);
         state.MessageForm.Transparency = optionsForm.MessageTranslucency();
+        state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
         repository.SaveWindowState(state);
+        messageForm.hide();
         mainForm.HideOnClose = false;
         mainForm.close();
         QApplication::quit();
@@ -108,13 +123,18 @@ int RunGui(const TGuiOptions& options) {
     // First show: the stored geometry, then the network and the sound devices.
     QVWindowState state;
     state.MainForm = FormState(mainForm);
+    state.MessageForm = FormState(messageForm);
     state.MessageForm.Transparency = 50;
     const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
     if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
         mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
                              state.MainForm.Height);
+        messageForm.setGeometry(state.MessageForm.Left, state.MessageForm.Top,
+                                state.MessageForm.Width, state.MessageForm.Height);
         optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
                                     state.MessageForm.Transparency);
+        if (state.ChatMode)
+            messageForm.QVChatMessB->click();
     }
     mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
     mainForm.show();

@@ -1,0 +1,98 @@
+#pragma once
+// Text messages and chat in the window front end: the core's message
+// handling wired to the main window, the message window and the manager,
+// and the program-wide key handling.
+
+#include "comm/IShortCutHost.h"
+#include "comm/TManMessagesHost.h"
+#include "comm/TQVMessages.h"
+#include "ui/TQVShortCutFilter.h"
+#include "ui/TQtEntry.h"
+
+#include <string>
+
+class TQVMan;
+class TQVMessageForm;
+class TQVSettingsRepository;
+class TQuorvaneMainForm;
+
+class TQVMessagesGlue : public qv::IShortCutHost {
+public:
+    TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
+                    TQVMessageForm& messageForm);
+    ~TQVMessagesGlue() override;
+
+    // The chat texts, the receipt text and the message window's captions of
+    // a language file of the Languages folder (empty: the built-in texts).
+    void ApplyLanguage(const std::string& languageFile);
+    // Installs the key handling on the application.
+    void InstallKeyHandling() { Filter.Install(); }
+
+    qv::TQVMessages& Messages() { return Core; }
+
+    // IShortCutHost
+    bool AltDown() const override { return Modifiers & Qt::AltModifier; }
+    bool CtrlDown() const override { return Modifiers & Qt::ControlModifier; }
+    bool AboutBoxOpen() const override;
+    void CloseAboutBox() override;
+    bool OptionsVisible() const override;
+    void HideToTray() override;
+    void Help() override;
+    bool CallButtonEnabled() const override;
+    bool CallButtonDown() const override;
+    void SetCallButtonDown(bool down) override;
+    void TalkToggle() override;
+    void FocusUserList() override;
+    bool SoundCardPresent() const override;
+    void ToggleSoundMute() override;
+    void ToggleMicMute() override;
+    int SoundTrackBar() const override;
+    void SetSoundTrackBar(int position) override;
+    int MicTrackBar() const override;
+    void SetMicTrackBar(int position) override;
+    bool MessageButtonEnabled() const override;
+    void MessageAction() override;
+    bool MultiLineMessages() const override;
+    int RowCount() const override;
+    int CurrentRow() const override;
+    void SelectRow(int row) override;
+    void ClearFocusMark(int) override {}
+    void SyncListSelection() override;
+    void SetDropHighlight(int) override {}
+    void ToggleRowCheck(int row) override;
+    std::vector<std::string> CheckedAddresses() const override;
+    void RefreshUserList() override;
+    bool Talking() const override;
+    bool MessageWindowVisible() const override;
+    bool MessageWindowActive() const override;
+    void BringMainWindowToTop() override;
+    void BringMessageWindowToTop() override;
+
+private:
+    class TMainPort : public qv::IMainWindowPort {
+    public:
+        TMainPort(TQVMan& man, TQuorvaneMainForm& form);
+        qv::IEntry& Edit() override { return EditEntry; }
+        qv::IEntry& Memo() override { return MemoEntry; }
+        bool EntryPanelVisible() const override;
+        void SetEntryPanelVisible(bool visible) override;
+        bool MessageButtonDown() const override;
+        void SetMessageButtonDown(bool down) override;
+        void ChangeStatusBarText(const std::string& temporaryText) override;
+
+    private:
+        TQVMan& Man;
+        TQuorvaneMainForm& Form;
+        TQtLineEntry EditEntry;
+        TQtMemoEntry MemoEntry;
+    };
+
+    TQVMan& Man;
+    TQuorvaneMainForm& MainForm;
+    TQVMessageForm& MessageForm;
+    qv::TManMessagesHost Host;
+    TMainPort Main;
+    qv::TQVMessages Core;
+    TQVShortCutFilter Filter;
+    Qt::KeyboardModifiers Modifiers;
+};

@@ -1,12 +1,16 @@
 // Arbitrary datagrams through the receive thread's drops and matching into
-// the manager's handlers (discovery, presence, rename, the messages), with
+// the manager's handlers (discovery, presence, rename, the messages, talk,
+// radio and conference on an engine that plays nothing), with
 // the terminal front end printing what they change. State carries over
 // from one input to the next, so that Exit, Rename and the purge meet rows
 // that earlier inputs made. The first byte picks the sender and now and
 // then the local state, a refresh or a purge tick; the rest is the payload.
+#include "comm/IVoiceEngine.h"
+#include "comm/TMainTimer.h"
 #include "comm/TManMessagesHost.h"
 #include "comm/TMessageHandlers.h"
 #include "comm/TQVMan.h"
+#include "comm/TQVVoice.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "term/TTerminalFrontEnd.h"
@@ -16,6 +20,33 @@
 #include <string_view>
 
 namespace {
+
+struct TSilentEngine final : IVoiceEngine {
+    void ApplyQuality(uint8_t, uint8_t) override {}
+    bool OutputSupportsRate(uint8_t) override { return true; }
+    void SelectOutputDevice(unsigned) override {}
+    void SelectInputDevice(unsigned) override {}
+    void StartPlayStream() override {}
+    void StartCaptureStream() override {}
+    void PausePlay(bool) override {}
+    void PauseCapture(bool) override {}
+    void StopPlay() override {}
+    void StopCapture() override {}
+    void WaitPlayStopped() override {}
+    void WaitCaptureStopped() override {}
+    bool PlayRunning() override { return false; }
+    bool CaptureRunning() override { return false; }
+    void StreamWaveFile(const std::string&) override {}
+    void StopFileStream() override {}
+    void OpenConferenceOutput() override {}
+    void StartMemberStream(uint8_t) override {}
+    void StopMemberStream(uint8_t) override {}
+    void StopAllMemberStreams() override {}
+    void WaitMemberStream(uint8_t) override {}
+    void WaitMemberStreams() override {}
+    void PlayLoop(const std::string&) override {}
+    void Beep() override {}
+};
 
 struct Harness {
     TQVMan Man;
@@ -29,6 +60,9 @@ struct Harness {
     qv::TMessageList List;
     qv::TQVMessageFormModel Form{List, Man.ViewMode};
     qv::TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
+    TMainTimer Timer{Man};
+    TSilentEngine Engine;
+    TQVVoice Voice{Man, Engine, &Timer, &Gui};
 
     Harness() {
         Man.Net.SetLocalAddresses({"10.0.0.5"});
@@ -36,6 +70,10 @@ struct Harness {
         Man.Control = &Endpoint;
         Front.Attach();
         qv::RegisterMessageHandlers(Man, Messages);
+        // Voice endpoints that never open: no fixed port is taken.
+        Voice.Context.MakeEndpoint = [](uint16_t) {
+            return std::make_unique<TUDPServer>("0.0.0.0", "no-such-service");
+        };
         Man.AttachTo(Thread);
     }
 };
@@ -62,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 2:
         for (int i = 0; i < 50; ++i)
-            h.Man.TickPurge();
+            h.Timer.Tick(); // the purge, and the countdowns talk arms
         break;
     default:
         break;

@@ -103,8 +103,7 @@ int TUDPServer::SendTo(std::string_view address, const void* bytes, std::size_t 
         return -1;
     ssize_t sent = sendto(Socket, bytes, length, MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&destination), sizeof destination);
-    // An empty datagram is a valid send of zero bytes.
-    if (sent < 0 || (sent == 0 && length > 0))
+    if (sent < 1)
         return -1;
     return static_cast<int>(sent);
 }

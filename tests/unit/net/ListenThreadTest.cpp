@@ -43,7 +43,10 @@ protected:
         TUDPServer sender(source, "0");
         ASSERT_GE(sender.OpenResult(), 0) << source;
         sender.Service = std::to_string(Endpoint.LocalPort());
-        ASSERT_EQ(sender.SendTo("127.0.0.1", bytes), static_cast<int>(bytes.size()));
+        // An empty datagram does go out, but fewer than one byte counts as a
+        // failed send.
+        ASSERT_EQ(sender.SendTo("127.0.0.1", bytes),
+                  bytes.empty() ? -1 : static_cast<int>(bytes.size()));
     }
 
     // Waits (generously) until the handlers have logged count entries.

@@ -7,11 +7,16 @@
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVRichTextBrowser.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
@@ -174,4 +179,38 @@ TEST(MessageFormWidget, MultiLineModeKeepsTheTypedText) {
     EXPECT_TRUE(f.Form.QVSMSEdit->isVisible());
     EXPECT_EQ(f.Form.QVSMSEdit->text(), "two\nlines");
     EXPECT_FALSE(f.Form.Splitter1->handle(1)->isVisible());
+}
+
+TEST(MessageFormWidget, TranscriptMenuAndScrolling) {
+    FormFixture f;
+    f.Form.resize(400, 240);
+    f.Form.show();
+    QTest::mouseClick(f.Form.QVChatMessB, Qt::LeftButton);
+    for (int i = 0; i < 60; ++i)
+        f.M.Handlers.OnChatMessage("10.0.0.8", "ChatMessage main line " + std::to_string(i));
+    QScrollBar* bar = f.Form.QVChatRxRE->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    auto action = [&](const char* name) { return f.Form.QVChatPM->findChild<QAction*>(name); };
+    QStringList names;
+    for (QAction* a : f.Form.QVChatPM->actions())
+        names << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(names, QStringList({"Select All", "-", "Cut", "Copy", "Delete", "-", "Clear"}));
+
+    QTextCursor first(f.Form.QVChatRxRE->document()->firstBlock());
+    first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    f.Form.QVChatRxRE->setTextCursor(first);
+    action("MIPMCopy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "[14:03:02] <10.0.0.8> line 0");
+    action("MIPMDelete")->trigger();
+    EXPECT_EQ(f.Form.QVChatRxRE->document()->firstBlock().text(), "");
+    action("MIPMSelectAll")->trigger();
+    EXPECT_TRUE(f.Form.QVChatRxRE->textCursor().hasSelection());
+    action("MIPMClear")->trigger();
+    EXPECT_TRUE(f.M.Form.ChatView.Lines().empty());
+    EXPECT_EQ(f.Form.QVChatRxRE->toPlainText(), "");
+    // New lines still arrive after a clear.
+    f.M.Handlers.OnChatMessage("10.0.0.8", "ChatMessage main again");
+    EXPECT_EQ(f.Form.QVChatRxRE->toPlainText(), "[14:03:02] <10.0.0.8> again");
 }

@@ -21,14 +21,25 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+int SignalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(SignalPipe[1], &byte, 1);
+}
+
 bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -139,7 +150,22 @@ int RunGui(const TGuiOptions& options) {
     mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
     mainForm.show();
     session.StartNetwork(gui, options.Service);
-    if (!session.StartSound(sound, timer)) {
+    if (session.StartSound(sound, timer)) {
+        // Changes made in the desktop's mixer arrive on the mixer's thread.
+        // The application object outlives the sound engine; the window is
+        // looked at only on the GUI thread.
+        QPointer<TQuorvaneMainForm> form(&mainForm);
+        sound.BaseSound.OpenMixer([&app, form] {
+            QMetaObject::invokeMethod(
+                &app,
+                [form] {
+                    if (form)
+                        form->MixerChanged();
+                },
+                Qt::QueuedConnection);
+        });
+        mainForm.SetMixer(sound.BaseSound);
+    } else {
         const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
                                           mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
         for (QWidget* w : controls)
@@ -171,5 +197,21 @@ int RunGui(const TGuiOptions& options) {
             }
         });
     }
-    return app.exec();
+    // SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+    std::unique_ptr<QSocketNotifier> termination;
+    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        termination = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(termination.get(), &QSocketNotifier::activated, [&] {
+            char byte = 0;
+            while (read(SignalPipe[0], &byte, 1) > 0) {
+            }
+            mainForm.OnExit();
+        });
+        std::signal(SIGINT, OnTerminationSignal);
+        std::signal(SIGTERM, OnTerminationSignal);
+    }
+    const int code = app.exec();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return code;
 }

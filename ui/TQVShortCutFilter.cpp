@@ -80,8 +80,10 @@ bool TQVShortCutFilter::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Alt:
     case Qt::Key_Shift:
     case Qt::Key_Meta:
-    case Qt::Key_AltGr: return false;
-    default: break;
+    case Qt::Key_AltGr:
+        return false;
+    default:
+        break;
     }
     return Handler && Handler(KeyOf(key->key()), key->modifiers());
 }

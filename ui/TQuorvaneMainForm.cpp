@@ -17,6 +17,7 @@
 #include "ui/TQVOptionsForm.h"
 #include "ui/TX11Identity.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -430,6 +431,13 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
     QVInVoiceI->setToolTip("Volume indicator");
     QVOutVoiceI->setToolTip("Volume indicator");
     QVInVoiceI->OnPress = [this](int y) { Man.VoiceBaffle = TMainFormModel::VoiceBaffleForY(y); };
+    QVSoundInMixerLinesPM = new QMenu(this);
+    QVSoundInMixerLinesPM->setObjectName("QVSoundInMixerLinesPM");
+    Mic->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Mic, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!QVSoundInMixerLinesPM->isEmpty())
+            QVSoundInMixerLinesPM->popup(Mic->mapToGlobal(at));
+    });
     QVSndMuteUnMuteCB = new QCheckBox;
     QVSndMuteUnMuteCB->setObjectName("QVSndMuteUnMuteCB");
     QVSndMuteUnMuteCB->setChecked(true);
@@ -638,6 +646,78 @@ void TQuorvaneMainForm::ConferenceRightClick() {
     AConference->setChecked(true);
     if (OnConference)
         OnConference(password);
+}
+
+// --- sound controls ------------------------------------------------------------
+
+void TQuorvaneMainForm::SetMixer(TBaseSound& mixer) {
+    SoundControls = std::make_unique<TSoundControls>(mixer, *this);
+    SoundControls->Setup();
+    connect(QVSndTrackBar, &QSlider::valueChanged, this, [this](int position) {
+        if (!Mirroring)
+            SoundControls->SoundBarChanged(position);
+    });
+    connect(QVMicTrackBar, &QSlider::valueChanged, this, [this](int position) {
+        if (!Mirroring)
+            SoundControls->MicBarChanged(position);
+    });
+    connect(QVSndMuteUnMuteCB, &QCheckBox::clicked, this,
+            [this](bool ticked) { SoundControls->SoundMuteClicked(ticked); });
+    connect(QVMicMuteUnMuteCB, &QCheckBox::clicked, this,
+            [this](bool ticked) { SoundControls->MicMuteClicked(ticked); });
+}
+
+void TQuorvaneMainForm::MixerChanged() {
+    if (SoundControls)
+        SoundControls->MixerChanged();
+}
+
+void TQuorvaneMainForm::ShowSoundBar(bool visible, int position) {
+    Mirroring = true;
+    QVSndTrackBar->setVisible(visible);
+    if (visible)
+        QVSndTrackBar->setValue(position);
+    Mirroring = false;
+}
+
+void TQuorvaneMainForm::ShowMicBar(bool visible, int position) {
+    Mirroring = true;
+    QVMicTrackBar->setVisible(visible);
+    if (visible)
+        QVMicTrackBar->setValue(position);
+    Mirroring = false;
+}
+
+bool TQuorvaneMainForm::MicTicked() const {
+    return QVMicMuteUnMuteCB->isChecked();
+}
+
+void TQuorvaneMainForm::SetMicTicked(bool ticked) {
+    QVMicMuteUnMuteCB->setChecked(ticked);
+}
+
+int TQuorvaneMainForm::MicBarPosition() const {
+    return QVMicTrackBar->value();
+}
+
+void TQuorvaneMainForm::SetRecordingLines(const std::vector<std::string>& names, int current) {
+    QVSoundInMixerLinesPM->clear();
+    auto* group = new QActionGroup(QVSoundInMixerLinesPM);
+    for (size_t i = 0; i < names.size(); ++i) {
+        QAction* item = QVSoundInMixerLinesPM->addAction(QtText(names[i]));
+        item->setCheckable(true);
+        item->setChecked(static_cast<int>(i) == current);
+        group->addAction(item);
+        const std::string name = names[i];
+        connect(item, &QAction::triggered, this, [this, name] {
+            if (SoundControls)
+                SoundControls->LineChosen(name);
+        });
+    }
+}
+
+void TQuorvaneMainForm::SetMicHint(const std::string& name) {
+    Mic->setToolTip(QtText(name));
 }
 
 // --- status bar, tray, timer views -------------------------------------------

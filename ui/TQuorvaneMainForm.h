@@ -3,6 +3,7 @@
 #include "comm/ITrayView.h"
 #include "comm/THintTracker.h"
 #include "comm/TMainFormModel.h"
+#include "comm/TSoundControls.h"
 #include "comm/TStatusBarModel.h"
 #include "comm/TUserListModel.h"
 
@@ -12,6 +13,7 @@
 #include <QMap>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -25,6 +27,7 @@ class QSlider;
 class QSystemTrayIcon;
 class QToolButton;
 class TLevelMeterWidget;
+class TBaseSound;
 class TQVMan;
 class TQVOptionsForm;
 
@@ -36,7 +39,8 @@ class TQuorvaneMainForm : public QMainWindow,
                           public IUserListObserver,
                           public IStatusBarView,
                           public ITrayView,
-                          public IMainWindowView {
+                          public IMainWindowView,
+                          public ISoundControlsView {
     Q_OBJECT
 public:
     explicit TQuorvaneMainForm(TQVMan& man, QWidget* parent = nullptr);
@@ -45,6 +49,10 @@ public:
     // Hooks the window into the manager's views and fills the list.
     void Attach();
     void SetOptionsForm(TQVOptionsForm* options) { Options = options; }
+    // The mixer behind the volume controls, once the sound card is open.
+    void SetMixer(TBaseSound& mixer);
+    // The mixer reports a change made elsewhere (call on the GUI thread).
+    void MixerChanged();
 
     // Language texts of the main window; false for keys it does not know.
     bool ApplyText(const QString& key, const QString& text);
@@ -97,6 +105,15 @@ public:
     void DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) override;
     void SetCallButtonEnabled(bool enabled) override;
 
+    // ISoundControlsView
+    void ShowSoundBar(bool visible, int position) override;
+    void ShowMicBar(bool visible, int position) override;
+    bool MicTicked() const override;
+    void SetMicTicked(bool ticked) override;
+    int MicBarPosition() const override;
+    void SetRecordingLines(const std::vector<std::string>& names, int current) override;
+    void SetMicHint(const std::string& name) override;
+
     // The widgets and actions, by the names the rest of the program uses.
     QListWidget* MyListView = nullptr;
     QLabel* MyStatusBar = nullptr;
@@ -116,6 +133,7 @@ public:
     QAction *MISpeaker = nullptr, *MIListener = nullptr, *QVCallMI = nullptr,
             *QVSendMessageMI = nullptr;
     QMenu *SysTrayPopupMenu = nullptr, *RadioPopupMenu = nullptr, *QVUserContextPM = nullptr;
+    QMenu* QVSoundInMixerLinesPM = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
 
 protected:
@@ -147,6 +165,7 @@ private:
     void UpdateMinimumSize();
 
     TQVMan& Man;
+    std::unique_ptr<TSoundControls> SoundControls;
     TMainFormModel Model;
     THintTracker HintTracker;
     QString LastHint;

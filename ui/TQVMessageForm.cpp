@@ -4,12 +4,14 @@
 #include "comm/SnapToWorkArea.h"
 #include "ui/QVText.h"
 #include "ui/TQVRichTextBrowser.h"
+#include "ui/TX11Identity.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -64,6 +66,7 @@ TQVMessageForm::TQVMessageForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(BuildButtons());
     EditEntry = TQtLineEntry(QVSMSEdit);
     MemoEntry = TQtMemoEntry(QVSMSMemo);
+    TX11Identity::Apply(this, "TQVMessageForm");
 }
 
 TQVMessageForm::~TQVMessageForm() {
@@ -358,4 +361,13 @@ void TQVMessageForm::SetMultiLine(bool multiLine) {
             QVSMSMemo->setFocus(Qt::OtherFocusReason);
     }
     Splitter1->handle(1)->setVisible(multiLine);
+}
+
+void TQVMessageForm::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && MessageButtonOK->isDefault() && MessageButtonOK->isVisible()) {
+        MessageButtonOK->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

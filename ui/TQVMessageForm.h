@@ -71,6 +71,8 @@ public:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    // Enter that no entry took presses the default button, as in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildMessagePanel();

@@ -134,3 +134,17 @@ TEST_F(GuiMessages, ChatCommandsFromTheMessageWindow) {
     EXPECT_EQ(LastChatLine(), "/msg \"user\" message - send text message.");
     EXPECT_EQ(Window->QVSMSEdit->text(), "");
 }
+
+TEST_F(GuiMessages, EnterInTheMessageViewClosesTheWindow) {
+    CommandBlock block;
+    block.SetReceived("127.0.0.1", "Message Olga:hi");
+    Man->RunHandler(TCommandWord::Message, block);
+    ASSERT_TRUE(Window->isVisible());
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->MessageButtonOK->hasFocus(); }, 10000));
+    Key(Window->MessageButtonOK, Qt::Key_Return);
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_EQ(Received(), "ReceiveMessage me"); // and nothing was sent for the Enter
+    pollfd p{Peer.OpenResult(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+}

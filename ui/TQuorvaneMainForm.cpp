@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -646,6 +647,25 @@ void TQuorvaneMainForm::ConferenceRightClick() {
     AConference->setChecked(true);
     if (OnConference)
         OnConference(password);
+}
+
+// --- voice controls ------------------------------------------------------------
+
+void TQuorvaneMainForm::ShowVoiceControls(const TVoiceControlState& state) {
+    AOptions->setEnabled(state.OptionsEnabled);
+    ATalk->setEnabled(state.TalkEnabled);
+    ARadio->setEnabled(state.RadioEnabled);
+    AConference->setEnabled(state.ConferenceEnabled);
+    ATalk->setChecked(state.TalkChecked);
+    ARadio->setChecked(state.RadioDown);
+    AConference->setChecked(state.ConferenceDown);
+    AImIsAbsent->setChecked(state.AbsentChecked);
+    ARadio->setIcon(state.RadioGlyph >= 0 ? TQVArtwork::ListImage(state.RadioGlyph)
+                                          : TQVArtwork::Glyph(TQVArtwork::TGlyph::Radio));
+}
+
+void TQuorvaneMainForm::PopupRadioMenu() {
+    RadioPopupMenu->popup(QCursor::pos());
 }
 
 // --- sound controls ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "comm/TSoundControls.h"
 #include "comm/TStatusBarModel.h"
 #include "comm/TUserListModel.h"
+#include "comm/TVoiceControls.h"
 
 #include "ui/TQVAboutBox.h"
 
@@ -40,7 +41,8 @@ class TQuorvaneMainForm : public QMainWindow,
                           public IStatusBarView,
                           public ITrayView,
                           public IMainWindowView,
-                          public ISoundControlsView {
+                          public ISoundControlsView,
+                          public IVoiceControlsView {
     Q_OBJECT
 public:
     explicit TQuorvaneMainForm(TQVMan& man, QWidget* parent = nullptr);
@@ -104,6 +106,10 @@ public:
     void ShowSoundIcons(bool playing, bool recording) override;
     void DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) override;
     void SetCallButtonEnabled(bool enabled) override;
+
+    // IVoiceControlsView
+    void ShowVoiceControls(const TVoiceControlState& state) override;
+    void PopupRadioMenu() override;
 
     // ISoundControlsView
     void ShowSoundBar(bool visible, int position) override;

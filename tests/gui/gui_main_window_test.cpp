@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <filesystem>
 #include <fstream>
@@ -188,4 +189,20 @@ TEST_F(GuiMainWindow, StatusMetersTextsAndClosing) {
     // Closing only puts the window away; without a tray it is minimised.
     Form->close();
     EXPECT_TRUE(Form->HasTray() ? Form->isHidden() : Form->isMinimized());
+}
+
+TEST_F(GuiMainWindow, VoiceControlsMirrorTheCore) {
+    TVoiceControlState state;
+    state.TalkChecked = true;
+    state.RadioEnabled = false;
+    state.OptionsEnabled = false;
+    state.RadioGlyph = 11;
+    Form->ShowVoiceControls(state);
+    EXPECT_TRUE(Form->SBCall->isChecked());
+    EXPECT_FALSE(Form->SBRadio->isEnabled());
+    EXPECT_FALSE(Form->AOptions->isEnabled());
+    EXPECT_EQ(Pixels(Form->SBRadio->icon()), Pixels(TQVArtwork::ListImage(11)));
+    Form->ShowVoiceControls(TVoiceControlState{});
+    EXPECT_FALSE(Form->SBCall->isChecked());
+    EXPECT_TRUE(Form->SBRadio->isEnabled());
 }

@@ -1,5 +1,7 @@
 #include "term/TTermEventLoop.h"
 
+#include "platform/TTerminationSignals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -7,19 +9,10 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace {
-
-sigset_t TerminationSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
 
 uint64_t ThisThread() {
     return static_cast<uint64_t>(pthread_self());
@@ -33,14 +26,13 @@ TTermEventLoop::TTermEventLoop() {
 }
 
 TTermEventLoop::~TTermEventLoop() {
-    for (int fd : {WakeFd, TimerFd, SignalFd})
+    for (int fd : {WakeFd, TimerFd})
         if (fd >= 0)
             close(fd);
 }
 
 void TTermEventLoop::BlockTerminationSignals() {
-    sigset_t set = TerminationSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    TTerminationSignals::Block();
 }
 
 void TTermEventLoop::WatchFd(int fd, Task onReadable) {
@@ -162,18 +154,15 @@ int TTermEventLoop::Run() {
         spec.it_value = spec.it_interval;
         timerfd_settime(TimerFd, 0, &spec, nullptr);
     }
-    if (OnSignal && SignalFd < 0) {
-        sigset_t set = TerminationSignals();
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        SignalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
+    if (OnSignal && !Signals)
+        Signals = std::make_unique<TTerminationSignals>();
     for (;;) {
         if (IsQuitting())
             break;
         std::vector<pollfd> fds;
         fds.push_back({WakeFd, POLLIN, 0});
         fds.push_back({TimerFd, POLLIN, 0});
-        fds.push_back({SignalFd, POLLIN, 0});
+        fds.push_back({Signals ? Signals->Fd() : -1, POLLIN, 0});
         fds.push_back({InputEof ? -1 : InputFd, POLLIN, 0});
         for (auto& w : Watched)
             fds.push_back({w.first, POLLIN, 0});
@@ -186,12 +175,8 @@ int TTermEventLoop::Run() {
             DrainTasks();
         if (IsQuitting())
             break;
-        if (fds[2].revents & POLLIN) {
-            signalfd_siginfo info;
-            while (read(SignalFd, &info, sizeof info) > 0) {
-            }
+        if ((fds[2].revents & POLLIN) && Signals->Take())
             OnSignal();
-        }
         if (IsQuitting())
             break;
         if (fds[1].revents & POLLIN) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TTerminationSignals;
+
 class TTermEventLoop {
 public:
     using LineHandler = std::function<void(const std::string&)>;
@@ -62,7 +64,7 @@ private:
 
     int WakeFd = -1;
     int TimerFd = -1;
-    int SignalFd = -1;
+    std::unique_ptr<TTerminationSignals> Signals;
     int InputFd = -1;
     bool InputEof = false;
     std::string InputBuffer;

@@ -77,3 +77,51 @@ TEST(Session, SoundStepsWithAndWithoutAMicrophone) {
 }
 
 } // namespace
+
+#include "platform/AppPaths.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct TempAppDir {
+    std::string Path;
+    std::string Previous = AppPaths::AppDir();
+    TempAppDir() {
+        char tmpl[] = "/tmp/qvsession-XXXXXX";
+        Path = mkdtemp(tmpl);
+        AppPaths::SetAppDir(Path);
+    }
+    ~TempAppDir() {
+        AppPaths::SetAppDir(Previous);
+        std::filesystem::remove_all(Path);
+    }
+};
+
+TEST(Session, ChosenNickIsSavedAndOpensTheMessagesLog) {
+    TempAppDir dir;
+    std::filesystem::create_directory(dir.Path + "/Logs");
+    {
+        TQVMan man;
+        TQVSettingsRepository repo;
+        TQVSession session(man, repo);
+        session.LoadSettings(); // first run: writes the defaults
+        EXPECT_EQ(man.AppDir, dir.Path);
+        EXPECT_TRUE(man.MessagesLog.IsOpen());
+        session.SetNickname("Zed");
+    }
+    TQVMan man;
+    TQVSettingsRepository repo;
+    TQVSession session(man, repo);
+    session.LoadSettings();
+    EXPECT_EQ(repo.NickType, 2);
+    EXPECT_EQ(repo.Nickname, "Zed");
+    session.ChooseNick();
+    EXPECT_EQ(man.Net.Nick, "Zed");
+    std::ifstream log(dir.Path + "/Logs/Messages.txt");
+    std::string all((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_FALSE(all.empty()); // the first run's start and end lines
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
+#include "ui/TQVConferencePasswordForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TX11Identity.h"
 
@@ -243,7 +244,7 @@ void TQuorvaneMainForm::BuildActions() {
     });
     connect(AConference, &QAction::triggered, this, [this] {
         if (OnConference)
-            OnConference(std::string());
+            OnConference();
     });
     connect(ARadio, &QAction::triggered, this, [this] {
         if (OnRadio)
@@ -638,15 +639,23 @@ void TQuorvaneMainForm::MessageFromMenu() {
 
 void TQuorvaneMainForm::ConferenceRightClick() {
     if (AConference->isChecked()) {
-        if (OnConference)
-            OnConference(std::string());
+        if (OnConferenceRightButton)
+            OnConferenceRightButton(std::string());
         AConference->setChecked(false);
         return;
     }
-    const std::string password = AskConferencePassword ? AskConferencePassword() : std::string();
+    const std::string password =
+        AskConferencePassword ? AskConferencePassword() : AskPasswordInBox();
     AConference->setChecked(true);
-    if (OnConference)
-        OnConference(password);
+    if (OnConferenceRightButton)
+        OnConferenceRightButton(password);
+}
+
+std::string TQuorvaneMainForm::AskPasswordInBox() {
+    TQVConferencePasswordForm box(this);
+    box.CentreOn(*this);
+    box.exec();
+    return CoreText(box.Password());
 }
 
 // --- voice controls ------------------------------------------------------------

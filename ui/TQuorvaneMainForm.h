@@ -63,7 +63,10 @@ public:
 
     // What other parts of the program do for the window's commands.
     std::function<void()> OnTalk;
-    std::function<void(const std::string& password)> OnConference;
+    // The left button (no password) and the right button (the typed one;
+    // empty while a conference runs, which the right button then leaves).
+    std::function<void()> OnConference;
+    std::function<void(const std::string& password)> OnConferenceRightButton;
     std::function<void()> OnRadio;
     std::function<void()> OnSpeaker;
     std::function<void()> OnListener;
@@ -73,6 +76,7 @@ public:
     std::function<void()> OnExit;
     // Asks for the conference password; empty when cancelled.
     std::function<std::string()> AskConferencePassword;
+    std::string AskPasswordInBox();
 
     bool AboutBoxOpen() const { return !AboutBox.isNull(); }
     TQVAboutBox* AboutBoxWindow() const { return AboutBox.data(); }

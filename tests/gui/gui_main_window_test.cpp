@@ -3,10 +3,12 @@
 #include "ui/QVText.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVArtwork.h"
+#include "ui/TQVConferencePasswordForm.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,4 +207,36 @@ TEST_F(GuiMainWindow, VoiceControlsMirrorTheCore) {
     Form->ShowVoiceControls(TVoiceControlState{});
     EXPECT_FALSE(Form->SBCall->isChecked());
     EXPECT_TRUE(Form->SBRadio->isEnabled());
+}
+
+TEST_F(GuiMainWindow, ConferenceRightButtonAsksForAPasswordFirst) {
+    std::vector<std::string> toggles;
+    Form->OnConferenceRightButton = [&](const std::string& p) { toggles.push_back(p); };
+    Form->AskConferencePassword = [] { return std::string("s3cret"); };
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QApplication::sendEvent(Form->SBConference, &right);
+    EXPECT_TRUE(Form->SBConference->isChecked());
+    QApplication::sendEvent(Form->SBConference, &right);
+    EXPECT_FALSE(Form->SBConference->isChecked());
+    EXPECT_EQ(toggles, (std::vector<std::string>{"s3cret", ""}));
+}
+
+TEST(GuiConferencePassword, EnterKeepsAndEscClearsTheText) {
+    TQVConferencePasswordForm box;
+    EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(box.QVConferencePasswordME->echoMode(), QLineEdit::Password);
+    box.show();
+    box.QVConferencePasswordME->setText("abc");
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+    EXPECT_EQ(box.Password(), "abc");
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(box.Password(), "");
+    EXPECT_FALSE(box.isVisible());
+
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    box.CentreOn(window);
+    EXPECT_EQ(box.geometry().center().x() / 10, window.frameGeometry().center().x() / 10);
 }

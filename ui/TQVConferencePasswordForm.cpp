@@ -1,0 +1,51 @@
+#include "ui/TQVConferencePasswordForm.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TQVConferencePasswordForm::TQVConferencePasswordForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName("QVConferencePasswordForm");
+    setModal(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0, 0, 128));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::StyledPanel);
+    QVConferencePasswordME = new QLineEdit;
+    QVConferencePasswordME->setObjectName("QVConferencePasswordME");
+    QVConferencePasswordME->setEchoMode(QLineEdit::Password);
+    auto* inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(4, 4, 4, 4);
+    inner->addWidget(QVConferencePasswordME);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(panel);
+    setFixedSize(180, 44);
+}
+
+QString TQVConferencePasswordForm::Password() const {
+    return QVConferencePasswordME->text();
+}
+
+void TQVConferencePasswordForm::CentreOn(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    move(frame.left() + frame.width() / 2 - width() / 2,
+         frame.top() + frame.height() / 2 - height() / 2);
+}
+
+void TQVConferencePasswordForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        QVConferencePasswordME->clear();
+        reject();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -9,28 +9,30 @@ if [ "$(id -u)" -ne 0 ] || ! command -v Xvfb >/dev/null || ! command -v unshare 
     exit 77
 fi
 work=$(mktemp -d /tmp/qvgui-second-$$-XXXX)
-xvfb_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$work/app" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-# Both copies in one private network namespace, so port 2000 is ours alone.
+# Both copies and their display in one private network namespace, so port
+# 2000 is ours alone and the display's abstract socket is seen by its clients
+# (abstract sockets belong to a network namespace; other tests start displays
+# at the same moment, so we do not rely on the shared /tmp/.X11-unix either).
 unshare -n bash -s "$program" "$probe" "$work" <<'INNER'
 set -uo pipefail
 program=$1 probe=$2 work=$3
 ip link set lo up 2>/dev/null
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
 "$program" --appdir "$work/app" >"$work/first.log" 2>&1 &
 first=$!
-trap 'kill $first 2>/dev/null; wait $first 2>/dev/null' EXIT
+trap 'kill $first $xvfb 2>/dev/null; wait $first $xvfb 2>/dev/null' EXIT
 wait_for() { # CLASS STATE
     for _ in $(seq 300); do
         [ "$("$probe" "$1")" = "$2" ] && return 0

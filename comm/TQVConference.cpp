@@ -4,7 +4,7 @@
 #include "comm/Md5Hex.h"
 #include "comm/PeerIcons.h"
 #include "comm/TQVMan.h"
-#include "comm/TVoiceContext.h"
+#include "comm/TVoiceLink.h"
 #include "comm/VoiceCommands.h"
 
 namespace MS = ManagerState;
@@ -102,9 +102,9 @@ void TQVConference::Leave(bool announce) {
     TQV_ADDRESSEE& a = man.Addressee;
     const bool owner = Voice.State() == MS::ConferenceOwner;
     Voice.Engine.StopAllMemberStreams();
-    for (int i = 0; i < TVoiceContext::SlotCount; ++i)
+    for (int i = 0; i < TVoiceLink::SlotCount; ++i)
         if (a.SlotUsed[i])
-            TVoiceContext::WakeUp(Voice.MemberEndpoint(i));
+            TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
     Voice.Engine.WaitMemberStreams();
     if (Voice.Engine.CaptureRunning())
         Voice.StopCapturing();
@@ -117,7 +117,7 @@ void TQVConference::Leave(bool announce) {
     } else if (announce) {
         Voice.SendToAll(VC::BuildLeaveConference(man.Net.PrimaryAddress(), a.ConferenceSlotByte));
     }
-    a.ConferenceSlotByte = TVoiceContext::NoSlot;
+    a.ConferenceSlotByte = TVoiceLink::NoSlot;
     Voice.DestroyVoiceEndpoint();
     Voice.SetState(MS::Idle);
     Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
@@ -169,7 +169,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
             Voice.SendTo(sender, VC::BuildSlotAssignment(sender, -1));
             return;
         }
-        for (int i = 0; i < TVoiceContext::SlotCount; ++i)
+        for (int i = 0; i < TVoiceLink::SlotCount; ++i)
             if (a.SlotUsed[i])
                 Voice.SendTo(sender, VC::BuildSlotAssignment(a.MemberSlots[i], i));
         Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
@@ -182,7 +182,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     if (Voice.State() != MS::ConferenceMember || !m->Slot || sender != a.OwnerAddress)
         return;
     const int slot = *m->Slot;
-    const bool waiting = a.ConferenceSlotByte == TVoiceContext::NoSlot;
+    const bool waiting = a.ConferenceSlotByte == TVoiceLink::NoSlot;
     if (slot == -1) {
         if (!waiting)
             return;
@@ -240,7 +240,7 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
         (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
         return;
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
-    TVoiceContext::WakeUp(Voice.MemberEndpoint(slot));
+    TVoiceLink::WakeUp(Voice.MemberEndpoint(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
     a.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);

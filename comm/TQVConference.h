@@ -8,11 +8,11 @@
 
 #include <string>
 
-class TVoiceContext;
+class TVoiceLink;
 
 class TQVConference {
 public:
-    explicit TQVConference(TVoiceContext& voice) : Voice(voice) {}
+    explicit TQVConference(TVoiceLink& voice) : Voice(voice) {}
 
     // Creates, joins or leaves; the password in the manager's user
     // information is the one typed for this toggle.
@@ -40,5 +40,5 @@ private:
     void TakeOwnSlot(int slot, const std::string& address);
     void ResetConferenceIcons();
 
-    TVoiceContext& Voice;
+    TVoiceLink& Voice;
 };

@@ -2,7 +2,7 @@
 
 #include "comm/ManagerState.h"
 #include "comm/TQVMan.h"
-#include "comm/TVoiceContext.h"
+#include "comm/TVoiceLink.h"
 #include "comm/VoiceCommands.h"
 #include "settings/TQVSettingsRepository.h"
 

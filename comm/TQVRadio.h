@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-class TVoiceContext;
+class TVoiceLink;
 
 class TQVRadio {
 public:
     static constexpr int SpeakerGlyph = 11;
     static constexpr int ListenerGlyph = 9;
 
-    explicit TQVRadio(TVoiceContext& voice) : Voice(voice) {}
+    explicit TQVRadio(TVoiceLink& voice) : Voice(voice) {}
 
     // Idle: shows the radio menu; speaker or listener: ends that role.
     void RadioToggle();
@@ -32,6 +32,6 @@ public:
     void EndSessions();
 
 private:
-    TVoiceContext& Voice;
+    TVoiceLink& Voice;
     int SavedGlyph = -1;
 };

@@ -4,7 +4,7 @@
 #include "comm/PeerIcons.h"
 #include "comm/TMainTimer.h"
 #include "comm/TQVMan.h"
-#include "comm/TVoiceContext.h"
+#include "comm/TVoiceLink.h"
 #include "comm/VoiceCommands.h"
 #include "platform/IGuiDispatcher.h"
 
@@ -23,7 +23,7 @@ std::string Described(const std::string& word, const std::string& name, const st
 
 } // namespace
 
-TQVTalk::TQVTalk(TVoiceContext& voice) : Voice(voice) {}
+TQVTalk::TQVTalk(TVoiceLink& voice) : Voice(voice) {}
 
 TQVTalk::~TQVTalk() {
     if (Autoresponder.joinable()) {
@@ -102,9 +102,11 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         if (Voice.Timer)
             Voice.Timer->AutoAnswerTicks = 0;
     }
+    // The playback handler hears only the partner once the state says
+    // Talking, so the state is set before its first block.
+    Voice.SetState(MS::Talking);
     Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
-    Voice.SetState(MS::Talking);
     Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-class TVoiceContext;
+class TVoiceLink;
 
 class TQVTalk {
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr int CallButtonHoldTicks = 7;
     static constexpr int AutoresponderTailMs = 300;
 
-    explicit TQVTalk(TVoiceContext& voice);
+    explicit TQVTalk(TVoiceLink& voice);
     ~TQVTalk();
     TQVTalk(const TQVTalk&) = delete;
     TQVTalk& operator=(const TQVTalk&) = delete;
@@ -54,7 +54,7 @@ private:
     void StartAutoresponder(const std::string& caller);
     void FinishAutoresponder();
 
-    TVoiceContext& Voice;
+    TVoiceLink& Voice;
     std::jthread Autoresponder;
     std::atomic<bool> Finished{true};
     std::string AutoresponderCaller;

@@ -7,7 +7,7 @@
 #include "comm/TQVConference.h"
 #include "comm/TQVRadio.h"
 #include "comm/TQVTalk.h"
-#include "comm/TVoiceContext.h"
+#include "comm/TVoiceLink.h"
 
 class TQVVoice {
 public:
@@ -16,7 +16,7 @@ public:
     TQVVoice(const TQVVoice&) = delete;
     TQVVoice& operator=(const TQVVoice&) = delete;
 
-    TVoiceContext Context;
+    TVoiceLink Context;
     TQVTalk Talk;
     TQVRadio Radio;
     TQVConference Conference;

@@ -12,6 +12,7 @@
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
+#include "term/TTermVoice.h"
 #include "term/TTerminalFrontEnd.h"
 
 #include <csignal>
@@ -68,8 +69,9 @@ int RunTerminal(const TTermOptions& options) {
     front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
     TTermMessages messages(man, front);
     front.OnTypedText = [&](const std::string& text) { messages.TypedText(text); };
+    TTermVoice voice(man, sound, timer, gui, front);
     front.OnCommand = [&](const std::string& name, const std::string& argument) {
-        return messages.Command(name, argument);
+        return voice.Command(name, argument) || messages.Command(name, argument);
     };
     if (options.Extend)
         options.Extend(man, front, timer);

@@ -94,6 +94,10 @@ std::string TTerminalFrontEnd::HelpText() {
            ":exit         leave the network and end the program\n"
            ":send TEXT    send TEXT as a message to the ticked users\n"
            ":check ADDR   tick or untick the user with address ADDR\n"
+           ":talk [NICK]  call NICK (or the current row), answer a ringing call, hang up\n"
+           ":radio speaker, :radio listener  start broadcasting or listening\n"
+           ":radio        end the radio role\n"
+           ":conference [PASSWORD]  create or join a conference (with PASSWORD), or leave\n"
            "Any other line is typed text, sent as from the message entry: a chat\n"
            "line to everybody, or a chat command such as /help or /msg \"user\" text.\n";
 }

@@ -39,13 +39,13 @@ struct TVoiceTexts {
 // Opens a voice endpoint bound to `port` that also sends to that port.
 using TVoiceEndpointFactory = std::function<std::unique_ptr<TUDPServer>(uint16_t port)>;
 
-class TVoiceContext {
+class TVoiceLink {
 public:
     static constexpr int SlotCount = 10;
     static constexpr uint8_t NoSlot = 255;
 
-    TVoiceContext(TQVMan& man, IVoiceEngine& engine);
-    ~TVoiceContext();
+    TVoiceLink(TQVMan& man, IVoiceEngine& engine);
+    ~TVoiceLink();
 
     TQVMan& Man;
     IVoiceEngine& Engine;

@@ -1,4 +1,4 @@
-#include "comm/TVoiceContext.h"
+#include "comm/TVoiceLink.h"
 
 #include "comm/TMainFormModel.h"
 #include "comm/TQVMan.h"
@@ -12,109 +12,109 @@ std::unique_ptr<TUDPServer> OpenEndpoint(uint16_t port) {
 
 } // namespace
 
-TVoiceContext::TVoiceContext(TQVMan& man, IVoiceEngine& engine)
+TVoiceLink::TVoiceLink(TQVMan& man, IVoiceEngine& engine)
     : Man(man), Engine(engine), MakeEndpoint(OpenEndpoint) {}
 
-TVoiceContext::~TVoiceContext() {
+TVoiceLink::~TVoiceLink() {
     for (auto& e : Man.MemberEndpoints)
         e = nullptr;
 }
 
-TUDPServer* TVoiceContext::MemberEndpoint(int slot) const {
+TUDPServer* TVoiceLink::MemberEndpoint(int slot) const {
     return slot >= 0 && slot < SlotCount ? Members[slot].get() : nullptr;
 }
 
-void TVoiceContext::CreateVoiceEndpoint(uint16_t port) {
+void TVoiceLink::CreateVoiceEndpoint(uint16_t port) {
     Voice = MakeEndpoint(port);
     if (Voice && Man.Control)
         Voice->Targets = Man.Control->Targets;
 }
 
-void TVoiceContext::DestroyVoiceEndpoint() {
+void TVoiceLink::DestroyVoiceEndpoint() {
     Voice.reset();
 }
 
-void TVoiceContext::CreateMemberEndpoint(int slot, uint16_t port) {
+void TVoiceLink::CreateMemberEndpoint(int slot, uint16_t port) {
     if (slot < 0 || slot >= SlotCount)
         return;
     Members[slot] = MakeEndpoint(port);
     Man.MemberEndpoints[slot] = Members[slot].get();
 }
 
-void TVoiceContext::DestroyMemberEndpoint(int slot) {
+void TVoiceLink::DestroyMemberEndpoint(int slot) {
     if (slot < 0 || slot >= SlotCount)
         return;
     Man.MemberEndpoints[slot] = nullptr;
     Members[slot].reset();
 }
 
-void TVoiceContext::DestroyMemberEndpoints() {
+void TVoiceLink::DestroyMemberEndpoints() {
     for (int i = 0; i < SlotCount; ++i)
         DestroyMemberEndpoint(i);
 }
 
-void TVoiceContext::WakeUp(TUDPServer* endpoint) {
+void TVoiceLink::WakeUp(TUDPServer* endpoint) {
     if (endpoint)
         endpoint->SendTo("127.0.0.1", " ");
 }
 
-void TVoiceContext::StopPlayback() {
+void TVoiceLink::StopPlayback() {
     Engine.StopPlay();
     WakeUp(Voice.get());
     Engine.WaitPlayStopped();
 }
 
-void TVoiceContext::StopCapturing() {
+void TVoiceLink::StopCapturing() {
     Engine.StopCapture();
     Engine.WaitCaptureStopped();
 }
 
-uint8_t TVoiceContext::State() const {
+uint8_t TVoiceLink::State() const {
     return Man.ManagerState;
 }
 
-void TVoiceContext::SetState(uint8_t state) {
+void TVoiceLink::SetState(uint8_t state) {
     Man.ManagerState = state;
 }
 
-bool TVoiceContext::InState(std::initializer_list<uint8_t> states) const {
+bool TVoiceLink::InState(std::initializer_list<uint8_t> states) const {
     for (uint8_t s : states)
         if (s == Man.ManagerState)
             return true;
     return false;
 }
 
-void TVoiceContext::SendTo(const std::string& address, const std::string& bytes) {
+void TVoiceLink::SendTo(const std::string& address, const std::string& bytes) {
     if (Man.Control)
         Man.Control->SendTo(address, bytes);
 }
 
-void TVoiceContext::SendToAll(const std::string& bytes) {
+void TVoiceLink::SendToAll(const std::string& bytes) {
     Man.Broadcast(bytes);
 }
 
-std::string TVoiceContext::QualityText(uint8_t quality) const {
+std::string TVoiceLink::QualityText(uint8_t quality) const {
     return ::QualityText(quality, Texts.Quality);
 }
 
-void TVoiceContext::PermanentText(const std::string& text) {
+void TVoiceLink::PermanentText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(false, text);
 }
 
-void TVoiceContext::TemporaryText(const std::string& text) {
+void TVoiceLink::TemporaryText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(true, text);
 }
 
-void TVoiceContext::Tray(int image, const std::string& tip) {
+void TVoiceLink::Tray(int image, const std::string& tip) {
     if (Man.Tray)
         Man.Tray->SetTrayIcon(TrayAction::Modify, image, tip);
 }
 
-void TVoiceContext::TrayIdle() {
+void TVoiceLink::TrayIdle() {
     Tray(8, Man.MainCaption());
 }
 
-void TVoiceContext::ComeBack(bool announce) {
+void TVoiceLink::ComeBack(bool announce) {
     if (StopAutoresponder)
         StopAutoresponder();
     Controls.Change([](TVoiceControlState& s) { s.AbsentChecked = false; });

@@ -85,11 +85,17 @@ void TKeyObserver::LoadKeyboardMap() {
     int first = 0, last = 0;
     XDisplayKeycodes(Control, &first, &last);
     for (int code = first; code <= last && code < 256; ++code) {
-        // Group 1, level 1: the key's plain Latin meaning, whatever layout
-        // is active, as Windows virtual-key codes are.
-        KeySym keysym = XkbKeycodeToKeysym(Control, static_cast<KeyCode>(code), 0, 0);
-        Translator.SetVirtualKey(static_cast<std::uint8_t>(code),
-                                 TXKeyTranslator::VirtualKeyOf(keysym));
+        // The key's plain meaning in the first group (layout) that names
+        // it, else its place on the keyboard: under a Cyrillic layout the key
+        // that types "т" is still N, as Windows virtual-key codes have it.
+        auto keycode = static_cast<KeyCode>(code);
+        unsigned long virtualKey = 0;
+        for (int group = 0; group < XkbNumKbdGroups && virtualKey == 0; ++group)
+            virtualKey =
+                TXKeyTranslator::VirtualKeyOf(XkbKeycodeToKeysym(Control, keycode, group, 0));
+        if (virtualKey == 0)
+            virtualKey = TXKeyTranslator::VirtualKeyOfPcKey(keycode);
+        Translator.SetVirtualKey(keycode, virtualKey);
     }
     std::uint16_t alt = ModifierMaskOf(Control, XK_Alt_L, XK_Alt_R);
     Translator.SetModifierMasks(ControlMask, alt != 0 ? alt : Mod1Mask);

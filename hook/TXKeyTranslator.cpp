@@ -39,6 +39,21 @@ unsigned long TXKeyTranslator::VirtualKeyOf(unsigned long keysym) {
     return 0;
 }
 
+unsigned long TXKeyTranslator::VirtualKeyOfPcKey(std::uint8_t keycode) {
+    // The three letter rows of a PC keyboard, each from its first scan code.
+    struct TRow {
+        std::uint8_t FirstScanCode;
+        const char* Letters;
+    };
+    static constexpr TRow Rows[] = {{0x10, "QWERTYUIOP"}, {0x1e, "ASDFGHJKL"}, {0x2c, "ZXCVBNM"}};
+    for (const TRow& row : Rows) {
+        int offset = keycode - 8 - row.FirstScanCode;
+        if (offset >= 0 && offset < static_cast<int>(std::strlen(row.Letters)))
+            return static_cast<unsigned char>(row.Letters[offset]);
+    }
+    return 0;
+}
+
 bool TXKeyTranslator::IsHotKey(unsigned long virtualKey, long flags) {
     const long needed = QV_KEYFLAG_UP | QV_KEYFLAG_CTRL | QV_KEYFLAG_ALT;
     return virtualKey == VirtualKeyN && (flags & needed) == needed;

@@ -19,6 +19,10 @@ public:
 
     // Windows virtual-key code of an X keysym; 0 for keys we do not name.
     static unsigned long VirtualKeyOf(unsigned long keysym);
+    // The virtual-key code of a letter key by its place on a PC keyboard
+    // (X keycode = scan code + 8), as Windows keeps them under layouts
+    // without Latin letters; 0 for other keys.
+    static unsigned long VirtualKeyOfPcKey(std::uint8_t keycode);
     // Ctrl+Alt+N being released.
     static bool IsHotKey(unsigned long virtualKey, long flags);
 

@@ -89,6 +89,21 @@ host remove
 host remove
 [ "$reply" = "removed 0 threads 1" ] || fail "second remove: '$reply'"
 
+echo "--- under a Cyrillic layout the key that types т is still N"
+setxkbmap -layout ru
+mkfifo "$tmp/ru.in"
+"$tools/qvhook_host" "$lib" <"$tmp/ru.in" >"$tmp/ru.out" &
+pids+=($!)
+exec 8>"$tmp/ru.in"
+for _ in $(seq 200); do [ -s "$tmp/ru.out" ] && break; sleep 0.1; done
+grep -q '^installed' "$tmp/ru.out" || fail "hook not installed: $(cat "$tmp/ru.out")"
+hide_main
+focus_other
+xdotool keydown ctrl keydown alt keydown Cyrillic_te keyup Cyrillic_te keyup alt keyup ctrl
+"$xwin" wait-front "$main" || fail "Ctrl+Alt+N under the Russian layout"
+exec 8>&-
+setxkbmap -layout us
+
 echo "--- the library is found by its bare name beside the executable"
 mkdir "$tmp/app"
 cp "$tools/qvhook_host" "$lib" "$tmp/app/"

@@ -6,6 +6,8 @@
 //   qvhook_xwin wait-state ID STATE      until ID is viewable|iconic|withdrawn
 //   qvhook_xwin wait-wm                  until a window manager runs
 //   qvhook_xwin raise-first-copy         what a second start does
+//   qvhook_xwin wait-class CLASS         until a window of CLASS is shown; prints its id
+//   qvhook_xwin close ID                 ask ID to close, as its close box does
 // The waits give up after 20 seconds and print what they saw.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -144,6 +146,30 @@ std::string StateOf(std::uint32_t id) {
     return "missing";
 }
 
+std::uint32_t ShownWindowOf(const std::string& windowClass) {
+    TX11WindowFinder finder;
+    for (const TX11TopWindow& window : finder.TopLevelWindows())
+        if (window.Class == windowClass && window.Viewable)
+            return window.Id;
+    return 0;
+}
+
+int Close(std::uint32_t id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, id, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+
 int Fail(const std::string& what, std::uint32_t id) {
     TX11WindowFinder finder;
     std::fprintf(stderr, "%s\n%s", what.c_str(), Describe(finder, id).c_str());
@@ -171,6 +197,15 @@ int main(int argc, char** argv) {
     }
     if (command == "wait-wm")
         return WaitFor([] { return TX11WindowFinder().WindowManagerRuns(); }) ? 0 : 1;
+    if (command == "wait-class" && argc == 3) {
+        std::uint32_t id = 0;
+        if (!WaitFor([&] { return (id = ShownWindowOf(argv[2])) != 0; }))
+            return Fail(std::string("no shown window of class ") + argv[2], 0);
+        std::printf("%u\n", id);
+        return 0;
+    }
+    if (command == "close" && argc == 3)
+        return Close(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0)));
     if (command == "raise-first-copy")
         return TX11WindowFinder::RaiseFirstCopy() ? 0 : 1;
     std::fprintf(stderr, "usage: see the top of qvhook_xwin.cpp\n");

@@ -1,6 +1,6 @@
 # Shared by the hot key tests (sourced): a private Xvfb display, openbox when
 # $mode is "openbox", stand-in windows and key helpers. Needs $mode and $tools.
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool setxkbmap; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ "$mode" = bare ] || command -v openbox >/dev/null || { echo "SKIP: no openbox"; exit 77; }

@@ -25,6 +25,18 @@ TEST(XKeyTranslator, VirtualKeysOfKeysyms) {
         EXPECT_EQ(TXKeyTranslator::VirtualKeyOf(c.keysym), c.virtualKey) << std::hex << c.keysym;
 }
 
+TEST(XKeyTranslator, LettersByTheirPlaceOnAPcKeyboard) {
+    struct Case {
+        std::uint8_t keycode;
+        unsigned long virtualKey;
+    };
+    const Case cases[] = {{57, 'N'}, {24, 'Q'}, {33, 'P'}, {38, 'A'}, {46, 'L'},
+                          {52, 'Z'}, {58, 'M'}, {23, 0},   {34, 0},   {47, 0},
+                          {59, 0},   {0, 0},    {255, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TXKeyTranslator::VirtualKeyOfPcKey(c.keycode), c.virtualKey) << int(c.keycode);
+}
+
 TEST(XKeyTranslator, ModifiersComeFromTheEventState) {
     TXKeyTranslator translator;
     constexpr std::uint8_t KeycodeN = 57;

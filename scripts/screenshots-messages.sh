@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/messages-*.png: the message window in its
-# message and chat views, drawn under a private Xvfb display.
+# message and chat views, in English and Russian, drawn under a private Xvfb
+# display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -19,4 +20,5 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"
 export QT_QPA_PLATFORM=xcb
 "$build/tests/qv_messages_screenshots" "$build/bin" "$top/docs/screenshots"
+"$build/tests/qv_messages_screenshots" "$build/bin" "$top/docs/screenshots" QV_ru.lng -ru
 echo "screenshots written to $top/docs/screenshots"

@@ -173,9 +173,7 @@ QWidget* TQVMessageForm::BuildChatPanel() {
     QVSMSEditPanel->hide();
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    // The splitter only resizes the memo; with the single-line entry the
-    // panel keeps its height.
-    Splitter1->handle(1)->setVisible(false);
+    ShowSplitterHandle(false);
     column->addWidget(Splitter1, 1);
 
     BuildChatMenu();
@@ -360,7 +358,16 @@ void TQVMessageForm::SetMultiLine(bool multiLine) {
         if (focus)
             QVSMSMemo->setFocus(Qt::OtherFocusReason);
     }
-    Splitter1->handle(1)->setVisible(multiLine);
+    ShowSplitterHandle(multiLine);
+}
+
+void TQVMessageForm::ShowSplitterHandle(bool show) {
+    // The splitter only resizes the memo; with the single-line entry the
+    // panel keeps its height and no handle is drawn.
+    if (DefaultHandleWidth < 0)
+        DefaultHandleWidth = Splitter1->handleWidth();
+    Splitter1->setHandleWidth(show ? DefaultHandleWidth : 0);
+    Splitter1->handle(1)->setEnabled(show);
 }
 
 void TQVMessageForm::keyPressEvent(QKeyEvent* event) {

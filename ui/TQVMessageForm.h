@@ -80,6 +80,7 @@ private:
     QWidget* BuildButtons();
     void BuildChatMenu();
     void RemoveSelectedChatText();
+    void ShowSplitterHandle(bool show);
 
     qv::TQVMessageFormModel* Model = nullptr;
     TQtLineEntry EditEntry{nullptr};
@@ -87,4 +88,5 @@ private:
     std::function<void(const QString&)> OpenLink;
     bool Snapping = false;
     int MemoHeight = 40; // the multi-line entry's height, kept across switches
+    int DefaultHandleWidth = -1;
 };

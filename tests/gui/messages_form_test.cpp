@@ -8,6 +8,7 @@
 #include "ui/TQVRichTextBrowser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -99,6 +100,8 @@ TEST(MessageFormWidget, ChatViewShowsColouredLinesAndPictures) {
     EXPECT_FALSE(f.Form.QVMessageP->isVisible());
     EXPECT_TRUE(f.Form.QVSMSEdit->isVisible());
     EXPECT_FALSE(f.Form.MessageButtonDelete->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(f.Form.Splitter1->handleWidth(), 0); // single-line entry: no handle
 
     QTextDocument* doc = f.Form.QVChatRxRE->document();
     ASSERT_EQ(doc->blockCount(), 3);
@@ -173,12 +176,12 @@ TEST(MessageFormWidget, MultiLineModeKeepsTheTypedText) {
     EXPECT_FALSE(f.Form.QVSMSEdit->isVisible());
     EXPECT_TRUE(f.Form.QVSMSMemo->isVisible());
     EXPECT_EQ(f.Form.QVSMSMemo->toPlainText(), "typed");
-    EXPECT_TRUE(f.Form.Splitter1->handle(1)->isVisible());
+    EXPECT_GT(f.Form.Splitter1->handleWidth(), 0);
     f.Form.QVSMSMemo->setPlainText("two\nlines");
     f.Form.SetMultiLine(false);
     EXPECT_TRUE(f.Form.QVSMSEdit->isVisible());
     EXPECT_EQ(f.Form.QVSMSEdit->text(), "two\nlines");
-    EXPECT_FALSE(f.Form.Splitter1->handle(1)->isVisible());
+    EXPECT_EQ(f.Form.Splitter1->handleWidth(), 0);
 }
 
 TEST(MessageFormWidget, TranscriptMenuAndScrolling) {

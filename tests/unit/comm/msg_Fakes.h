@@ -48,7 +48,7 @@ struct FakeHost : IMessagesHost, IShortCutHost {
                     const std::string& address) override {
         Log.push_back(TMessageLog::AcknowledgementLine(t, name, address));
     }
-    std::string ReceiveMessageText() const override { return "receive message"; }
+    std::string ReceiveMessageText() const override { return ReceiveText; }
     std::tm Now() const override { return Clock; }
 
     // IShortCutHost
@@ -100,6 +100,7 @@ struct FakeHost : IMessagesHost, IShortCutHost {
     int Discoveries = 0;
     std::vector<std::pair<std::string, std::string>> Users; // address, nick in map order
     std::string Nick = "me";
+    std::string ReceiveText = "receive message";
     std::vector<std::string> Sounds, Log, Calls;
     bool LogEnabled = true;
     std::tm Clock = [] {

@@ -7,22 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-namespace {
-
-uint64_t ThisThread() {
-    return static_cast<uint64_t>(pthread_self());
-}
-
-} // namespace
-
 TTermEventLoop::TTermEventLoop() {
     WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    LoopThread = ThisThread();
 }
 
 TTermEventLoop::~TTermEventLoop() {
@@ -39,10 +29,6 @@ void TTermEventLoop::WatchFd(int fd, Task onReadable) {
     Watched.emplace_back(fd, std::move(onReadable));
 }
 
-bool TTermEventLoop::OnLoopThread() const {
-    return ThisThread() == LoopThread;
-}
-
 void TTermEventLoop::Wake() {
     uint64_t one = 1;
     ssize_t r = write(WakeFd, &one, sizeof one);
@@ -50,33 +36,13 @@ void TTermEventLoop::Wake() {
 }
 
 void TTermEventLoop::Post(Task task) {
-    auto p = std::make_shared<Pending>();
-    p->Work = std::move(task);
     {
         std::lock_guard<std::mutex> g(Lock);
         if (Quitting)
             return;
-        Tasks.push_back(p);
+        Tasks.push_back(std::move(task));
     }
     Wake();
-}
-
-void TTermEventLoop::RunAndWait(const Task& task) {
-    if (OnLoopThread()) {
-        task();
-        return;
-    }
-    auto p = std::make_shared<Pending>();
-    p->Work = task;
-    p->Waited = true;
-    std::unique_lock<std::mutex> g(Lock);
-    if (Quitting)
-        return;
-    Tasks.push_back(p);
-    g.unlock();
-    Wake();
-    g.lock();
-    DoneCv.wait(g, [&] { return p->Done || Quitting; });
 }
 
 void TTermEventLoop::DrainTasks() {
@@ -84,20 +50,15 @@ void TTermEventLoop::DrainTasks() {
     while (read(WakeFd, &count, sizeof count) > 0) {
     }
     for (;;) {
-        std::shared_ptr<Pending> p;
+        Task task;
         {
             std::lock_guard<std::mutex> g(Lock);
             if (Tasks.empty() || Quitting)
                 return;
-            p = Tasks.front();
+            task = std::move(Tasks.front());
             Tasks.pop_front();
         }
-        p->Work();
-        {
-            std::lock_guard<std::mutex> g(Lock);
-            p->Done = true;
-        }
-        DoneCv.notify_all();
+        task();
     }
 }
 
@@ -140,12 +101,10 @@ void TTermEventLoop::Quit(int code) {
         Quitting = true;
         ExitCode = code;
     }
-    DoneCv.notify_all();
     Wake();
 }
 
 int TTermEventLoop::Run() {
-    LoopThread = ThisThread();
     if (TimerMs > 0 && TimerFd < 0) {
         TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
         itimerspec spec{};

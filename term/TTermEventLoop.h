@@ -1,9 +1,9 @@
 // The terminal front end's GUI thread: one poll() loop that runs the 100 ms
-// timer, reads standard input by lines, takes SIGINT/SIGTERM and runs work
-// that other threads hand over (waiting for it when they ask to).
+// timer, reads standard input by lines, takes SIGINT/SIGTERM and watches
+// further descriptors. The receive thread's hand-over queue (TGuiCallQueue)
+// is one of those: its wake descriptor is watched like any other.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -40,10 +40,7 @@ public:
     // An extra descriptor to watch for reading (the single-instance channel).
     void WatchFd(int fd, Task onReadable);
 
-    // Any thread: run on the loop thread and return once it has run. Called
-    // on the loop thread itself it runs at once. After Quit it does not run.
-    void RunAndWait(const Task& task);
-    // Any thread: run on the loop thread soon.
+    // Any thread: run on the loop thread soon (dropped after Quit).
     void Post(Task task);
 
     int Run(); // returns the exit code given to Quit
@@ -51,15 +48,9 @@ public:
     bool InputEnded() const { return InputEof; }
 
 private:
-    struct Pending {
-        Task Work;
-        bool Done = false;
-        bool Waited = false;
-    };
     void Wake();
     void DrainTasks();
     void ReadInput();
-    bool OnLoopThread() const;
     bool IsQuitting();
 
     int WakeFd = -1;
@@ -75,9 +66,7 @@ private:
     std::vector<std::pair<int, Task>> Watched;
 
     std::mutex Lock;
-    std::condition_variable DoneCv;
-    std::deque<std::shared_ptr<Pending>> Tasks;
+    std::deque<Task> Tasks;
     bool Quitting = false;
     int ExitCode = 0;
-    uint64_t LoopThread = 0;
 };

@@ -1,3 +1,4 @@
+#include "platform/TGuiCallQueue.h"
 #include "term/TTermEventLoop.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +10,24 @@
 
 namespace {
 
-TEST(TermEventLoop, HandedOverWorkRunsOnTheLoopThreadAndTheCallerWaits) {
+// The receive thread's hand-over as the program wires it: the queue's wake
+// descriptor watched by the loop.
+TEST(TermEventLoop, HandedOverWorkRunsOnTheLoopThreadWhileTheCallerWaits) {
     TTermEventLoop loop;
-    std::thread::id loopThread;
+    TGuiCallQueue queue;
+    queue.AdoptCurrentThread();
+    loop.WatchFd(queue.WakeFd(), [&] { queue.ProcessPending(); });
     std::thread::id ranOn;
-    bool ran = false;
-    std::thread worker;
-    loop.Post([&] {
-        loopThread = std::this_thread::get_id();
-        worker = std::thread([&] {
-            loop.RunAndWait([&] {
-                ranOn = std::this_thread::get_id();
-                ran = true;
-            });
-            // RunAndWait returned, so the work has run; Quit from here.
-            EXPECT_TRUE(ran);
-            loop.Post([&] { loop.Quit(3); });
-        });
+    bool returned = false;
+    std::thread worker([&] {
+        bool ran = queue.RunAndWait([&] { ranOn = std::this_thread::get_id(); });
+        returned = ran;
+        loop.Post([&] { loop.Quit(3); });
     });
     EXPECT_EQ(loop.Run(), 3);
     worker.join();
-    EXPECT_EQ(ranOn, loopThread);
-}
-
-TEST(TermEventLoop, RunAndWaitAfterQuitReturnsWithoutRunning) {
-    TTermEventLoop loop;
-    loop.Post([&] { loop.Quit(); });
-    loop.Run();
-    bool ran = false;
-    std::thread t([&] { loop.RunAndWait([&] { ran = true; }); });
-    t.join();
-    EXPECT_FALSE(ran);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(TermEventLoop, ReadsLinesFromAPipeAndOutlivesItsEnd) {

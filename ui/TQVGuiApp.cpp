@@ -5,6 +5,8 @@
 #include "comm/TOptionsModel.h"
 #include "comm/TQVMan.h"
 #include "comm/TQVSession.h"
+#include "comm/TQVVoice.h"
+#include "comm/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAlsaBackend.h"
@@ -126,6 +128,33 @@ int RunGui(const TGuiOptions& options) {
         mainForm.close();
         QApplication::quit();
     };
+    // Talk, radio and conference behind the control panel's buttons.
+    TSoundVoiceEngine engine(sound, man);
+    TQVVoice voice(man, engine, &timer, &gui);
+    engine.SetLink(&voice.Context);
+    engine.OnBeep = [] { QApplication::beep(); };
+    voice.Context.Controls.SetView(&mainForm);
+    mainForm.OnTalk = [&voice] {
+        voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
+    };
+    mainForm.OnRadio = [&voice] { voice.Radio.RadioToggle(); };
+    mainForm.OnSpeaker = [&voice] { voice.Radio.StartSpeaker(); };
+    mainForm.OnListener = [&voice] { voice.Radio.StartListener(); };
+    mainForm.OnConference = [&voice] { voice.Conference.ConferenceAction(); };
+    mainForm.OnConferenceRightButton = [&voice](const std::string& password) {
+        voice.Conference.ConferenceRightButton(password);
+    };
+    // The status texts of calls follow the language of the main window.
+    host.MainTextsApplied = [&voice, &mainForm] {
+        TVoiceTexts& texts = voice.Context.Texts;
+        texts.Call = mainForm.KeptText("StatusBarMessage_Call");
+        texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
+        texts.Busy = mainForm.KeptText("StatusBarMessage_Busy");
+        texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
+        texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
+        texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
+    };
+    host.MainTextsApplied();
     if (options.Extend)
         options.Extend(man, mainForm, timer, sound);
 

@@ -80,6 +80,8 @@ void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {
         MainForm.ApplyText(
             QString::fromStdString(key),
             QtText(TQVLanguage::ShownText(QVLanguageSection::QuorvaneMainForm, key, value)));
+    if (MainTextsApplied)
+        MainTextsApplied();
 }
 
 void TQtOptionsHost::ApplyMessageWindowTexts(const std::string& languageFile) {

@@ -19,6 +19,8 @@ public:
     void SetOptionsForm(TQVOptionsForm* options) { Options = options; }
     // The message window's texts, applied by that window when it exists.
     std::function<void(const std::string& languageFile)> ApplyMessageTexts;
+    // After the main window's texts changed (the kept status texts too).
+    std::function<void()> MainTextsApplied;
 
     std::string ComputerName() const override;
     std::string Login() const override;

@@ -51,7 +51,9 @@ TSingleInstance::~TSingleInstance() {
 }
 
 TSingleInstance::Result TSingleInstance::Acquire() {
-    LockFd = open(LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // No symbolic links: in a shared folder someone else could point the
+    // name at a file of ours.
+    LockFd = open(LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (LockFd < 0)
         return Result::First;
     if (flock(LockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -100,6 +102,13 @@ bool TSingleInstance::TakeRequest() {
     int conn = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (conn < 0)
         return false;
+    // Only a copy started by the same user may call this one forward.
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != getuid()) {
+        close(conn);
+        return false;
+    }
     // The peer writes its few bytes and closes at once; a bounded blocking
     // read keeps a silent local client from stalling the loop for long.
     timeval tv{1, 0};

@@ -72,3 +72,48 @@ TEST(SingleInstance, ForeignBytesOnTheChannelAreNoRequest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SingleInstance, LockFileThatIsASymlinkIsNotFollowed) {
+    TempDir dir;
+    std::string target = dir.Path + "/elsewhere";
+    TSingleInstance probe(dir.Path);
+    ASSERT_EQ(symlink(target.c_str(), probe.LockPath().c_str()), 0);
+    TSingleInstance s(dir.Path);
+    EXPECT_EQ(s.Acquire(), TSingleInstance::Result::First); // runs, without that lock
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+} // namespace
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(SingleInstance, AnotherUsersRequestIsRefused) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    chmod(dir.Path.c_str(), 0755);
+    TSingleInstance first(dir.Path);
+    ASSERT_EQ(first.Acquire(), TSingleInstance::Result::First);
+    chmod(first.SocketPath().c_str(), 0777);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        TSingleInstance other(dir.Path);
+        _exit(other.NotifyFirst() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0); // the bytes went out...
+    pollfd p{first.ListenFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    EXPECT_FALSE(first.TakeRequest()); // ...but do not count
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -98,7 +99,25 @@ bool HasDisplay() {
 
 } // namespace
 
+namespace {
+int Run(int argc, char** argv);
+}
+
 int main(int argc, char** argv) {
+    // Whatever escapes the front ends is reported, and the run counts as failed.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Quorvane: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Quorvane: unexpected error\n");
+    }
+    return 1;
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     TCommandLine cl = Parse(argc, argv);
     if (!cl.Error.empty()) {
         std::fprintf(stderr, "Quorvane: %s (see --help)\n", cl.Error.c_str());
@@ -154,3 +173,5 @@ int main(int argc, char** argv) {
     }
     return RunTerminal(options);
 }
+
+} // namespace

@@ -88,6 +88,13 @@ void TTermEventLoop::ReadInput() {
             break;
     }
     InputBuffer.erase(0, start);
+    // Input that never ends its line must not grow without bound: hand it
+    // over in pieces (anything typed is cut far shorter on its way anyway).
+    if (InputBuffer.size() >= MaxLine && OnLine) {
+        std::string piece;
+        piece.swap(InputBuffer);
+        OnLine(piece);
+    }
 }
 
 bool TTermEventLoop::IsQuitting() {

@@ -18,6 +18,7 @@ class TTermEventLoop {
 public:
     using LineHandler = std::function<void(const std::string&)>;
     using Task = std::function<void()>;
+    static constexpr size_t MaxLine = 64 * 1024;
 
     TTermEventLoop();
     ~TTermEventLoop();

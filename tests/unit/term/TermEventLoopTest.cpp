@@ -56,6 +56,34 @@ TEST(TermEventLoop, ReadsLinesFromAPipeAndOutlivesItsEnd) {
     EXPECT_EQ(lines, (std::vector<std::string>{":users", ":nick A B", "hello world"}));
 }
 
+TEST(TermEventLoop, AnEndlessLineComesInBoundedPieces) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TTermEventLoop loop;
+    std::vector<size_t> sizes;
+    loop.SetInput(fds[0], [&](const std::string& l) { sizes.push_back(l.size()); });
+    loop.SetTimer(5, [&] {
+        if (loop.InputEnded())
+            loop.Quit();
+    });
+    std::thread writer([&] {
+        std::string chunk(4096, 'x');
+        for (int i = 0; i < 40; ++i) // 160 KiB, no line end
+            ASSERT_EQ(write(fds[1], chunk.data(), chunk.size()), 4096);
+        close(fds[1]);
+    });
+    loop.Run();
+    writer.join();
+    close(fds[0]);
+    size_t total = 0;
+    for (size_t n : sizes) {
+        EXPECT_LE(n, TTermEventLoop::MaxLine + 4096);
+        total += n;
+    }
+    EXPECT_EQ(total, 40u * 4096u);
+    EXPECT_GE(sizes.size(), 2u);
+}
+
 TEST(TermEventLoop, DevNullInputDoesNotEndTheLoop) {
     int fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(fd, 0);

@@ -2,6 +2,35 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// The folder of the running executable, with a trailing slash ("" if unknown).
+std::string ExecutableFolder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    std::string folder(path, static_cast<std::size_t>(length));
+    return folder.substr(0, folder.rfind('/') + 1);
+}
+
+void* OpenLibrary(const std::string& name) {
+    if (void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return library;
+    // The run path finds a bare name beside the executable, but only when
+    // the loader sees the executable as the caller (an interposed dlopen,
+    // as sanitizers have, hides it): look there by hand as well.
+    if (name.find('/') != std::string::npos)
+        return nullptr;
+    std::string folder = ExecutableFolder();
+    return folder.empty() ? nullptr : dlopen((folder + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+} // namespace
+
 TQuorvaneHookLoader::TQuorvaneHookLoader(std::string library) : Name(std::move(library)) {}
 
 TQuorvaneHookLoader::~TQuorvaneHookLoader() {
@@ -11,7 +40,7 @@ TQuorvaneHookLoader::~TQuorvaneHookLoader() {
 bool TQuorvaneHookLoader::Install() {
     if (Library != nullptr)
         return true;
-    Library = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    Library = OpenLibrary(Name);
     if (Library == nullptr)
         return false;
     SetReset = reinterpret_cast<TSetReset>(dlsym(Library, "SetResetKeyboardHook"));

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -155,6 +156,9 @@ int RunGui(const TGuiOptions& options) {
         texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
     };
     host.MainTextsApplied();
+    // The desktop session ends: leave the way Exit does, and let it go on.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
+                     [&mainForm](QSessionManager&) { mainForm.OnExit(); });
     if (options.Extend)
         options.Extend(man, mainForm, timer, sound);
 

@@ -1,5 +1,6 @@
 #include "QVGuiFakes.h"
 #include "comm/ManagerState.h"
+#include "settings/QVLanguageKeys.h"
 #include "ui/QVText.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVArtwork.h"
@@ -239,4 +240,9 @@ TEST(GuiConferencePassword, EnterKeepsAndEscClearsTheText) {
     window.setGeometry(100, 100, 300, 200);
     box.CentreOn(window);
     EXPECT_EQ(box.geometry().center().x() / 10, window.frameGeometry().center().x() / 10);
+}
+
+TEST_F(GuiMainWindow, EveryMainWindowTextKeyHasATarget) {
+    for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
+        EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;
 }

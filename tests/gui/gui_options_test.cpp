@@ -1,4 +1,5 @@
 #include "QVGuiFakes.h"
+#include "settings/QVLanguageKeys.h"
 #include "ui/TQVOptionsForm.h"
 
 #include <QCheckBox>
@@ -127,4 +128,9 @@ TEST_F(GuiOptionsForm, TranslucencyReportsEveryChange) {
     // Cancel leaves translucency as moved.
     EXPECT_TRUE(Form->TranslucencyEnabled());
     EXPECT_EQ(Form->MainTranslucency(), 20);
+}
+
+TEST_F(GuiOptionsForm, EveryOptionsTextKeyHasATarget) {
+    for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::OptionsForm))
+        EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;
 }

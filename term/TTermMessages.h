@@ -10,6 +10,7 @@
 #include "comm/IShortCutHost.h"
 #include "comm/TManMessagesHost.h"
 #include "comm/TQVMessages.h"
+#include "comm/TTextEntry.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
 #include "comm/IMessageWindows.h"
 #include "comm/IMessagesHost.h"
 #include "comm/IShortCutHost.h"
+#include "comm/TTextEntry.h"
 #include "settings/TMessageLog.h"
 
 #include <map>

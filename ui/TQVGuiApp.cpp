@@ -129,6 +129,12 @@ int RunGui(const TGuiOptions& options) {
         mainForm.close();
         QApplication::quit();
     };
+    mainForm.FillChatEntry = [&messageForm](const std::string& text) {
+        qv::IEntry& entry = messageForm.Edit().Visible() ? messageForm.Edit() : messageForm.Memo();
+        entry.SetText(text);
+        entry.SetFocus();
+        entry.SetSelection(text.size(), 0);
+    };
     // Talk, radio and conference behind the control panel's buttons.
     TSoundVoiceEngine engine(sound, man);
     TQVVoice voice(man, engine, &timer, &gui);

@@ -623,18 +623,24 @@ void TQuorvaneMainForm::MessageFromMenu() {
     if (OnMessage)
         OnMessage();
     QListWidgetItem* item = MyListView->currentItem();
-    if (!item || Man.ViewMode != 1)
+    if (!item)
         return;
-    QWidget* entry = QVSMSEdit->isVisible() ? static_cast<QWidget*>(QVSMSEdit) : QVSMSMemo;
-    const QString prefix = QtText(TMainFormModel::PrivateMessagePrefix(CoreText(item->text())));
-    if (entry == QVSMSEdit) {
-        QVSMSEdit->setText(prefix);
-        QVSMSEdit->setCursorPosition(prefix.size());
-    } else {
-        QVSMSMemo->setPlainText(prefix);
-        QVSMSMemo->moveCursor(QTextCursor::End);
+    const std::string prefix = TMainFormModel::PrivateMessagePrefix(CoreText(item->text()));
+    if (Man.ViewMode != 1) {
+        if (FillChatEntry)
+            FillChatEntry(prefix);
+        return;
     }
-    entry->setFocus();
+    const QString text = QtText(prefix);
+    if (!QVSMSEdit->isHidden()) {
+        QVSMSEdit->setText(text);
+        QVSMSEdit->setCursorPosition(text.size());
+        QVSMSEdit->setFocus();
+    } else {
+        QVSMSMemo->setPlainText(text);
+        QVSMSMemo->moveCursor(QTextCursor::End);
+        QVSMSMemo->setFocus();
+    }
 }
 
 void TQuorvaneMainForm::ConferenceRightClick() {

@@ -72,6 +72,8 @@ public:
     std::function<void()> OnListener;
     std::function<void()> OnMessage;
     std::function<void()> OnViewMessages;
+    // The chat view's entry of the message window, for "/msg" from the menu.
+    std::function<void(const std::string& text)> FillChatEntry;
     std::function<void(bool multiLine)> OnMultiLine;
     std::function<void()> OnExit;
     // Asks for the conference password; empty when cancelled.

@@ -246,3 +246,18 @@ TEST_F(GuiMainWindow, EveryMainWindowTextKeyHasATarget) {
     for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
         EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;
 }
+
+TEST_F(GuiMainWindow, MessageMenuItemStartsAPrivateMessage) {
+    ClickRow(0);
+    Form->QVSMSEditP->show();
+    Form->QVSendMessageMI->trigger();
+    EXPECT_TRUE(Form->SBSMS->isChecked());
+    EXPECT_EQ(Form->QVSMSEdit->text(), "/msg \"Anna\" ");
+    EXPECT_EQ(Form->QVSMSEdit->cursorPosition(), Form->QVSMSEdit->text().size());
+
+    std::string chatEntry;
+    Form->FillChatEntry = [&](const std::string& text) { chatEntry = text; };
+    Man->ViewMode = 2;
+    Form->QVSendMessageMI->trigger();
+    EXPECT_EQ(chatEntry, "/msg \"Anna\" ");
+}

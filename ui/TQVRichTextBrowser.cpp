@@ -37,6 +37,7 @@ void TQVRichTextBrowser::SetView(qv::TRichTextView* view) {
         View->SetObserver({});
     View = view;
     clear();
+    Pictures.clear();
     Shown = 0;
     if (!View)
         return;
@@ -48,6 +49,7 @@ void TQVRichTextBrowser::Render(size_t first) {
     const auto& lines = View->Lines();
     if (lines.empty() || first < Shown) {
         clear();
+        Pictures.clear(); // clearing the document dropped its pictures
         Shown = 0;
     }
     for (size_t i = Shown; i < lines.size(); ++i)
@@ -76,13 +78,9 @@ void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
             break;
         }
         case qv::TRichRun::TKind::Picture: {
-            QImage image;
-            const std::string bmp = qv::DibToBmpFile(run.Dib);
-            if (bmp.empty() || !image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()),
-                                                   int(bmp.size()), "BMP"))
+            const QString name = PictureName(run.Dib);
+            if (name.isEmpty())
                 break;
-            const QString name = QStringLiteral("qvpicture:%1").arg(++Pictures);
-            document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
             QTextImageFormat picture;
             picture.setName(name);
             cursor.insertImage(picture);
@@ -90,6 +88,23 @@ void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
         }
         }
     }
+}
+
+QString TQVRichTextBrowser::PictureName(const std::string& dib) {
+    // The same emoticon comes back again and again: decode it once and let
+    // every occurrence share the picture.
+    const QByteArray key = QByteArray::fromStdString(dib);
+    if (auto it = Pictures.constFind(key); it != Pictures.constEnd())
+        return *it;
+    QImage image;
+    const std::string bmp = qv::DibToBmpFile(dib);
+    if (bmp.empty() ||
+        !image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), int(bmp.size()), "BMP"))
+        return {};
+    const QString name = QStringLiteral("qvpicture:%1").arg(Pictures.size() + 1);
+    document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    Pictures.insert(key, name);
+    return name;
 }
 
 void TQVRichTextBrowser::ScrollToEnd() {

@@ -4,6 +4,7 @@
 
 #include "comm/TRichTextView.h"
 
+#include <QHash>
 #include <QTextBrowser>
 #include <functional>
 
@@ -23,8 +24,10 @@ signals:
 private:
     void Render(size_t firstNewLine);
     void AppendLine(const qv::TRichLine& line, bool first);
+    // The document's name of a picture, empty when it cannot be shown.
+    QString PictureName(const std::string& dib);
 
     qv::TRichTextView* View = nullptr;
     size_t Shown = 0;
-    int Pictures = 0;
+    QHash<QByteArray, QString> Pictures;
 };

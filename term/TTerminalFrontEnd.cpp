@@ -1,5 +1,6 @@
 #include "term/TTerminalFrontEnd.h"
 
+#include "comm/TOptionsModel.h"
 #include "comm/TQVMan.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
@@ -125,7 +126,9 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
     } else if (name == "users") {
         PrintUsers();
     } else if (name == "nick") {
-        std::string nick = Utf8ToCp1251(argument);
+        // The same limit as the options dialog: "Rename " and the nick fit
+        // the 1000-byte command text.
+        std::string nick = Utf8ToCp1251(argument).substr(0, TOptionsModel::MaxNickLength);
         if (nick.empty()) {
             Info("usage: :nick NAME");
             return;

@@ -93,6 +93,8 @@ TEST_F(FrontEnd, CommandsAndTypedText) {
     EXPECT_EQ(Man.Net.Nick, "Big Al");
     EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
     EXPECT_EQ(exits, 1);
+    Front->HandleLine(":nick " + std::string(1500, 'n'));
+    EXPECT_EQ(Man.Net.Nick.size(), 992u);
     std::string out = Printed();
     EXPECT_NE(out.find("CAPTION Quorvane Free [Big Al]\n"), std::string::npos);
     EXPECT_NE(out.find("INFO usage: :nick NAME\n"), std::string::npos);

@@ -100,3 +100,22 @@ TEST(ManMessagesHost, HandlersReplyLogAndUseTheRegistry) {
     EXPECT_EQ(log.find("not logged"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
+    ManFixture f;
+    TQVUser local, impostor, twin;
+    local.Nick = "someone";
+    impostor.Nick = "127.0.0.1";
+    twin.Nick = "someone";
+    f.Man.Users["127.0.0.1"] = local;
+    f.Man.Users["10.9.9.9"] = impostor;
+    f.Man.Users["127.0.0.2"] = twin;
+    EXPECT_EQ(f.Host.FindUser("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
+    EXPECT_EQ(f.Host.FindUser("someone"), std::optional<std::string>("127.0.0.1"));
+    EXPECT_EQ(f.Host.FindUser("nobody"), std::nullopt);
+    EXPECT_EQ(f.Host.NickOf("10.9.9.9"), std::optional<std::string>("127.0.0.1"));
+
+    f.Main.EditEntry.SetText("/msg 127.0.0.1 by address");
+    EXPECT_TRUE(f.M.ShortCut.QuorvaneEventsShortCut(TKey::Enter));
+    EXPECT_EQ(ReceiveOne(f.Peer), "Message me:by address");
+}

@@ -111,26 +111,31 @@ void TSound::SetBlockUnits(uint32_t units) {
     DirectSound.BlockSize = BlockSize;
 }
 
-void TSound::Launch(std::thread& slot, TRunFlag& flag, std::function<std::string()> body) {
+void TSound::Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
+                    std::function<std::string()> body) {
     if (!flag.TrySet())
         return; // already running: the request is ignored
     if (slot.joinable())
         slot.join(); // the previous thread has cleared its flag and is ending
-    slot = std::thread([&flag, body = std::move(body)] {
+    // Set before the thread exists, so that a stop right after the start is
+    // not lost.
+    loopActive = true;
+    slot = std::thread([&flag, &loopActive, body = std::move(body)] {
         RaisePriority();
         const std::string error = body();
         if (!error.empty())
             ShowMessageBox(SoundErrors::Caption, error);
+        loopActive = false;
         flag.Clear();
     });
 }
 
 void TSound::StartPlayThread(std::function<std::string()> body) {
-    Launch(PlayThread, Playing, std::move(body));
+    Launch(PlayThread, Playing, PlayLoopActive, std::move(body));
 }
 
 void TSound::StartCaptureThread(std::function<std::string()> body) {
-    Launch(CaptureThread, Capturing, std::move(body));
+    Launch(CaptureThread, Capturing, CaptureLoopActive, std::move(body));
 }
 
 void TSound::StartPlayStream(BlockCallback callback) {
@@ -159,13 +164,15 @@ void TSound::PauseCapture(bool pause) {
 
 void TSound::StopPlay() {
     BaseSound.PlayPause.Set();
-    if (Playing.IsSet())
+    // The conference also raises the playing flag, but has no loop to clear
+    // a stop flag: one set then would end the next stream at once.
+    if (PlayLoopActive)
         BaseSound.PlayStop = true;
 }
 
 void TSound::StopCapture() {
     BaseSound.CapturePause.Set();
-    if (Capturing.IsSet())
+    if (CaptureLoopActive)
         BaseSound.CaptureStop = true;
 }
 

@@ -95,9 +95,12 @@ public:
     void StartCaptureThread(std::function<std::string()> body);
 
 private:
-    void Launch(std::thread& slot, TRunFlag& flag, std::function<std::string()> body);
+    void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
+                std::function<std::string()> body);
 
     std::unique_ptr<TAudioBackend> Card;
     std::thread PlayThread;
     std::thread CaptureThread;
+    std::atomic<bool> PlayLoopActive{false};
+    std::atomic<bool> CaptureLoopActive{false};
 };

@@ -174,3 +174,28 @@ TEST_F(Streams, RecordingStoppedWithinTheFirstBlockKeepsWholeBlocks) {
     EXPECT_EQ(Sound.BaseSound.BytesRecorded, stored);
     EXPECT_TRUE(Box.Entries().empty());
 }
+
+TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
+    Card({{}, {Dir.File("out.wav")}, {}, false});
+    ASSERT_EQ(Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat), AudioOk);
+    std::atomic<bool> release{false};
+    Sound.StartMemberStream(0, [&](uint8_t*, uint32_t, uint8_t) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_TRUE(Sound.Playing.IsSet());
+    Sound.StopPlay(); // what ending every session does, whatever runs
+    Sound.StopAllMemberStreams();
+    release = true;
+    Sound.DirectSound.WaitMemberStreams();
+    EXPECT_FALSE(Sound.Playing.IsSet());
+
+    std::atomic<int> blocks{0};
+    Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
+        std::fill(b, b + n, 128);
+        ++blocks;
+    });
+    ASSERT_TRUE(WaitFor([&] { return blocks >= 3; }));
+    Sound.StopPlay();
+    ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
+}

@@ -193,66 +193,72 @@ MATCH Match(const TPcmClip& src, const TPcmClip& out, size_t block, size_t block
 
 } // namespace
 
-TEST(TalkOverLoopback, SpeechArrivesIntactWithOneToTwoBlocksOfDelay) {
+struct TALKCASE {
+    const char* Name;
+    uint8_t Quality;
+    bool Exact;
+    double MinCorrelation;
+};
+
+class TalkOverLoopback : public ::testing::TestWithParam<TALKCASE> {};
+
+TEST_P(TalkOverLoopback, SpeechArrivesIntactWithOneToTwoBlocksOfDelay) {
     const std::string speech = std::string(QV_TEST_DATA) + "/speech-8k16.wav";
     TPcmClip source;
     ASSERT_TRUE(source.Load(speech)) << speech;
     const TPcmClip voice = source.ConvertedTo(TWaveFormat::Pcm(8000, 8, 1));
-    struct CASE {
-        const char* Name;
-        uint8_t Quality;
-        bool Exact;
-        double MinCorrelation;
-    } cases[] = {{"PCM", 1, true, 0.999}, {"GSM", 0x41, false, 0.75}, {"ADPCM", 0x81, false, 0.9}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TempDir dir;
-        Side caller({{{speech, false}}, {}, {}, false}, c.Quality);
-        Side callee({{}, {dir.File("heard.wav")}, {}, false}, c.Quality);
-        caller.Endpoint.Service = PortOf(callee.Endpoint);
-        const uint32_t block = caller.Sound.BlockSize; // 1920 bytes, 240 ms
-        const size_t blocks = voice.Data.size() / block;
-        ASSERT_GE(blocks, 4u);
+    const TALKCASE& c = GetParam();
+    TempDir dir;
+    Side caller({{{speech, false}}, {}, {}, false}, c.Quality);
+    Side callee({{}, {dir.File("heard.wav")}, {}, false}, c.Quality);
+    caller.Endpoint.Service = PortOf(callee.Endpoint);
+    const uint32_t block = caller.Sound.BlockSize; // 1920 bytes, 240 ms
+    const size_t blocks = voice.Data.size() / block;
+    ASSERT_GE(blocks, 4u);
 
-        const auto t0 = std::chrono::steady_clock::now();
-        std::atomic<size_t> played{0};
-        callee.Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
-            callee.Handlers.PlayBlockHandler(b, n);
-            ++played;
-        });
-        const auto t1 = std::chrono::steady_clock::now();
-        caller.Sound.StartCaptureStream(caller.Handlers.Capture());
-        const double startGapMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        ASSERT_TRUE(
-            WaitFor([&] { return caller.Sound.BaseSound.BytesRecorded >= blocks * block; }));
-        caller.Sound.StopCapture();
-        caller.Sound.WaitCaptureStopped();
-        // Let the last block play out (the device keeps real time), then
-        // the stop order with the wake-up.
-        ASSERT_TRUE(WaitFor([&] { return played >= blocks; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * block / 8));
-        callee.Sound.StopPlay();
-        TUDPServer waker("127.0.0.1", "0");
-        waker.Service = PortOf(callee.Endpoint);
-        waker.SendTo("127.0.0.1", " ", 1);
-        callee.Sound.WaitPlayStopped();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<size_t> played{0};
+    callee.Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
+        callee.Handlers.PlayBlockHandler(b, n);
+        ++played;
+    });
+    const auto t1 = std::chrono::steady_clock::now();
+    caller.Sound.StartCaptureStream(caller.Handlers.Capture());
+    const double startGapMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    ASSERT_TRUE(WaitFor([&] { return caller.Sound.BaseSound.BytesRecorded >= blocks * block; }));
+    caller.Sound.StopCapture();
+    caller.Sound.WaitCaptureStopped();
+    // Let the last block play out (the device keeps real time), then
+    // the stop order with the wake-up.
+    ASSERT_TRUE(WaitFor([&] { return played >= blocks; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * block / 8));
+    callee.Sound.StopPlay();
+    TUDPServer waker("127.0.0.1", "0");
+    waker.Service = PortOf(callee.Endpoint);
+    waker.SendTo("127.0.0.1", " ", 1);
+    callee.Sound.WaitPlayStopped();
 
-        const TPcmClip heard = ReadWav(dir.File("heard.wav"));
-        const MATCH m = Match(voice, heard, block, blocks);
-        EXPECT_EQ(m.Blocks, blocks);
-        if (c.Exact) {
-            EXPECT_TRUE(m.Exact);
-        }
-        EXPECT_GE(m.MeanCorrelation, c.MinCorrelation);
-        // The first sample was captured at t1 and is heard at
-        // t0 + its position in the speaker file.
-        const double delayMs = m.FirstDelayMs - startGapMs;
-        const double periodMs = block * 1000.0 / 8000;
-        std::printf("[ %s ] correlation %.3f, delay %.0f ms (%.2f blocks)\n", c.Name,
-                    m.MeanCorrelation, delayMs, delayMs / periodMs);
-        EXPECT_GE(delayMs, periodMs - 20);
-        // Two block periods is what the path gives; the rest is room for a
-        // machine that is busy with other work.
-        EXPECT_LE(delayMs, 4 * periodMs);
+    const TPcmClip heard = ReadWav(dir.File("heard.wav"));
+    const MATCH m = Match(voice, heard, block, blocks);
+    EXPECT_EQ(m.Blocks, blocks);
+    if (c.Exact) {
+        EXPECT_TRUE(m.Exact);
     }
+    EXPECT_GE(m.MeanCorrelation, c.MinCorrelation);
+    // The first sample was captured at t1 and is heard at
+    // t0 + its position in the speaker file.
+    const double delayMs = m.FirstDelayMs - startGapMs;
+    const double periodMs = block * 1000.0 / 8000;
+    std::printf("[ %s ] correlation %.3f, delay %.0f ms (%.2f blocks)\n", c.Name, m.MeanCorrelation,
+                delayMs, delayMs / periodMs);
+    EXPECT_GE(delayMs, periodMs - 20);
+    // Two block periods is what the path gives; the rest is room for a
+    // machine that is busy with other work.
+    EXPECT_LE(delayMs, 4 * periodMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TalkOverLoopback,
+                         ::testing::Values(TALKCASE{"PCM", 1, true, 0.999},
+                                           TALKCASE{"GSM", 0x41, false, 0.75},
+                                           TALKCASE{"ADPCM", 0x81, false, 0.9}),
+                         [](const auto& info) { return std::string(info.param.Name); });

@@ -30,7 +30,7 @@ bool TVirtualOutputStream::WriteHeader(std::FILE* file, const TWaveFormat& f, ui
 
 TVirtualOutputStream::TVirtualOutputStream(std::FILE* file, const TWaveFormat& format,
                                            std::function<void()> onClose)
-    : File(file), Format(format), OnClose(std::move(onClose)), Opened(Clock::now()) {
+    : File(file), Format(format), OnClose(std::move(onClose)) {
     WriteHeader(File, Format, 0);
     std::fflush(File);
 }
@@ -42,6 +42,8 @@ TVirtualOutputStream::~TVirtualOutputStream() {
 }
 
 uint64_t TVirtualOutputStream::FramesPlayedBy(Clock::time_point t) const {
+    if (!Started)
+        return 0;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - Opened).count();
     return us <= 0 ? 0 : static_cast<uint64_t>(us) * Format.SamplesPerSec / 1000000;
 }
@@ -61,6 +63,11 @@ void TVirtualOutputStream::WriteSilence(uint64_t frames) {
 int TVirtualOutputStream::Write(const uint8_t* data, size_t length) {
     if (std::fseek(File, 0, SEEK_END) != 0)
         return AudioError;
+    // Like a card, the stream starts playing with its first block.
+    if (!Started) {
+        Started = true;
+        Opened = Clock::now();
+    }
     const uint64_t now = FramesPlayedBy(Clock::now());
     if (now > FramesWritten)
         WriteSilence(now - FramesWritten); // the device ran dry meanwhile

@@ -1,7 +1,8 @@
 #pragma once
 // A playback stream of the virtual card: blocks go into a WAV file at the
-// moment the device would start playing them; while the stream runs dry
-// the file gets silence, so the file is a real-time record of the output.
+// moment the device would start playing them; once it has started, the
+// file gets silence wherever the stream runs dry, so the file is a
+// real-time record of the output.
 #include "platform/audio/TAudioDevice.h"
 
 #include <chrono>
@@ -34,7 +35,8 @@ private:
     std::FILE* File;
     TWaveFormat Format;
     std::function<void()> OnClose;
-    Clock::time_point Opened;
+    bool Started = false;
+    Clock::time_point Opened; // when the first block started to play
     uint64_t FramesWritten = 0;
     std::deque<uint64_t> BlockEnds; // frame positions where queued blocks end
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -160,13 +161,18 @@ TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
     EXPECT_EQ(ReadWav(Dir.File("out.wav")).Data, ring);
 
     Sound.EventSound.PlayAsync(Dir.File("ring.wav"), true);
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadWav(Dir.File("out.wav")).Data.size() > 3 * ring.size(); }));
+    const auto copies = [&] {
+        const auto data = ReadWav(Dir.File("out.wav")).Data;
+        int n = 0;
+        for (auto it = data.begin();
+             (it = std::search(it, data.end(), ring.begin(), ring.end())) != data.end();
+             it += ring.size())
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return copies() >= 3; }));
     Sound.EventSound.Stop();
     EXPECT_FALSE(Sound.EventSound.IsPlaying());
-    const auto looped = ReadWav(Dir.File("out.wav")).Data;
-    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), looped.begin() + ring.size()));
-
     // Nothing to play is no error.
     Sound.EventSound.PlayAsync(Dir.File("missing.wav"));
     ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));

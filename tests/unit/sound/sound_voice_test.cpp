@@ -216,15 +216,18 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactWithOneToTwoBlocksOfDelay) {
     const size_t blocks = voice.Data.size() / block;
     ASSERT_GE(blocks, 4u);
 
-    const auto t0 = std::chrono::steady_clock::now();
+    // The speaker starts with its first block: the time that block was
+    // handed over is the time of the file's first sample.
     std::atomic<size_t> played{0};
+    std::chrono::steady_clock::time_point firstPlayed;
     callee.Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
         callee.Handlers.PlayBlockHandler(b, n);
+        if (played == 0)
+            firstPlayed = std::chrono::steady_clock::now();
         ++played;
     });
-    const auto t1 = std::chrono::steady_clock::now();
+    const auto captureStart = std::chrono::steady_clock::now();
     caller.Sound.StartCaptureStream(caller.Handlers.Capture());
-    const double startGapMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     ASSERT_TRUE(WaitFor([&] { return caller.Sound.BaseSound.BytesRecorded >= blocks * block; }));
     caller.Sound.StopCapture();
     caller.Sound.WaitCaptureStopped();
@@ -245,9 +248,11 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactWithOneToTwoBlocksOfDelay) {
         EXPECT_TRUE(m.Exact);
     }
     EXPECT_GE(m.MeanCorrelation, c.MinCorrelation);
-    // The first sample was captured at t1 and is heard at
-    // t0 + its position in the speaker file.
-    const double delayMs = m.FirstDelayMs - startGapMs;
+    // The first sample was captured from captureStart on and is heard at
+    // firstPlayed + its position in the speaker file.
+    const double delayMs =
+        m.FirstDelayMs +
+        std::chrono::duration<double, std::milli>(firstPlayed - captureStart).count();
     const double periodMs = block * 1000.0 / 8000;
     std::printf("[ %s ] correlation %.3f, delay %.0f ms (%.2f blocks)\n", c.Name, m.MeanCorrelation,
                 delayMs, delayMs / periodMs);

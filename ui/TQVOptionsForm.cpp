@@ -188,6 +188,11 @@ QWidget* TQVOptionsForm::BuildSoundsPage() {
         Controller.SelectSound(State, row);
         QVSoundPathE->setText(QtText(State.SoundPath));
     });
+    // A click on the entry already selected shows its pending path again.
+    connect(QVSoundsLV, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        Controller.SelectSound(State, QVSoundsLV->row(item));
+        QVSoundPathE->setText(QtText(State.SoundPath));
+    });
     connect(QVSoundPathE, &QLineEdit::editingFinished, this, [this] {
         ReadControls();
         Controller.LeaveSoundPath(State);

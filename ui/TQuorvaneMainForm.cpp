@@ -341,6 +341,7 @@ void TQuorvaneMainForm::BuildCentral() {
     MyListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MyListView->setIconSize(QSize(16, 16));
     MyListView->setMouseTracking(true);
+    MyListView->viewport()->setCursor(Qt::PointingHandCursor);
     MyListView->viewport()->installEventFilter(this);
     MyListView->installEventFilter(this);
     MyListView->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -214,7 +214,8 @@ TEST_F(GuiMainWindow, ConferenceRightButtonAsksForAPasswordFirst) {
     std::vector<std::string> toggles;
     Form->OnConferenceRightButton = [&](const std::string& p) { toggles.push_back(p); };
     Form->AskConferencePassword = [] { return std::string("s3cret"); };
-    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(2, 2));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            Form->SBConference->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(Form->SBConference, &right);
     EXPECT_TRUE(Form->SBConference->isChecked());
     QApplication::sendEvent(Form->SBConference, &right);

@@ -31,8 +31,15 @@ struct FakeView : ISoundControlsView {
     void SetMicHint(const std::string& name) override { Hint = name; }
 };
 
+TVirtualCardConfig OneInOneOut() {
+    TVirtualCardConfig config;
+    config.Inputs.emplace_back();
+    config.Outputs = {"out.wav"};
+    return config;
+}
+
 struct UiSoundControls : ::testing::Test {
-    TVirtualSoundCard Card{TVirtualCardConfig{{{}}, {"out.wav"}}};
+    TVirtualSoundCard Card{OneInOneOut()};
     TBaseSound Sound;
     FakeView View;
     TSoundControls Controls{Sound, View};
@@ -84,7 +91,7 @@ TEST_F(UiSoundControls, LinesMenuAndMicrophoneSwitch) {
 }
 
 TEST(UiSoundControlsNoMixer, UnreadableValuesHideTheBars) {
-    TVirtualCardConfig config{{{}}, {"out.wav"}};
+    TVirtualCardConfig config = OneInOneOut();
     config.NoMixer = true;
     TVirtualSoundCard card(config);
     TBaseSound sound;

@@ -2,7 +2,11 @@
 
 #include "platform/audio/TAlsaPcm.h"
 
+#include <cerrno>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include "platform/audio/TAudioMixer.h"
 
 #include <alsa/asoundlib.h>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TAlsaMixer : public TAudioMixer {
 public:
@@ -28,10 +30,14 @@ public:
 private:
     explicit TAlsaMixer(snd_mixer_t* handle);
     void FindElements();
+    // Reports changes made by other programs (a desktop mixer, keys).
+    void Watch();
 
     std::mutex Lock;
     snd_mixer_t* Handle;
     snd_mixer_elem_t* Output = nullptr;
     std::vector<snd_mixer_elem_t*> Capture;
     snd_mixer_elem_t* SourceEnum = nullptr; // an enumerated capture source, if any
+    int WakePipe[2] = {-1, -1};
+    std::thread Watcher;
 };

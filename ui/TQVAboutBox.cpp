@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +89,15 @@ void TQVAboutBox::paintEvent(QPaintEvent*) {
 
 void TQVAboutBox::mousePressEvent(QMouseEvent*) {
     close();
+}
+
+void TQVAboutBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TQVAboutBox::mouseMoveEvent(QMouseEvent*) {

@@ -655,10 +655,6 @@ void TQVOptionsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TQVOptionsForm::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-}
-
 void TQVOptionsForm::done(int result) {
     // Any play or recording ends with the dialog, however it is closed.
     AutoresponderPage.StopClicked();

@@ -73,4 +73,8 @@ TEST(GuiAboutBox, LabelsLinksAndClosing) {
 
     QTest::mouseClick(about.Version, Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
+
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Return);
+    EXPECT_FALSE(about.isVisible());
 }

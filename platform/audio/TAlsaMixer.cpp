@@ -44,9 +44,47 @@ std::unique_ptr<TAlsaMixer> TAlsaMixer::Open(const char* card) {
 
 TAlsaMixer::TAlsaMixer(snd_mixer_t* handle) : Handle(handle) {
     FindElements();
+    if (pipe(WakePipe) == 0)
+        Watcher = std::thread(&TAlsaMixer::Watch, this);
 }
+
 TAlsaMixer::~TAlsaMixer() {
+    if (Watcher.joinable()) {
+        const char stop = 0;
+        (void)!write(WakePipe[1], &stop, 1);
+        Watcher.join();
+    }
+    for (int fd : WakePipe)
+        if (fd >= 0)
+            close(fd);
     snd_mixer_close(Handle);
+}
+
+void TAlsaMixer::Watch() {
+    for (;;) {
+        std::vector<pollfd> fds(1);
+        fds[0] = {WakePipe[0], POLLIN, 0};
+        {
+            std::lock_guard g(Lock);
+            const int n = snd_mixer_poll_descriptors_count(Handle);
+            if (n > 0) {
+                fds.resize(1 + n);
+                snd_mixer_poll_descriptors(Handle, fds.data() + 1, n);
+            }
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents & POLLIN)
+            return;
+        {
+            std::lock_guard g(Lock);
+            snd_mixer_handle_events(Handle);
+        }
+        NotifyChanged();
+    }
 }
 
 void TAlsaMixer::FindElements() {

@@ -160,6 +160,10 @@ int RunGui(const TGuiOptions& options) {
         texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
         texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
         texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
+        texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
+        texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
+        texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
+        texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
     };
     host.MainTextsApplied();
     // The desktop session ends: leave the way Exit does, and let it go on.
@@ -209,6 +213,9 @@ int RunGui(const TGuiOptions& options) {
                                           mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
         for (QWidget* w : controls)
             w->setEnabled(false);
+        // The same notice in the language of the window.
+        man.StatusBar.ChangeStatusBarText(true,
+                                          mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
     }
 
     QTimer tick;

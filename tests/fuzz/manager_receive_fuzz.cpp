@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -76,6 +77,7 @@ struct Harness {
         };
         Man.AttachTo(Thread);
     }
+    ~Harness() { std::fclose(Sink); }
 };
 
 constexpr const char* Senders[] = {"10.0.0.1",  "10.0.0.12", "10.0.0.2", "10.0.0.5",
@@ -85,7 +87,13 @@ constexpr uint8_t States[] = {255, 2, 3, 6, 7, 8, 9, 10, 11, 12};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Harness h;
+    // State carries over between inputs, but not forever: the message list
+    // and the chat transcript would grow without end.
+    static std::unique_ptr<Harness> harness;
+    static unsigned runs = 0;
+    if (!harness || ++runs % 20000 == 0)
+        harness = std::make_unique<Harness>();
+    Harness& h = *harness;
     if (size == 0)
         return 0;
     uint8_t control = data[0];

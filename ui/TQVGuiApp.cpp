@@ -139,7 +139,11 @@ int RunGui(const TGuiOptions& options) {
     TSoundVoiceEngine engine(sound, man);
     TQVVoice voice(man, engine, &timer, &gui);
     engine.SetLink(&voice.Context);
-    engine.OnBeep = [] { QApplication::beep(); };
+    // The beep may come from an audio thread; it sounds on the GUI thread.
+    engine.OnBeep = [&app] {
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    };
     voice.Context.Controls.SetView(&mainForm);
     mainForm.OnTalk = [&voice] {
         voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);

@@ -114,11 +114,11 @@ void TTermEventLoop::Quit(int code) {
 int TTermEventLoop::Run() {
     if (TimerMs > 0 && TimerFd < 0) {
         TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        itimerspec spec{};
-        spec.it_interval.tv_sec = TimerMs / 1000;
-        spec.it_interval.tv_nsec = (TimerMs % 1000) * 1000000L;
-        spec.it_value = spec.it_interval;
-        timerfd_settime(TimerFd, 0, &spec, nullptr);
+        itimerspec period{};
+        period.it_interval.tv_sec = TimerMs / 1000;
+        period.it_interval.tv_nsec = (TimerMs % 1000) * 1000000L;
+        period.it_value = period.it_interval;
+        timerfd_settime(TimerFd, 0, &period, nullptr);
     }
     if (OnSignal && !Signals)
         Signals = std::make_unique<TTerminationSignals>();

@@ -1,10 +1,8 @@
 #include "sound/TPauseEvent.h"
 
 void TPauseEvent::Set() {
-    {
-        std::lock_guard g(Lock);
-        Signalled = true;
-    }
+    std::lock_guard g(Lock);
+    Signalled = true;
     Changed.notify_all();
 }
 

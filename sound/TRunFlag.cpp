@@ -9,10 +9,10 @@ bool TRunFlag::TrySet() {
 }
 
 void TRunFlag::Clear() {
-    {
-        std::lock_guard g(Lock);
-        Running = false;
-    }
+    // Notified under the lock: a waiter that wakes may destroy the flag, so
+    // nothing may touch it after the lock is released.
+    std::lock_guard g(Lock);
+    Running = false;
     Cleared.notify_all();
 }
 

@@ -37,8 +37,14 @@ TSound::TSound() = default;
 TSound::~TSound() {
     StopPlay();
     StopCapture();
-    if (PlayThread.joinable())
-        PlayThread.detach(); // a callback blocked in a receive cannot be woken here
+    // A playback callback blocked in a receive cannot be woken from here;
+    // a thread that has left its loop is only finishing and is waited for.
+    if (PlayThread.joinable()) {
+        if (PlayLoopActive)
+            PlayThread.detach();
+        else
+            PlayThread.join();
+    }
     if (CaptureThread.joinable())
         CaptureThread.join();
 }

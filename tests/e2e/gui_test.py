@@ -1,0 +1,77 @@
+"""The window front end on the network: a terminal peer sees a windowed copy
+appear, and sees it go when that copy leaves on SIGTERM."""
+import os
+import shutil
+import signal
+import subprocess
+
+import qv_e2e
+from qv_e2e import Lan
+
+
+class Xvfb:
+    """A private X server; it picks a free display number itself."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        return False
+
+
+def start_window_copy(peer, display):
+    """Starts the windowed program as the peer; it prints nothing, so the
+    caller watches the other peers instead."""
+    peer.write_settings(peer.nick)
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.path.join(peer.home, "home"),
+        "XDG_RUNTIME_DIR": os.path.join(peer.home, "run"),
+        "XDG_CONFIG_HOME": os.path.join(peer.home, "config"),
+        "LANG": "C.UTF-8",
+        "DISPLAY": display,
+    }
+    peer.proc = subprocess.Popen(
+        ["ip", "netns", "exec", peer.ns, peer.lan.binary, "--appdir", peer.appdir,
+         "--virtual-in=", "--virtual-out=" + os.path.join(peer.home, "out.wav")],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        env=env)
+    return peer
+
+
+def window_copy_appears_and_leaves():
+    if not shutil.which("Xvfb"):
+        print("skipped: no Xvfb")
+        return
+    with Xvfb() as x, Lan("gui") as lan:
+        a = lan.peer("alice")
+        g = start_window_copy(lan.peer("gwen", start=False), x.display)
+        a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
+        # The windowed copy answers a refresh like any other.
+        a.send(":refresh")
+        a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
+        g.proc.send_signal(signal.SIGTERM)
+        a.expect(r"^ROW- %s gwen$" % g.ip, timeout=60)
+        assert g.proc.wait(timeout=60) == 0
+        assert os.path.exists(os.path.join(g.home, "config", "Quorvane", "Registry.conf")), \
+            "the window state was not saved on the way out"
+
+
+if __name__ == "__main__":
+    qv_e2e.main([window_copy_appears_and_leaves])

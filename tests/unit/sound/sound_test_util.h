@@ -36,7 +36,8 @@ inline void WriteWav(const std::string& path, const TWaveFormat& format,
                      const std::vector<uint8_t>& data) {
     std::FILE* f = std::fopen(path.c_str(), "w+b");
     TVirtualOutputStream::WriteHeader(f, format, static_cast<uint32_t>(data.size()));
-    std::fwrite(data.data(), 1, data.size(), f);
+    if (!data.empty())
+        std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
 }
 

@@ -2,6 +2,7 @@
 // pause, the stop order with the wake-up datagram, and device errors.
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
+#include "sound/ApplyQuality.h"
 #include "sound/SoundErrors.h"
 #include "sound/TSound.h"
 #include "sound_test_util.h"
@@ -198,4 +199,31 @@ TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
     ASSERT_TRUE(WaitFor([&] { return blocks >= 3; }));
     Sound.StopPlay();
     ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
+}
+
+TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
+    Card({{}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
+    Sound.SelectOutputDevice(1);
+    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
+    // No such device: the conference keeps the one it had.
+    Sound.SelectOutputDevice(5);
+    EXPECT_EQ(Sound.OutputDevice, 5u);
+    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
+
+    ApplyQuality(0x81, 11, Sound); // ADPCM in a conference
+    std::atomic<bool> release{false};
+    const auto member = [&](uint8_t*, uint32_t, uint8_t) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    Sound.StartMemberStream(0, member);
+    Sound.StartMemberStream(3, member);
+    ASSERT_NE(Sound.SlotDecoders[0], nullptr);
+    ASSERT_NE(Sound.SlotDecoders[3], nullptr);
+    EXPECT_NE(Sound.SlotDecoders[0], Sound.SlotDecoders[3]);
+    EXPECT_NE(Sound.SlotDecoders[0].get(), Sound.Decoder.get());
+    EXPECT_EQ(Sound.SlotDecoders[1], nullptr);
+    Sound.StopAllMemberStreams();
+    release = true;
+    Sound.DirectSound.WaitMemberStreams();
 }

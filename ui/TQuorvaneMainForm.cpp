@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QToolTip>
@@ -111,6 +112,19 @@ public:
 
 private:
     TQVMan& Man;
+};
+
+// Hot tracking: the row under the pointer is underlined, like a link.
+class THotTrackDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_MouseOver)
+            option->font.setUnderline(true);
+    }
 };
 
 QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
@@ -342,6 +356,7 @@ void TQuorvaneMainForm::BuildCentral() {
     MyListView->setIconSize(QSize(16, 16));
     MyListView->setMouseTracking(true);
     MyListView->viewport()->setCursor(Qt::PointingHandCursor);
+    MyListView->setItemDelegate(new THotTrackDelegate(MyListView));
     MyListView->viewport()->installEventFilter(this);
     MyListView->installEventFilter(this);
     MyListView->setContextMenuPolicy(Qt::CustomContextMenu);

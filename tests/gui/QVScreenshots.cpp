@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     repository.SaveSettings(man);
     man.Net.ComputerName = "DESK-7";
     man.Net.Login = "olga";
+    man.Net.SetLocalAddresses({"192.168.1.7"});
+    man.Net.BroadcastAddresses = {"192.168.1.255"};
     man.VersionText = QV_VERSION " ";
 
     TSound sound;

@@ -1,0 +1,90 @@
+// The shipped language files applied through the real options host to the
+// real windows, as at start-up and on Apply.
+#include "comm/TMainFormModel.h"
+#include "comm/TOptionsController.h"
+#include "comm/TQVMan.h"
+#include "sound/TSound.h"
+#include "ui/TQVOptionsForm.h"
+#include "ui/TQtOptionsHost.h"
+#include "ui/TQuorvaneMainForm.h"
+
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct GuiLanguage : ::testing::Test {
+    fs::path Dir;
+    TQVSettingsRepository Repository;
+    TQVMan Man;
+    TSound Sound;
+    std::unique_ptr<TQuorvaneMainForm> MainForm;
+    std::unique_ptr<TQtOptionsHost> Host;
+    std::unique_ptr<TOptionsController> Controller;
+    std::unique_ptr<TQVOptionsForm> Options;
+
+    void SetUp() override {
+        Dir = fs::path(::testing::TempDir()) /
+              ("gui_language_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Dir);
+        fs::copy(fs::path(std::getenv("QV_TEST_APPDIR")) / "Languages", Dir / "Languages");
+        Man.AppDir = Dir.string();
+        Man.Repository = &Repository;
+        Repository.RegistryFile = (Dir / "registry.conf").string();
+        Repository.LoadSettings(Man);
+        Sound.MapWaveFormats = {{1, "8.000"}, {2, "11.025"}};
+    }
+    void TearDown() override {
+        Options.reset();
+        Controller.reset();
+        Host.reset();
+        MainForm.reset();
+        fs::remove_all(Dir);
+    }
+    void Start(const std::string& language) {
+        Repository.Language = language;
+        Repository.SaveSettings(Man);
+        MainForm = std::make_unique<TQuorvaneMainForm>(Man);
+        MainForm->Attach();
+        Host = std::make_unique<TQtOptionsHost>(Man, Sound, *MainForm);
+        Controller = std::make_unique<TOptionsController>(Repository, Man, *Host);
+        Options = std::make_unique<TQVOptionsForm>(*Controller, *Host, MainForm.get());
+        Host->SetOptionsForm(Options.get());
+        Options->FormCreate();
+    }
+};
+} // namespace
+
+TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
+    Start("QV_ru.lng");
+    EXPECT_EQ(Man.LanguageName, "Russian");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_ru.html");
+    EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Команды");
+    EXPECT_EQ(MainForm->KeptText("StatusBarMessage_kHz"), "\xEA\xC3\xF6"); // "кГц"
+
+    Options->show();
+    EXPECT_EQ(Options->QVCancleB->text(), "Отмена");
+    ASSERT_EQ(Options->QVLanguageCB->count(), 2);
+    const int english = Options->QVLanguageCB->findText("QV_en.lng", Qt::MatchContains);
+    ASSERT_GE(english, 0);
+    Options->QVLanguageCB->setCurrentIndex(english);
+    Options->QVApplyB->click();
+    EXPECT_EQ(Repository.Language, "QV_en.lng");
+    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
+    EXPECT_EQ(Options->QVCancleB->text(), "Cancel");
+    EXPECT_EQ(Options->Controls().Frequencies.front(), "8.000 kHz");
+}
+
+TEST_F(GuiLanguage, MissingFileKeepsTheEnglishTexts) {
+    Start("QV_xx.lng");
+    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_en.html");
+}

@@ -1,16 +1,9 @@
 #include "comm/TChatCommands.h"
 
 #include "comm/TTimeStamp.h"
+#include "net/TextCommands.h"
 
 namespace qv {
-
-std::string BuildMessageDatagram(std::string_view ownNick, std::string_view text) {
-    return "Message " + std::string(ownNick) + ":" + std::string(text.substr(0, MaxSentText));
-}
-
-std::string BuildChatDatagram(std::string_view text) {
-    return "ChatMessage main " + std::string(text.substr(0, MaxSentText));
-}
 
 TMsgArguments ParseMsgArguments(std::string_view args) {
     while (!args.empty() && args.front() == ' ')
@@ -59,13 +52,13 @@ TChatCommands::TResult TChatCommands::Send(const std::string& text, bool alt, bo
         const auto targets = Controls.CheckedAddresses();
         if (targets.empty())
             return TResult::Kept;
-        const std::string datagram = BuildMessageDatagram(Host.OwnNick(), text);
+        const std::string datagram = TextCommands::BuildMessage(Host.OwnNick(), text);
         for (const std::string& address : targets)
             Host.SendTo(address, datagram);
         EchoOwnLine(text, Colour::Teal);
         return TResult::Sent;
     }
-    Host.SendToAll(BuildChatDatagram(text));
+    Host.SendToAll(TextCommands::BuildChatMessage(text));
     handled = true;
     EchoOwnLine(text, Colour::Navy);
     return TResult::Sent;
@@ -114,7 +107,7 @@ bool TChatCommands::PrivateMessage(std::string_view arguments) {
     const auto address = Host.FindUser(msg.User);
     if (!address)
         return false;
-    Host.SendTo(*address, BuildMessageDatagram(Host.OwnNick(), msg.Message));
+    Host.SendTo(*address, TextCommands::BuildMessage(Host.OwnNick(), msg.Message));
     EchoOwnLine(msg.Message, Colour::Teal);
     return true;
 }

@@ -29,12 +29,6 @@ struct TChatTexts {
     std::string UnknownCommand = "Unknown command: /";
 };
 
-// A message or chat line carries at most this many characters of the text.
-constexpr size_t MaxSentText = 2000;
-
-std::string BuildMessageDatagram(std::string_view ownNick, std::string_view text);
-std::string BuildChatDatagram(std::string_view text);
-
 // "/msg" arguments: a quoted or a bare user and the message.
 struct TMsgArguments {
     bool Valid = false;

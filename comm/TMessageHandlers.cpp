@@ -1,28 +1,16 @@
 #include "comm/TMessageHandlers.h"
 
 #include "comm/TTimeStamp.h"
+#include "net/TextCommands.h"
 
 namespace qv {
 
 TMessageParts ParseMessagePayload(std::string_view payload) {
-    const size_t space = payload.find(' ');
-    if (space == std::string_view::npos)
-        return {};
-    std::string_view rest = payload.substr(space + 1);
-    const size_t colon = rest.find(':');
-    if (colon == std::string_view::npos)
-        return {std::string(rest), {}};
-    return {std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))};
-}
-
-std::string ParseChatPayload(std::string_view payload) {
-    const size_t first = payload.find(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const size_t second = payload.find(' ', first + 1);
-    if (second == std::string_view::npos)
-        return {};
-    return std::string(payload.substr(second + 1));
+    if (auto fields = TextCommands::ParseMessage(payload))
+        return {std::string(fields->Name), std::string(fields->Text)};
+    // Nobody sends a message without a colon; show its whole argument as
+    // the name rather than drop it.
+    return {std::string(TextCommands::Argument(payload)), {}};
 }
 
 TMessageHandlers::TMessageHandlers(IMessagesHost& host, TMessageList& list,
@@ -32,7 +20,7 @@ TMessageHandlers::TMessageHandlers(IMessagesHost& host, TMessageList& list,
 
 void TMessageHandlers::OnMessage(const std::string& address, std::string_view payload) {
     Host.PlaySound(SoundSlot::Message);
-    Host.SendTo(address, "ReceiveMessage " + Host.OwnNick());
+    Host.SendTo(address, TextCommands::BuildReceiveMessage(Host.OwnNick()));
     Form.MessageArrived();
 
     TMessageParts parts = ParseMessagePayload(payload);
@@ -77,7 +65,8 @@ void TMessageHandlers::OnChatMessage(const std::string& address, std::string_vie
     const std::string name = NameOf(address);
     const TTimeStamp stamp = MakeTimeStamp(Host.Now());
     Form.AppendRichText(Form.ChatView,
-                        "[" + stamp.Time + "] <" + name + "> " + ParseChatPayload(payload),
+                        "[" + stamp.Time + "] <" + name + "> " +
+                            std::string(TextCommands::ParseChatMessage(payload)),
                         Colour::Navy);
     Form.ScrollChatToEnd();
 }

@@ -17,8 +17,6 @@ struct TMessageParts {
     std::string Text;
 };
 TMessageParts ParseMessagePayload(std::string_view payload);
-// The text of a "ChatMessage" payload: after the room word and its space.
-std::string ParseChatPayload(std::string_view payload);
 
 class TMessageHandlers {
 public:

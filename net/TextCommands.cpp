@@ -14,13 +14,17 @@ std::string_view CutTyped(std::string_view text) {
     return text.substr(0, MaxTypedText);
 }
 
-} // namespace
-
-std::string Build(TCommandWord word, std::string_view argument) {
+std::string Join(TCommandWord word, std::string_view argument) {
     std::string out(CommandWordText(word));
     out.push_back(' ');
     out.append(argument);
-    return CutToPayload(std::move(out));
+    return out;
+}
+
+} // namespace
+
+std::string Build(TCommandWord word, std::string_view argument) {
+    return CutToPayload(Join(word, argument));
 }
 
 std::string_view Argument(std::string_view payload) {
@@ -37,7 +41,9 @@ std::string BuildMessage(std::string_view nick, std::string_view text) {
     std::string argument(nick);
     argument.push_back(':');
     argument.append(CutTyped(text));
-    return Build(TCommandWord::Message, argument);
+    // Only the typed text is cut: peers send the word and the name on top
+    // of a full 2000 characters, and the receive area drops the excess.
+    return Join(TCommandWord::Message, argument);
 }
 
 std::optional<TMessageFields> ParseMessage(std::string_view payload) {
@@ -55,7 +61,7 @@ std::string BuildChatMessage(std::string_view text) {
     std::string argument(ChatRoom);
     argument.push_back(' ');
     argument.append(CutTyped(text));
-    return Build(TCommandWord::ChatMessage, argument);
+    return Join(TCommandWord::ChatMessage, argument);
 }
 
 std::string_view ParseChatMessage(std::string_view payload) {

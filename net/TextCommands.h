@@ -45,7 +45,8 @@ inline std::string BuildRename(std::string_view nick) {
 }
 std::string_view ParseRename(std::string_view payload);
 
-// "Message " + nick + ":" + text, the text first cut to MaxTypedText.
+// "Message " + nick + ":" + text, the text first cut to MaxTypedText (the
+// whole may be longer than MaxPayload).
 std::string BuildMessage(std::string_view nick, std::string_view text);
 struct TMessageFields {
     std::string_view Name; // after the first space up to the first colon

@@ -3,6 +3,7 @@
 // coded buffer, code. "realtime" is seconds of sound coded per second of CPU
 // on one core; "allocs" counts heap allocations per block.
 
+#include "../unit/sound/codec_fixtures.h"
 #include "sound/ADPCM.h"
 #include "sound/Gsm/GSM.h"
 #include "sound/SampleWidth.h"
@@ -29,19 +30,10 @@ std::atomic<long> gAllocations{0};
 
 constexpr size_t kSamples = 1920;
 
-std::vector<int16_t> LoadSpeech() {
-    std::ifstream f(std::string(QV_TEST_DATA) + "/speech-8k16.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), {});
-    std::vector<int16_t> pcm(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
-    if (!pcm.empty())
-        std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
-    return pcm;
-}
-
 // Talk blocks cut from the speech sample, 16-bit and 8-bit.
 struct Talk {
     Talk() {
-        const auto pcm = LoadSpeech();
+        const auto pcm = codec_fixtures::Speech();
         for (size_t i = 0; i + kSamples <= pcm.size(); i += kSamples) {
             Wide.emplace_back(pcm.begin() + i, pcm.begin() + i + kSamples);
             std::vector<uint8_t> narrow(kSamples);

@@ -1,5 +1,6 @@
 #include "comm/TTimeStamp.h"
 #include "msg_Fixture.h"
+#include "net/TextCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -129,8 +130,8 @@ TEST(PayloadParsing, MessageAndChatParts) {
         EXPECT_EQ(p.Nick, c.nick) << c.payload;
         EXPECT_EQ(p.Text, c.text) << c.payload;
     }
-    EXPECT_EQ(ParseChatPayload("ChatMessage main  two spaces"), " two spaces");
-    EXPECT_EQ(ParseChatPayload("ChatMessage main"), "");
+    EXPECT_EQ(TextCommands::ParseChatMessage("ChatMessage main  two spaces"), " two spaces");
+    EXPECT_EQ(TextCommands::ParseChatMessage("ChatMessage main"), "");
 }
 
 TEST(MessageForm, CounterNavigationAndDelete) {

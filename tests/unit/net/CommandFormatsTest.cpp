@@ -141,12 +141,12 @@ TEST(TextCommands, BuildersGiveExactText) {
     EXPECT_EQ(BuildChatMessage("hello all"), "ChatMessage main hello all");
 }
 
-TEST(TextCommands, LongTextIsCutToTheReceiveArea) {
+TEST(TextCommands, LongTypedTextIsCutBeforeTheWordAndName) {
     using namespace TextCommands;
     std::string text(3000, 'z');
-    EXPECT_EQ(BuildMessage("Ann", text).size(), MaxPayload);
-    EXPECT_EQ(BuildChatMessage(text).size(), MaxPayload);
-    EXPECT_EQ(BuildMessage("Ann", text).substr(0, 12), "Message Ann:");
+    EXPECT_EQ(BuildMessage("Ann", text), "Message Ann:" + std::string(MaxTypedText, 'z'));
+    EXPECT_EQ(BuildChatMessage(text), "ChatMessage main " + std::string(MaxTypedText, 'z'));
+    EXPECT_EQ(BuildRename(text).size(), MaxPayload);
 }
 
 TEST(TextCommands, Readers) {

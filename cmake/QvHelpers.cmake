@@ -3,8 +3,11 @@
 # can exist before its first source file does.
 function(qv_layer name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # Headers are sources too, so that a new Q_OBJECT header is seen by moc
+  # in an existing build folder, not only after a fresh configure.
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
     target_compile_definitions(${name} PUBLIC QV_VERSION="${PROJECT_VERSION}"

@@ -66,6 +66,8 @@ void PrintHelp() {
                 "                use a sound card made of WAV files instead of the machine's\n"
                 "                (one input or output device per option, in order): capture\n"
                 "                from WAV (once, or looping; empty: silence), play into WAV\n"
+                "  --virtual-refuse-rate=HZ\n"
+                "                the virtual card plays no sound at HZ (to try a peer without it)\n"
                 "  /minimize     start minimised to the tray\n"
                 "  --help        this text\n"
                 "\n"

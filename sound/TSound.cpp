@@ -240,6 +240,9 @@ void TSound::StreamWaveFile(const std::string& path, const BlockCallback& callba
         // The tail of a short last block keeps the bytes of the one before.
         std::vector<uint8_t> block(BlockSize);
         const auto period = std::chrono::milliseconds(format.DurationMs(BlockSize));
+        // Deadlines count from the start, so the time spent sending does not
+        // add up into gaps at the listener's side.
+        auto until = std::chrono::steady_clock::now();
         while (!FileStreamStop) {
             const long got = file.Read(block.data(), block.size());
             if (got < 0)
@@ -247,7 +250,7 @@ void TSound::StreamWaveFile(const std::string& path, const BlockCallback& callba
             if (got <= 0)
                 break;
             callback(block.data(), static_cast<uint32_t>(block.size()));
-            const auto until = std::chrono::steady_clock::now() + period;
+            until += period;
             while (!FileStreamStop && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -5,6 +5,7 @@
 #include "platform/audio/TVirtualOutputStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 TVirtualSoundCard::TVirtualSoundCard(TVirtualCardConfig config)
@@ -124,6 +125,9 @@ bool TVirtualSoundCard::ParseOption(const std::string& arg, TVirtualCardConfig& 
         config.Inputs.push_back({rest, false});
     else if (value("--virtual-out=", rest))
         config.Outputs.push_back(rest);
+    else if (value("--virtual-refuse-rate=", rest))
+        config.RefusedRates.push_back(
+            static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10)));
     else
         return false;
     return true;

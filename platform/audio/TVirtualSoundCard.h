@@ -46,7 +46,8 @@ public:
     std::string OutputPathFor(unsigned index);
 
     // Handles one command-line argument of the form --virtual-in=FILE,
-    // --virtual-in-loop=FILE or --virtual-out=FILE; false when it is none.
+    // --virtual-in-loop=FILE, --virtual-out=FILE or --virtual-refuse-rate=HZ
+    // (a rate the card will not play); false when it is none.
     static bool ParseOption(const std::string& arg, TVirtualCardConfig& config);
 
 private:

@@ -66,7 +66,7 @@ def similarity(heard, spoken):
     with the looping signal (0 unrelated, 1 identical), and its lag in
     samples within one loop."""
     piece = heard[:RATE * 2] if len(heard) > RATE * 2 else heard
-    if len(piece) < RATE // 2:
+    if len(piece) < RATE // 4:
         return 0.0, 0
     loop = np.tile(spoken, int(np.ceil((len(piece) + len(spoken)) / len(spoken))) + 1)
     n = 1
@@ -86,5 +86,10 @@ def similarity(heard, spoken):
 
 
 def who_speaks(heard, signals):
-    """Similarity of the recording with each signal."""
-    return [similarity(heard, s)[0] for s in signals]
+    """Similarity of the recording with each signal: the best of its one
+    second pieces, a quarter second apart, after its first second. A block
+    that comes late leaves a gap in the real-time recording and shifts
+    what follows; short pieces see past it."""
+    x = heard[RATE:]
+    starts = range(0, max(1, len(x) - RATE + 1), RATE // 4)
+    return [max(similarity(x[i:i + RATE], s)[0] for i in starts) for s in signals]

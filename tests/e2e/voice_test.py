@@ -72,6 +72,7 @@ def assert_hears(peer, signals, names, expected, others=()):
     """Every expected speaker is clearly in the recording, and clearly
     above the speakers that must not be (speech resembles speech a little)."""
     scores, seconds = heard(peer, signals, names)
+    print("  %s hears %s" % (peer.nick, " ".join("%s=%.2f" % kv for kv in scores.items())))
     for n in expected:
         assert scores[n] > 0.35, "%s does not hear %s: %s over %.1fs" % (
             peer.nick, n, scores, seconds)
@@ -102,7 +103,7 @@ def talk_case(quality, by_hand=True):
         b = lan.voice_peer("bob", sig[1], talk=quality, auto_answer=None if by_hand else 2)
         know_each_other([a, b])
         call(a, b, by_hand)
-        time.sleep(4)  # let some seconds of speech through; nothing is timed
+        time.sleep(5)  # let some seconds of speech through; nothing is timed
         hang_up(a, b)
         assert_hears(a, sig, ["alice", "bob"], ["bob"], ["alice"])
         assert_hears(b, sig, ["alice", "bob"], ["alice"], ["bob"])
@@ -190,7 +191,7 @@ def test_callee_without_the_rate_answers_with_quality_one():
         b.expect(r"^STATUS Call alice \(%s\)  16,000kHz;8 bit;mono$" % re.escape(a.ip))
         b.send(":talk")
         a.expect(r"^STATUS Talk with bob \(%s\)  8,000kHz;8 bit;mono$" % re.escape(b.ip))
-        time.sleep(3)
+        time.sleep(5)
         hang_up(a, b)
         for p in (a, b):
             with va.wave.open(p.out, "rb") as w:
@@ -215,11 +216,8 @@ def test_absent_peer_answers_with_its_autoresponder():
         # The message plays out, then bob hangs up by itself.
         a.expect(r"^TRAY modify icon=8 ", timeout=60)
         a.expect(r"^ICONS SndNE MicNE")
-        # From its second second on: the first blocks may meet a playback
-        # that is still starting.
-        x = va.active(va.read_wav(a.out))[va.RATE:]
-        got, _ = va.similarity(x, message)
-        mine, _ = va.similarity(x, sig[1])
+        got, mine = va.who_speaks(va.active(va.read_wav(a.out)), [message, sig[1]])
+        print("  alice hears message=%.2f bob=%.2f" % (got, mine))
         assert got > 0.8 and got > 1.8 * mine, (got, mine)
         # Bob is still absent, and a second call gets the message again.
         assert peer_states(a, [b]) == {b.ip: 2}

@@ -31,8 +31,7 @@ TEST(UiAutostart, CreateWritesMinimizeEntryAndRemoveDeletesIt) {
 }
 
 TEST(UiAutostart, CreateFailsCleanlyWhereNothingCanBeWritten) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
+    // No one, root included, can make a folder below /proc.
     const TAutostartEntry entry("/proc/quorvane-autostart/Quorvane.desktop");
     EXPECT_FALSE(entry.Create("/usr/bin/Quorvane", "1.0.0"));
     EXPECT_FALSE(entry.Exists());

@@ -14,6 +14,9 @@ public:
     virtual ~IMessageWindow() = default;
     virtual IEntry& Edit() = 0; // QVSMSEdit
     virtual IEntry& Memo() = 0; // QVSMSMemo
+    // The entry that takes typing: the one-line edit, or the multi-line one
+    // while that is shown instead.
+    IEntry& ShownEntry() { return Edit().Visible() ? Edit() : Memo(); }
     virtual bool IsVisible() const = 0;
     virtual bool IsActive() const = 0;
     // Restore if minimised, show, bring to the top and to the foreground.
@@ -28,8 +31,9 @@ public:
 class IMainWindowPort {
 public:
     virtual ~IMainWindowPort() = default;
-    virtual IEntry& Edit() = 0;                 // QVSMSEdit
-    virtual IEntry& Memo() = 0;                 // QVSMSMemo
+    virtual IEntry& Edit() = 0; // QVSMSEdit
+    virtual IEntry& Memo() = 0; // QVSMSMemo
+    IEntry& ShownEntry() { return Edit().Visible() ? Edit() : Memo(); }
     virtual bool EntryPanelVisible() const = 0; // QVSMSEditP
     // Opening the entry panel hides the status bar; closing it shows it.
     virtual void SetEntryPanelVisible(bool visible) = 0;

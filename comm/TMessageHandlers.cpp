@@ -42,7 +42,7 @@ void TMessageHandlers::OnMessage(const std::string& address, std::string_view pa
 
 void TMessageHandlers::ReturnFocus(bool mainEntryHadFocus) {
     if (mainEntryHadFocus && Main) {
-        (Main->Edit().Visible() ? Main->Edit() : Main->Memo()).SetFocus();
+        Main->ShownEntry().SetFocus();
         return;
     }
     if (!Window)
@@ -50,7 +50,7 @@ void TMessageHandlers::ReturnFocus(bool mainEntryHadFocus) {
     if (Form.ViewMode == MessageViewMode)
         Window->FocusOkButton();
     else
-        (Window->Edit().Visible() ? Window->Edit() : Window->Memo()).SetFocus();
+        Window->ShownEntry().SetFocus();
 }
 
 std::string TMessageHandlers::NameOf(const std::string& address) {

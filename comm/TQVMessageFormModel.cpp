@@ -119,9 +119,9 @@ void TQVMessageFormModel::ChatMessClick() {
         if (Main && Main->EntryPanelVisible()) {
             Main->SetEntryPanelVisible(false);
             Main->SetMessageButtonDown(false);
-            IEntry& from = Main->Edit().Visible() ? Main->Edit() : Main->Memo();
+            IEntry& from = Main->ShownEntry();
             if (Window) {
-                IEntry& to = Window->Edit().Visible() ? Window->Edit() : Window->Memo();
+                IEntry& to = Window->ShownEntry();
                 to.SetText(from.Text());
             }
             from.SetText({});
@@ -134,13 +134,13 @@ void TQVMessageFormModel::ChatMessClick() {
         EntryPanelVisible = true;
         Changed();
         if (Window && Window->IsVisible())
-            (Window->Edit().Visible() ? Window->Edit() : Window->Memo()).SetFocus();
+            Window->ShownEntry().SetFocus();
         return;
     }
     if (Window && Main) {
-        IEntry& from = Window->Edit().Visible() ? Window->Edit() : Window->Memo();
+        IEntry& from = Window->ShownEntry();
         if (!from.Text().empty()) {
-            IEntry& to = Main->Edit().Visible() ? Main->Edit() : Main->Memo();
+            IEntry& to = Main->ShownEntry();
             to.SetText(from.Text());
             from.SetText({});
         }
@@ -162,7 +162,7 @@ void TQVMessageFormModel::AnswerClick() {
     Main->SetEntryPanelVisible(true);
     // With multi-line entry on, the single-line entry is hidden: the answer
     // goes into the memo, which is the entry in use then.
-    IEntry& entry = Main->Edit().Visible() ? Main->Edit() : Main->Memo();
+    IEntry& entry = Main->ShownEntry();
     const std::string text = "/msg \"" + item->Nick + "\" ";
     entry.SetText(text);
     entry.SetFocus();
@@ -176,7 +176,7 @@ void TQVMessageFormModel::MessageButtonClick() {
         Main->SetMessageButtonDown(false);
         if (Window) {
             Window->BringUp();
-            (Window->Edit().Visible() ? Window->Edit() : Window->Memo()).SetFocus();
+            Window->ShownEntry().SetFocus();
         }
         return;
     }
@@ -185,7 +185,7 @@ void TQVMessageFormModel::MessageButtonClick() {
     Main->Edit().SetText({});
     Main->Memo().SetText({});
     if (open)
-        (Main->Edit().Visible() ? Main->Edit() : Main->Memo()).SetFocus();
+        Main->ShownEntry().SetFocus();
 }
 
 void TQVMessageFormModel::Changed() {

@@ -100,9 +100,7 @@ void TQuorvaneShortCut::SoundKeys(TKey key, bool alt, bool ctrl) {
 }
 
 void TQuorvaneShortCut::ConvertEntryLayout() {
-    IEntry& entry = Form.ViewMode == MessageViewMode
-                        ? (Main.Edit().Visible() ? Main.Edit() : Main.Memo())
-                        : (Window.Edit().Visible() ? Window.Edit() : Window.Memo());
+    IEntry& entry = Form.ViewMode == MessageViewMode ? Main.ShownEntry() : Window.ShownEntry();
     std::string text = entry.Text();
     const size_t start = entry.SelectionStart();
     const size_t length = entry.SelectionLength();
@@ -181,9 +179,9 @@ bool TQuorvaneShortCut::SendEntryText(bool alt, bool ctrl, bool& handled) {
     Main.SetMessageButtonDown(false);
     Main.SetEntryPanelVisible(false);
     if (messageView) {
-        (Main.Edit().Visible() ? Main.Edit() : Main.Memo()).SetText({});
+        Main.ShownEntry().SetText({});
     } else {
-        IEntry& entry = Window.Edit().Visible() ? Window.Edit() : Window.Memo();
+        IEntry& entry = Window.ShownEntry();
         entry.SetText({});
         entry.SetFocus();
     }

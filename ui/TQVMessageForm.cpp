@@ -1,8 +1,8 @@
 #include "ui/TQVMessageForm.h"
 
 #include "comm/Links.h"
-#include "comm/SnapToWorkArea.h"
 #include "ui/QVText.h"
+#include "ui/QVWindowSnap.h"
 #include "ui/TQVRichTextBrowser.h"
 #include "ui/TX11Identity.h"
 
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
@@ -322,19 +321,7 @@ void TQVMessageForm::QVRxREURLClick(const QString& url) {
 
 void TQVMessageForm::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    QScreen* display = screen();
-    if (Snapping || !display || !isVisible())
-        return;
-    const QRect area = display->availableGeometry();
-    const QRect frame = frameGeometry();
-    const TWindowPlace snapped =
-        SnapToWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                       {frame.left(), frame.top(), frame.width(), frame.height()});
-    if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
-        Snapping = true;
-        move(snapped.Left, snapped.Top);
-        Snapping = false;
-    }
+    SnapMovedWindow(*this, Snapping);
 }
 
 void TQVMessageForm::SetMultiLine(bool multiLine) {

@@ -7,7 +7,7 @@
 // Input: records of [sender byte][length high][length low][payload]. A
 // sender byte of 0xF0 or more is an action instead: purge, refresh or the
 // absent action.
-#include "comm/IVoiceEngine.h"
+#include "TSilentVoiceEngine.h"
 #include "comm/TQVMan.h"
 #include "comm/TQVVoice.h"
 #include "net/TNetListenThread.h"
@@ -32,34 +32,6 @@ std::FILE* Sink() {
     return sink;
 }
 
-// An audio engine with no device: every stream starts and stops at once.
-struct SilentEngine final : IVoiceEngine {
-    void ApplyQuality(std::uint8_t, std::uint8_t) override {}
-    bool OutputSupportsRate(std::uint8_t) override { return true; }
-    void SelectOutputDevice(unsigned) override {}
-    void SelectInputDevice(unsigned) override {}
-    void StartPlayStream() override {}
-    void StartCaptureStream() override {}
-    void PausePlay(bool) override {}
-    void PauseCapture(bool) override {}
-    void StopPlay() override {}
-    void StopCapture() override {}
-    void WaitPlayStopped() override {}
-    void WaitCaptureStopped() override {}
-    bool PlayRunning() override { return false; }
-    bool CaptureRunning() override { return false; }
-    void StreamWaveFile(const std::string&) override {}
-    void StopFileStream() override {}
-    void OpenConferenceOutput() override {}
-    void StartMemberStream(std::uint8_t) override {}
-    void StopMemberStream(std::uint8_t) override {}
-    void StopAllMemberStreams() override {}
-    void WaitMemberStream(std::uint8_t) override {}
-    void WaitMemberStreams() override {}
-    void PlayLoop(const std::string&) override {}
-    void Beep() override {}
-};
-
 // An endpoint that is never opened: sends fail at once and no port is
 // taken on the machine that fuzzes.
 std::unique_ptr<TUDPServer> ClosedEndpoint(std::uint16_t) {
@@ -73,7 +45,7 @@ struct Program {
     TQVMan Man;
     TTerminalFrontEnd Front{Man, Sink()};
     TTermMessages Messages{Man, Front};
-    SilentEngine Engine;
+    TSilentVoiceEngine Engine;
     TQVVoice Voice{Man, Engine, nullptr, nullptr};
     TUDPServer Control{"0.0.0.0", "no-such-service"};
     TInlineGuiDispatcher Gui;

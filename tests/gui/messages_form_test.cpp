@@ -126,7 +126,7 @@ TEST(MessageFormWidget, LinkClicksOpenOnlyWebAndMail) {
     f.Form.SetLinkOpener([&](const QString& url) { opened.push_back(url); });
     f.Form.resize(600, 300);
     f.Receive("alice", "see www.example.org now");
-    QTest::qWaitForWindowExposed(&f.Form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Form));
 
     TQVRichTextBrowser* view = f.Form.QVMessageRxRE;
     QTextCursor at(view->document());

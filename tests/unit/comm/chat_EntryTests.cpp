@@ -232,7 +232,8 @@ TEST(Layout, ConvertsBothWaysAndKeepsWhatHasNoCounterpart) {
     // Every letter is its own inverse.
     for (int c = 0; c < 256; ++c) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0xC0;
-        if (letter)
+        if (letter) {
             EXPECT_EQ(LayoutTable[LayoutTable[c]], c) << c;
+        }
     }
 }

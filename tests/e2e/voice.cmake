@@ -3,8 +3,10 @@
 # its Debian package.
 find_program(QV_VOICE_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(QV_VOICE_PYTHON)
-  add_test(NAME e2e_voice COMMAND ${QV_VOICE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/voice_test.py)
-  set_tests_properties(e2e_voice PROPERTIES
-    ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};PYTHONDONTWRITEBYTECODE=1"
-    SKIP_RETURN_CODE 77 TIMEOUT 900)
+  foreach(run voice voice_conference voice_killed)
+    add_test(NAME e2e_${run} COMMAND ${QV_VOICE_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${run}_test.py)
+    set_tests_properties(e2e_${run} PROPERTIES
+      ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};PYTHONDONTWRITEBYTECODE=1"
+      SKIP_RETURN_CODE 77 TIMEOUT 900)
+  endforeach()
 endif()

@@ -26,6 +26,18 @@ def voices(count):
     return pool[:count]
 
 
+def noises(count, seconds=6):
+    """count unrelated noise signals: in a mix of several, each one still
+    stands out clearly from those that are not there."""
+    rng = np.random.default_rng(20261222)
+    out = []
+    for _ in range(count):
+        x = rng.normal(0, 1, RATE * seconds)
+        x = np.convolve(x, np.ones(3) / 3, mode="same")  # a little softer at the top
+        out.append(x / np.std(x) * 2500)
+    return out
+
+
 def write_wav(path, samples):
     x = np.clip(samples, -32767, 32767).astype("<i2")
     with wave.open(path, "wb") as w:

@@ -3,6 +3,7 @@ virtual sound card that speaks a signal of its own and records what it
 plays, and the checks on what they heard."""
 import os
 import re
+import select
 import sys
 import time
 
@@ -137,7 +138,7 @@ def datagrams(peer, seconds, *bpf):
     proc = qv_e2e.subprocess.Popen(
         ["ip", "netns", "exec", peer.ns, "tcpdump", "-i", "eth0", "-n", "-tt", "-l", "-q"]
         + list(bpf),
-        stdout=qv_e2e.subprocess.PIPE, stderr=qv_e2e.subprocess.PIPE, text=True)
+        stdout=qv_e2e.subprocess.PIPE, stderr=qv_e2e.subprocess.PIPE, text=True, bufsize=0)
     # A filter it cannot read would see nothing: wait until it listens.
     while True:
         line = proc.stderr.readline()
@@ -145,17 +146,23 @@ def datagrams(peer, seconds, *bpf):
             raise AssertionError("tcpdump did not start: %s" % " ".join(bpf))
         if "listening on" in line:
             break
-    lines = []
+    raw = b""
+    fd = proc.stdout.fileno()
     try:
         deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            line = proc.stdout.readline()
-            if not line:
+        while True:
+            left = deadline - time.monotonic()
+            # A quiet line must not hold us past the deadline.
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
                 break
-            lines.append(line)
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            raw += chunk
     finally:
         proc.kill()
         proc.wait()
+    lines = raw.decode("ascii", "replace").splitlines()
     out = []
     for l in lines:
         m = re.match(r"^(\d+\.\d+) IP (\d+\.\d+\.\d+\.\d+)\.(\d+) > \S+\.(\d+): UDP, length (\d+)",

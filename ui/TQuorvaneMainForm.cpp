@@ -1,4 +1,5 @@
 #include "ui/TQuorvaneMainForm.h"
+#include "ui/QVWindowSnap.h"
 
 #include "comm/ManagerState.h"
 #include "comm/SnapToWorkArea.h"
@@ -982,17 +983,5 @@ void TQuorvaneMainForm::changeEvent(QEvent* event) {
 
 void TQuorvaneMainForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    QScreen* display = screen();
-    if (Snapping || !display || !isVisible())
-        return;
-    const QRect area = display->availableGeometry();
-    const QRect frame = frameGeometry();
-    const TWindowPlace snapped =
-        SnapToWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                       {frame.left(), frame.top(), frame.width(), frame.height()});
-    if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
-        Snapping = true;
-        move(snapped.Left, snapped.Top);
-        Snapping = false;
-    }
+    SnapMovedWindow(*this, Snapping);
 }

@@ -14,6 +14,7 @@
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "term/TTerminalFrontEnd.h"
+#include "tests/fuzz/TSilentVoiceEngine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,33 +22,6 @@
 #include <string_view>
 
 namespace {
-
-struct TSilentEngine final : IVoiceEngine {
-    void ApplyQuality(uint8_t, uint8_t) override {}
-    bool OutputSupportsRate(uint8_t) override { return true; }
-    void SelectOutputDevice(unsigned) override {}
-    void SelectInputDevice(unsigned) override {}
-    void StartPlayStream() override {}
-    void StartCaptureStream() override {}
-    void PausePlay(bool) override {}
-    void PauseCapture(bool) override {}
-    void StopPlay() override {}
-    void StopCapture() override {}
-    void WaitPlayStopped() override {}
-    void WaitCaptureStopped() override {}
-    bool PlayRunning() override { return false; }
-    bool CaptureRunning() override { return false; }
-    void StreamWaveFile(const std::string&) override {}
-    void StopFileStream() override {}
-    void OpenConferenceOutput() override {}
-    void StartMemberStream(uint8_t) override {}
-    void StopMemberStream(uint8_t) override {}
-    void StopAllMemberStreams() override {}
-    void WaitMemberStream(uint8_t) override {}
-    void WaitMemberStreams() override {}
-    void PlayLoop(const std::string&) override {}
-    void Beep() override {}
-};
 
 struct Harness {
     TQVMan Man;
@@ -62,7 +36,7 @@ struct Harness {
     qv::TQVMessageFormModel Form{List, Man.ViewMode};
     qv::TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
     TMainTimer Timer{Man};
-    TSilentEngine Engine;
+    TSilentVoiceEngine Engine;
     TQVVoice Voice{Man, Engine, &Timer, &Gui};
 
     Harness() {

@@ -118,11 +118,14 @@ void TSound::SetBlockUnits(uint32_t units) {
 }
 
 void TSound::Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
-                    std::function<std::string()> body) {
+                    std::atomic<bool>& stop, std::function<std::string()> body) {
     if (!flag.TrySet())
         return; // already running: the request is ignored
     if (slot.joinable())
         slot.join(); // the previous thread has cleared its flag and is ending
+    // A stop that came while the previous stream was ending on its own
+    // found no loop to clear it; it must not end this stream.
+    stop = false;
     // Set before the thread exists, so that a stop right after the start is
     // not lost.
     loopActive = true;
@@ -137,11 +140,11 @@ void TSound::Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopAc
 }
 
 void TSound::StartPlayThread(std::function<std::string()> body) {
-    Launch(PlayThread, Playing, PlayLoopActive, std::move(body));
+    Launch(PlayThread, Playing, PlayLoopActive, BaseSound.PlayStop, std::move(body));
 }
 
 void TSound::StartCaptureThread(std::function<std::string()> body) {
-    Launch(CaptureThread, Capturing, CaptureLoopActive, std::move(body));
+    Launch(CaptureThread, Capturing, CaptureLoopActive, BaseSound.CaptureStop, std::move(body));
 }
 
 void TSound::StartPlayStream(BlockCallback callback) {

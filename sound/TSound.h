@@ -96,7 +96,7 @@ public:
 
 private:
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
-                std::function<std::string()> body);
+                std::atomic<bool>& stop, std::function<std::string()> body);
 
     std::unique_ptr<TAudioBackend> Card;
     std::thread PlayThread;

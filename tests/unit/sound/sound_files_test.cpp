@@ -53,28 +53,44 @@ constexpr uint8_t IdleState = 255, SpeakerState = 7;
 } // namespace
 
 TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
-    const auto voice = Ramp(640 * 5);
+    // Without silence in the voice, silence a late device adds shows.
+    const auto voice = Audible(Ramp(640 * 5));
     WriteWav(Dir.File("mic.wav"), TWaveFormat::Pcm(8000, 8, 1), voice);
     Card({{{Dir.File("mic.wav"), true}}, {Dir.File("speaker.wav")}, {}, false});
 
+    const auto opened = Clock::now();
     Sound.RecordWaveFileAsync(Dir.File("rec.wav"));
     ASSERT_TRUE(WaitFor([&] { return Sound.BaseSound.BytesRecorded >= 640 * 5; }));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    const auto stopped = Clock::now();
     const auto [length, riff] = Sizes(Dir.File("rec.wav"));
     EXPECT_EQ(length % 640, 0u);
     EXPECT_EQ(riff, length + 36);
     const TPcmClip recorded = ReadWav(Dir.File("rec.wav"));
     ASSERT_GE(recorded.Data.size(), voice.size());
-    EXPECT_TRUE(std::equal(voice.begin(), voice.end(), recorded.Data.begin()));
+    // The file holds the microphone's blocks in order; the recording thread
+    // read each of them before the stop returned.
+    std::vector<CAPTURED> blocks;
+    for (size_t at = 0; at + 640 <= recorded.Data.size(); at += 640)
+        blocks.push_back({{recorded.Data.begin() + static_cast<long>(at),
+                           recorded.Data.begin() + static_cast<long>(at + 640)},
+                          stopped});
+    const BlockSource mic = [&](uint64_t k) {
+        const auto from = voice.begin() + static_cast<long>(k % 5 * 640);
+        return std::optional<std::vector<uint8_t>>(std::in_place, from, from + 640);
+    };
+    EXPECT_TRUE(InOrderLosingOnlyWhenLate(blocks, mic, opened, std::chrono::milliseconds(80)));
 
-    // A 16-bit file plays in its own format; the stream format stays.
+    // The file plays in its own format; the stream format stays. The
+    // speaker gets every sample in order, with silence wherever the
+    // playing thread was late.
     const TWaveFormat before = Sound.PlayFormat;
     Sound.PlayWaveFileAsync(Dir.File("rec.wav"));
     ASSERT_TRUE(WaitFor([&] { return !Sound.Playing.IsSet(); }));
     EXPECT_EQ(Sound.PlayFormat, before);
     const TPcmClip played = ReadWav(Dir.File("speaker.wav"));
-    EXPECT_EQ(played.Data, recorded.Data);
+    EXPECT_EQ(WithoutSilence(played.Data), recorded.Data);
     EXPECT_TRUE(Box.Entries().empty());
 }
 

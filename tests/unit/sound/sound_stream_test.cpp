@@ -13,7 +13,6 @@
 #include <future>
 
 using namespace soundtest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -55,21 +54,23 @@ TEST_F(Streams, CaptureStreamDeliversTheFileBlocksInOrder) {
     Card({{{Dir.File("in.wav"), true}}, {}, {}, false});
     EXPECT_TRUE(Sound.SoundCardPresent);
     std::mutex lock;
-    std::vector<std::vector<uint8_t>> blocks;
-    const auto start = Clock::now();
+    std::vector<CAPTURED> blocks;
+    const auto opened = Clock::now();
     Sound.StartCaptureStream([&](uint8_t* b, uint32_t n) {
         std::lock_guard g(lock);
-        blocks.emplace_back(b, b + n);
+        blocks.push_back({{b, b + n}, Clock::now()});
     });
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard g(lock);
         return blocks.size() >= 6;
     }));
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(6 * 80));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
-    for (size_t k = 0; k < 6; ++k)
-        EXPECT_TRUE(std::equal(blocks[k].begin(), blocks[k].end(), data.begin() + k * 640)) << k;
+    const BlockSource file = [&](uint64_t k) {
+        const auto from = data.begin() + static_cast<long>(k % 6 * 640);
+        return std::optional<std::vector<uint8_t>>(std::in_place, from, from + 640);
+    };
+    EXPECT_TRUE(InOrderLosingOnlyWhenLate(blocks, file, opened, std::chrono::milliseconds(80)));
     EXPECT_EQ(Sound.BaseSound.BytesRecorded, blocks.size() * 640);
     EXPECT_FALSE(Sound.BaseSound.CaptureStop);
 }
@@ -144,6 +145,46 @@ TEST_F(Streams, ACaptureDeviceThatDeliversNothingStopsWhenAsked) {
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(Box.Entries().empty());
+}
+
+TEST_F(Streams, AStopAsAStreamEndsByItselfDoesNotEndTheNextOne) {
+    Card({{{"", true}}, {Dir.File("out.wav")}, {}, false});
+    struct CASE {
+        const char* Name;
+        void (TSound::*StartThread)(std::function<std::string()>);
+        void (TSound::*StartStream)(TSound::BlockCallback);
+        void (TSound::*Stop)();
+        void (TSound::*Wait)();
+    } cases[] = {
+        {"play", &TSound::StartPlayThread, &TSound::StartPlayStream, &TSound::StopPlay,
+         &TSound::WaitPlayStopped},
+        {"capture", &TSound::StartCaptureThread, &TSound::StartCaptureStream, &TSound::StopCapture,
+         &TSound::WaitCaptureStopped},
+    };
+    for (const CASE& c : cases) {
+        // A stream past its loop, as a file that has played to its end.
+        std::promise<void> leftLoop, finish;
+        auto left = leftLoop.get_future();
+        std::shared_future<void> finished = finish.get_future().share();
+        (Sound.*c.StartThread)([&] {
+            leftLoop.set_value();
+            finished.wait();
+            return std::string();
+        });
+        left.wait();
+        (Sound.*c.Stop)(); // no loop is left to clear this stop
+        finish.set_value();
+        ASSERT_TRUE(Returns([&] { (Sound.*c.Wait)(); })) << c.Name;
+
+        std::atomic<int> blocks{0};
+        (Sound.*c.StartStream)([&](uint8_t* b, uint32_t n) {
+            std::fill(b, b + n, 128);
+            ++blocks;
+        });
+        EXPECT_TRUE(WaitFor([&] { return blocks >= 3; })) << c.Name;
+        (Sound.*c.Stop)();
+        ASSERT_TRUE(Returns([&] { (Sound.*c.Wait)(); })) << c.Name;
+    }
 }
 
 TEST_F(Streams, StartWhileRunningIsIgnored) {

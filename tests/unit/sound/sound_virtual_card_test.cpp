@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace soundtest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -97,9 +96,38 @@ TEST(PcmClip, ConvertsWidthChannelsAndRate) {
 
 class VirtualCard : public ::testing::Test {
 protected:
+    // The blocks of a WAV file's data as the card captures them: looping,
+    // or ending with a last block padded with silence.
+    static BlockSource FileBlocks(std::vector<uint8_t> data, bool loop) {
+        return [data = std::move(data), loop](uint64_t k) -> std::optional<std::vector<uint8_t>> {
+            if (!loop && k * Block >= data.size())
+                return std::nullopt;
+            std::vector<uint8_t> block;
+            for (uint64_t at = k * Block; block.size() < Block; ++at)
+                block.push_back(loop ? data[at % data.size()] : at < data.size() ? data[at] : 128);
+            return block;
+        };
+    }
+    // Reads until `count` blocks are in or the device has no more. A block
+    // that is due is never more than a period away from a Read, so the
+    // timeout only tells the end of the file.
+    static std::vector<CAPTURED> ReadBlocks(TAudioInputStream& in, size_t count) {
+        std::vector<CAPTURED> got;
+        std::vector<uint8_t> block(Block);
+        while (got.size() < count && in.Read(block.data(), Block, 2000) == int(Block))
+            got.push_back({block, Clock::now()});
+        return got;
+    }
+    // Frames of 8 kHz audio in a span of the monotonic clock.
+    static size_t Frames(Clock::duration d) {
+        return static_cast<size_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(d).count() * 8000 / 1000000);
+    }
+
     TempDir Dir;
     const TWaveFormat Format = TWaveFormat::Pcm(8000, 8, 1);
     static constexpr size_t Block = 640; // 80 ms
+    static constexpr Clock::duration Period = std::chrono::milliseconds(80);
 };
 
 TEST_F(VirtualCard, CaptureDeliversTheFileInOrderAndNoFasterThanRealTime) {
@@ -107,30 +135,33 @@ TEST_F(VirtualCard, CaptureDeliversTheFileInOrderAndNoFasterThanRealTime) {
     WriteWav(Dir.File("in.wav"), Format, data);
     TVirtualSoundCard card({{{Dir.File("in.wav"), false}}, {}, {}, false});
     std::unique_ptr<TAudioInputStream> in;
+    const auto opened = Clock::now();
     ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
-    const auto start = Clock::now();
-    std::vector<uint8_t> block(Block);
-    for (size_t k = 0; k < 4; ++k) {
-        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
-        EXPECT_TRUE(std::equal(block.begin(), block.end(), data.begin() + k * Block)) << k;
-    }
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4 * 80));
+    const auto got = ReadBlocks(*in, 4);
+    EXPECT_TRUE(InOrderLosingOnlyWhenLate(got, FileBlocks(data, false), opened, Period));
     // The file has ended: the device delivers nothing more.
+    std::vector<uint8_t> block(Block);
     EXPECT_EQ(in->Read(block.data(), Block, 200), 0);
 }
 
 TEST_F(VirtualCard, LoopingCaptureWrapsAndAPaddedLastBlockIsSilence) {
     const auto data = Ramp(Block + 100);
     WriteWav(Dir.File("in.wav"), Format, data);
+    // The blocks the source functions give, spelled out for the first two.
+    std::vector<uint8_t> wrapped(data.begin() + Block, data.end()), padded = wrapped;
+    wrapped.insert(wrapped.end(), data.begin(), data.begin() + (Block - 100));
+    padded.resize(Block, 128);
     for (bool loop : {true, false}) {
+        EXPECT_EQ(*FileBlocks(data, loop)(1), loop ? wrapped : padded) << loop;
+        EXPECT_EQ(FileBlocks(data, loop)(2).has_value(), loop) << loop;
         TVirtualSoundCard card({{{Dir.File("in.wav"), loop}}, {}, {}, false});
         std::unique_ptr<TAudioInputStream> in;
+        const auto opened = Clock::now();
         ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
+        const auto got = ReadBlocks(*in, 2);
+        EXPECT_TRUE(InOrderLosingOnlyWhenLate(got, FileBlocks(data, loop), opened, Period)) << loop;
         std::vector<uint8_t> block(Block);
-        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
-        ASSERT_EQ(in->Read(block.data(), Block, 10000), int(Block));
-        EXPECT_EQ(block[99], data[Block + 99]);
-        EXPECT_EQ(block[100], loop ? data[0] : 128) << loop;
+        EXPECT_EQ(in->Read(block.data(), Block, 200), loop ? int(Block) : 0) << loop;
     }
 }
 
@@ -139,26 +170,41 @@ TEST_F(VirtualCard, PlaybackFileIsARealTimeRecordWithSilenceWhereItRanDry) {
     std::unique_ptr<TAudioOutputStream> out;
     ASSERT_EQ(card.OpenOutput(0, Format, Block, out), AudioOk);
     const std::vector<uint8_t> a(Block, 10), b(Block, 20);
-    const auto start = Clock::now();
+    const auto beforeFirst = Clock::now();
     ASSERT_EQ(out->Write(a.data(), Block), AudioOk);
+    const auto afterFirst = Clock::now();
     ASSERT_TRUE(out->WaitForFreeBlock(10000));
     ASSERT_EQ(out->Write(a.data(), Block), AudioOk);
     ASSERT_TRUE(out->WaitForFreeBlock(10000)); // waits until the first block has played
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(80));
+    const auto afterSecond = Clock::now();
+    EXPECT_GE(afterSecond - beforeFirst, Period);
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the device runs dry
+    const auto beforeThird = Clock::now();
     ASSERT_EQ(out->Write(b.data(), Block), AudioOk);
+    const auto afterThird = Clock::now();
     ASSERT_TRUE(out->WaitAllDone(10000));
     out.reset();
 
     const TPcmClip file = ReadWav(Dir.File("out.wav"));
     ASSERT_EQ(file.Format, Format);
-    // Two blocks, then at least 400 - 160 ms of silence, then the third.
-    ASSERT_GE(file.Data.size(), 3 * Block + 240 * 8);
-    EXPECT_EQ(file.Data[0], 10);
-    EXPECT_EQ(file.Data[2 * Block - 1], 10);
-    EXPECT_EQ(file.Data[2 * Block], 128);
-    EXPECT_EQ(file.Data[file.Data.size() - Block - 1], 128);
+    // Every block comes out whole and in order; silence is all the rest.
+    std::vector<uint8_t> blocks = a;
+    blocks.insert(blocks.end(), a.begin(), a.end());
+    blocks.insert(blocks.end(), b.begin(), b.end());
+    EXPECT_EQ(WithoutSilence(file.Data), blocks);
+    ASSERT_GE(file.Data.size(), 3 * Block);
+    EXPECT_EQ(file.Data.front(), 10);
     EXPECT_EQ(file.Data.back(), 20);
+    // One frame per tick of the device clock, from the start of the first
+    // block to the end of the last (a frame of rounding at each end).
+    EXPECT_GE(file.Data.size() + 1, Frames(beforeThird - afterFirst) + Block);
+    EXPECT_LE(file.Data.size(), Frames(afterThird - beforeFirst) + Block + 1);
+    // The time the device ran dry is silence: all of the wait for the third
+    // block, but for what was still queued (at most one block).
+    size_t gap = 0;
+    while (gap < file.Data.size() - Block && file.Data[file.Data.size() - Block - 1 - gap] == 128)
+        ++gap;
+    EXPECT_GE(gap + Block + 2, Frames(beforeThird - afterSecond));
 }
 
 TEST_F(VirtualCard, ResetDropsWhatHasNotPlayed) {
@@ -166,10 +212,14 @@ TEST_F(VirtualCard, ResetDropsWhatHasNotPlayed) {
     std::unique_ptr<TAudioOutputStream> out;
     ASSERT_EQ(card.OpenOutput(0, Format, 8000 * 5, out), AudioOk);
     const std::vector<uint8_t> longBlock(8000 * 5, 50); // five seconds
+    const auto before = Clock::now();
     ASSERT_EQ(out->Write(longBlock.data(), longBlock.size()), AudioOk);
     out->Reset();
+    const auto after = Clock::now();
     out.reset();
-    EXPECT_LT(ReadWav(Dir.File("out.wav")).Data.size(), longBlock.size());
+    // Only what the device clock had reached stays.
+    EXPECT_LE(ReadWav(Dir.File("out.wav")).Data.size(),
+              std::min(longBlock.size(), Frames(after - before) + 1));
 }
 
 TEST_F(VirtualCard, DevicesFormatsAndConcurrentOutputs) {

@@ -8,6 +8,7 @@
 #include "comm/TQVVoice.h"
 #include "comm/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"
+#include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAlsaBackend.h"
 #include "settings/TQVSettingsRepository.h"
@@ -20,6 +21,8 @@
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
+#include "ui/TX11Identity.h"
+#include "ui/TX11RestoreRequest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +83,12 @@ int RunGui(const TGuiOptions& options) {
 
     TQuorvaneMainForm mainForm(man);
     mainForm.Attach();
+    // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
+    // the hot key and a second start bring a hidden window back through it.
+    TQuorvaneHookLoader hook;
+    if (TX11Identity::HaveX11Display())
+        hook.Install();
+    TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
     TMainTimer timer(man);
     timer.SetCommandLine(options.CommandLine);
 
@@ -114,6 +123,7 @@ int RunGui(const TGuiOptions& options) {
         if (exiting)
             return;
         exiting = true;
+        hook.Remove();
         session.Exit();
         QVWindowState state;
         state.EnableTransparency = optionsForm.TranslucencyEnabled();

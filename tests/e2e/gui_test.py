@@ -10,13 +10,20 @@ from qv_e2e import Lan
 
 
 class Xvfb:
-    """A private X server; it picks a free display number itself."""
+    """A private X server in the windowed peer's network namespace; it picks
+    a free display number itself. It listens only on the abstract socket,
+    which belongs to that namespace, so servers that other runs start at the
+    same moment can neither clash with it nor be reached by mistake."""
+
+    def __init__(self, ns):
+        self.ns = ns
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            ["ip", "netns", "exec", self.ns, "Xvfb", "-displayfd", str(write_end),
+             "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-nolisten", "unix",
+             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:
@@ -59,18 +66,25 @@ def window_copy_appears_and_leaves():
     if not shutil.which("Xvfb"):
         print("skipped: no Xvfb")
         return
-    with Xvfb() as x, Lan("gui") as lan:
+    with Lan("gui") as lan:
         a = lan.peer("alice")
-        g = start_window_copy(lan.peer("gwen", start=False), x.display)
-        a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
-        # The windowed copy answers a refresh like any other.
-        a.send(":refresh")
-        a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
-        g.proc.send_signal(signal.SIGTERM)
-        a.expect(r"^ROW- %s gwen$" % g.ip, timeout=60)
-        assert g.proc.wait(timeout=60) == 0
-        assert os.path.exists(os.path.join(g.home, "config", "Quorvane", "Registry.conf")), \
-            "the window state was not saved on the way out"
+        gwen = lan.peer("gwen", start=False)
+        with Xvfb(gwen.ns) as x:
+            g = start_window_copy(gwen, x.display)
+            window_copy_story(a, g)
+
+
+def window_copy_story(a, g):
+    """Alice sees the windowed copy g appear, answer a refresh and leave."""
+    a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
+    # The windowed copy answers a refresh like any other.
+    a.send(":refresh")
+    a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % g.ip, timeout=60)
+    g.proc.send_signal(signal.SIGTERM)
+    a.expect(r"^ROW- %s gwen$" % g.ip, timeout=60)
+    assert g.proc.wait(timeout=60) == 0
+    assert os.path.exists(os.path.join(g.home, "config", "Quorvane", "Registry.conf")), \
+        "the window state was not saved on the way out"
 
 
 if __name__ == "__main__":

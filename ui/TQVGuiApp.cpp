@@ -1,4 +1,5 @@
 #include "ui/TQVGuiApp.h"
+#include "ui/TQtMessageBox.h"
 
 #include "comm/TMainTimer.h"
 #include "comm/TOptionsController.h"
@@ -72,6 +73,8 @@ int RunGui(const TGuiOptions& options) {
     QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
     // The program lives in the tray: closing the window is not the end.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the engine, so that it outlives the audio threads that report.
+    TQtMessageBox errorBoxes;
 
     TQVSettingsRepository repository;
     TQVMan man;

@@ -48,7 +48,13 @@ int TVirtualInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) 
     while (ReadyAt(NextBlock + 2) <= now)
         ++NextBlock;
     const auto deadline = now + std::chrono::milliseconds(timeoutMs);
-    if (Exhausted() || ReadyAt(NextBlock) > deadline) {
+    if (Exhausted()) {
+        // Nothing will come any more; hand control back after one block
+        // period, as a card's period would, so a stop is seen promptly.
+        std::this_thread::sleep_until(std::min(deadline, now + (ReadyAt(1) - ReadyAt(0))));
+        return 0;
+    }
+    if (ReadyAt(NextBlock) > deadline) {
         std::this_thread::sleep_until(deadline);
         return 0;
     }

@@ -1,0 +1,385 @@
+// Whole voice sessions in one process: every peer is a manager with its own
+// sound engine on a virtual card, its control and voice endpoints bound to
+// an address of its own on the loopback of a private network namespace (so
+// the fixed ports are ours), and one thread that plays the GUI thread of all
+// of them. Needs root for the namespace; skipped otherwise.
+//
+//   BM_ConferenceCpu  an owner and five members speaking at once: CPU of the
+//                     process per peer, as a percentage of one core
+//   BM_CallDelay      mouth-to-ear delay of a call: where the caller's signal
+//                     appears in the callee's recording, against the moment
+//                     the caller's microphone took it
+#include "comm/ManagerState.h"
+#include "comm/TMainTimer.h"
+#include "comm/TQVMan.h"
+#include "comm/TQVVoice.h"
+#include "comm/TSoundVoiceEngine.h"
+#include "net/CommandWords.h"
+#include "net/TUDPServer.h"
+#include "platform/TGuiCallQueue.h"
+#include "platform/audio/TVirtualSoundCard.h"
+#include "sound/TSound.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <net/if.h>
+#include <random>
+#include <sched.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Rate = 8000;
+
+bool EnterPrivateNetwork() {
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    ifr.ifr_flags |= IFF_UP;
+    up = up && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    close(s);
+    return up;
+}
+
+// Seeded noise: unlike speech, two of them never resemble each other.
+std::vector<int16_t> Noise(unsigned seed, int seconds) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> d(0, 2500);
+    std::vector<int16_t> x(static_cast<size_t>(Rate) * seconds);
+    for (auto& v : x)
+        v = static_cast<int16_t>(std::clamp(d(rng), -32000.0, 32000.0));
+    return x;
+}
+
+void WriteWav(const std::string& path, const std::vector<int16_t>& x) {
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(x.size() * 2);
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(Rate);
+    u32(Rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    f.write(reinterpret_cast<const char*>(x.data()), bytes);
+}
+
+// Samples of a WAV file the virtual card wrote, as signed values.
+std::vector<double> ReadRecording(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<double> out;
+    if (all.size() < 44)
+        return out;
+    const uint16_t bits = static_cast<uint8_t>(all[34]) | (static_cast<uint8_t>(all[35]) << 8);
+    for (size_t i = 44; i + (bits / 8) <= all.size(); i += bits / 8)
+        out.push_back(bits == 8 ? (static_cast<uint8_t>(all[i]) - 128.0) * 256.0
+                                : static_cast<int16_t>(static_cast<uint8_t>(all[i]) |
+                                                       (static_cast<uint8_t>(all[i + 1]) << 8)));
+    return out;
+}
+
+// A playback stream that notes when its first block came: the virtual
+// card's file starts there.
+class TTimedOutput : public TAudioOutputStream {
+public:
+    TTimedOutput(std::unique_ptr<TAudioOutputStream> s, std::atomic<Clock::time_point>& first)
+        : Stream(std::move(s)), First(first) {}
+    int Write(const uint8_t* data, size_t length) override {
+        if (!Written) {
+            First = Clock::now();
+            Written = true;
+        }
+        return Stream->Write(data, length);
+    }
+    bool WaitForFreeBlock(uint32_t ms) override { return Stream->WaitForFreeBlock(ms); }
+    bool WaitAllDone(uint32_t ms) override { return Stream->WaitAllDone(ms); }
+    void Reset() override { Stream->Reset(); }
+
+private:
+    std::unique_ptr<TAudioOutputStream> Stream;
+    std::atomic<Clock::time_point>& First;
+    bool Written = false;
+};
+
+// The virtual card, with the moment a capture stream started its clip and
+// a playback stream its file.
+class TTimedCard : public TAudioBackend {
+public:
+    explicit TTimedCard(TVirtualCardConfig c) : Card(std::move(c)) {}
+    std::vector<std::string> OutputDeviceNames() override { return Card.OutputDeviceNames(); }
+    std::vector<std::string> InputDeviceNames() override { return Card.InputDeviceNames(); }
+    int OpenOutput(unsigned i, const TWaveFormat& f, size_t n,
+                   std::unique_ptr<TAudioOutputStream>& out) override {
+        std::unique_ptr<TAudioOutputStream> inner;
+        int r = Card.OpenOutput(i, f, n, inner);
+        if (inner)
+            out = std::make_unique<TTimedOutput>(std::move(inner), OutputOpened);
+        return r;
+    }
+    int OpenInput(unsigned i, const TWaveFormat& f, size_t n,
+                  std::unique_ptr<TAudioInputStream>& out) override {
+        InputOpened = Clock::now();
+        return Card.OpenInput(i, f, n, out);
+    }
+    bool SupportsOutputFormat(const TWaveFormat& f) override {
+        return Card.SupportsOutputFormat(f);
+    }
+    TAudioMixer* Mixer() override { return Card.Mixer(); }
+
+    std::atomic<Clock::time_point> InputOpened{}, OutputOpened{};
+
+private:
+    TVirtualSoundCard Card;
+};
+
+// One peer. Peers are never destroyed: their streams would wait for
+// wake-up datagrams sent to 127.0.0.1, which an endpoint bound to another
+// loopback address does not hear; the process ends with them running.
+struct TPeer {
+    TPeer(int index, const std::string& folder, const std::vector<std::string>& all) {
+        Address = all[index];
+        In = folder + "/in" + std::to_string(index) + ".wav";
+        Out = folder + "/out" + std::to_string(index) + ".wav";
+        WriteWav(In, Noise(1000 + index, 10));
+        TVirtualCardConfig config;
+        config.Inputs.push_back({In, true});
+        config.Outputs.push_back(Out);
+        auto card = std::make_unique<TTimedCard>(config);
+        Card = card.get();
+        Sound.SetBackend(std::move(card));
+        Sound.EnumerateDevices();
+        Man.Net.Nick = "p" + std::to_string(index);
+        Man.Net.ComputerName = Man.Net.Nick;
+        Man.Net.SetLocalAddresses({Address});
+        Man.AutoPhoneUp = false;
+        Control = std::make_unique<TUDPServer>(Address, "2000");
+        for (const auto& a : all)
+            if (a != Address)
+                Control->Targets.push_back(a);
+        Man.Control = Control.get();
+        Engine = std::make_unique<TSoundVoiceEngine>(Sound, Man);
+        Voice = std::make_unique<TQVVoice>(Man, *Engine, &Timer, &Gui);
+        Engine->SetLink(&Voice->Context);
+        const std::string host = Address;
+        Voice->Context.MakeEndpoint = [host](uint16_t port) {
+            return std::make_unique<TUDPServer>(host, std::to_string(port));
+        };
+        Gui.AdoptCurrentThread();
+        // The program's receive thread drops loopback senders, and here
+        // every peer is one: this loop hands every command over instead.
+        Listener = std::thread([this] {
+            for (;;) {
+                Block.ClearPayload();
+                Block.PayloadLength =
+                    Control->Receive(Block.Sender, Block.Payload, CommandBlock::PayloadSize);
+                if (Block.PayloadLength < 0)
+                    return;
+                auto word = MatchCommandWord(Block.PayloadText());
+                if (word)
+                    Gui.RunAndWait([this, w = *word] { Man.RunHandler(w, Block); });
+            }
+        });
+    }
+
+    std::string Address, In, Out;
+    TTimedCard* Card = nullptr;
+    TSound Sound;
+    TQVMan Man;
+    TMainTimer Timer{Man};
+    TGuiCallQueue Gui;
+    std::unique_ptr<TUDPServer> Control;
+    CommandBlock Block;
+    std::unique_ptr<TSoundVoiceEngine> Engine;
+    std::unique_ptr<TQVVoice> Voice;
+    std::thread Listener;
+};
+
+std::vector<TPeer*> MakePeers(int count) {
+    char folder[] = "/tmp/qvvoice-bench-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    std::vector<std::string> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back("127.0.0." + std::to_string(i + 1));
+    std::vector<TPeer*> peers;
+    for (int i = 0; i < count; ++i)
+        peers.push_back(new TPeer(i, folder, all)); // never freed, see TPeer
+    return peers;
+}
+
+// Runs every peer's handlers until done() holds or a minute has passed.
+template <typename F> bool Pump(const std::vector<TPeer*>& peers, F done) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (Clock::now() > until)
+            return false;
+        for (TPeer* p : peers)
+            p->Gui.ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void PumpFor(const std::vector<TPeer*>& peers, std::chrono::milliseconds span) {
+    const auto until = Clock::now() + span;
+    Pump(peers, [&] { return Clock::now() >= until; });
+}
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Where in one clip period the recording at `at` (a few seconds long)
+// matches the clip best: the delay in samples, searched from 0 to 3 s.
+long BestDelay(const std::vector<double>& heard, size_t at, const std::vector<int16_t>& clip,
+               double clipPositionAtAt) {
+    const size_t n = Rate / 2;
+    if (heard.size() < at + n)
+        return -1;
+    double best = 0;
+    long bestDelay = -1;
+    const long period = static_cast<long>(clip.size());
+    for (long d = 0; d < 3 * Rate; ++d) {
+        long c = static_cast<long>(std::llround(clipPositionAtAt)) - d;
+        c = ((c % period) + period) % period;
+        double s = 0, e = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const double v = clip[(c + k) % period];
+            s += heard[at + k] * v;
+            e += v * v;
+        }
+        const double score = s / std::sqrt(e + 1e-9);
+        if (score > best) {
+            best = score;
+            bestDelay = d;
+        }
+    }
+    double h = 0;
+    for (size_t k = 0; k < n; ++k)
+        h += heard[at + k] * heard[at + k];
+    if (best / std::sqrt(h + 1e-9) < 0.5)
+        return -1; // nothing of the caller in this piece
+    return bestDelay;
+}
+
+void BM_CallDelay(benchmark::State& state) {
+    if (!EnterPrivateNetwork()) {
+        state.SkipWithError("needs root for a private network namespace");
+        return;
+    }
+    auto peers = MakePeers(2);
+    TPeer* a = peers[0];
+    TPeer* b = peers[1];
+    const uint8_t quality = static_cast<uint8_t>(state.range(0));
+    a->Man.TalkQualityFlags = b->Man.TalkQualityFlags = quality;
+    // One WhoIsThere and its ThereIs make them known to each other; no
+    // other discovery may come later, as an idle one would end the call.
+    a->Man.SendDiscovery(a->Block, true);
+    Pump(peers, [&] { return a->Man.UserList.Count() == 1 && b->Man.UserList.Count() == 1; });
+    PumpFor(peers, std::chrono::milliseconds(300));
+    a->Voice->Talk.SelectRow(0);
+    a->Voice->Talk.TalkToggle();
+    Pump(peers, [&] { return b->Man.ManagerState == ManagerState::Ringing; });
+    b->Voice->Talk.TalkToggle();
+    Pump(peers, [&] { return b->Engine->PlayRunning(); });
+    const auto clip = Noise(1000, 10);
+    double total = 0;
+    int measured = 0;
+    for (auto _ : state) {
+        PumpFor(peers, std::chrono::milliseconds(4000));
+        const auto heard = ReadRecording(b->Out);
+        const double recordStart = std::chrono::duration<double>(b->Card->OutputOpened.load() -
+                                                                 a->Card->InputOpened.load())
+                                       .count();
+        const size_t at = heard.size() > 2 * Rate ? heard.size() - 2 * Rate : 0;
+        // The clip sample the caller's microphone took when the callee's
+        // speaker played recording sample `at`, were there no delay.
+        const double position = (recordStart + static_cast<double>(at) / Rate) * Rate;
+        const long d = BestDelay(heard, at, clip, position);
+        if (d < 0) {
+            state.SkipWithError("the caller was not heard");
+            return;
+        }
+        const double seconds = static_cast<double>(d) / Rate;
+        total += seconds;
+        ++measured;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["delay_ms"] = 1000.0 * total / measured;
+    state.counters["block_ms"] = 240; // talk blocks at 8000 Hz
+}
+BENCHMARK(BM_CallDelay)
+    ->Arg(1)    // PCM 8-bit
+    ->Arg(0x89) // ADPCM 16-bit
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// Last: its peers keep running once it is done.
+void BM_ConferenceCpu(benchmark::State& state) {
+    if (!EnterPrivateNetwork()) {
+        state.SkipWithError("needs root for a private network namespace");
+        return;
+    }
+    auto peers = MakePeers(6);
+    TPeer* owner = peers[0];
+    owner->Voice->Conference.ConferenceAction();
+    Pump(peers, [&] {
+        for (size_t i = 1; i < peers.size(); ++i)
+            if (!peers[i]->Man.ConferenceExists)
+                return false;
+        return true;
+    });
+    for (size_t i = 1; i < peers.size(); ++i) {
+        peers[i]->Voice->Conference.ConferenceAction();
+        const uint8_t slot = static_cast<uint8_t>(i - 1);
+        if (!Pump(peers, [&] { return peers[i]->Man.Addressee.ConferenceSlotByte == slot; })) {
+            state.SkipWithError("a member got no slot");
+            return;
+        }
+    }
+    PumpFor(peers, std::chrono::milliseconds(2000)); // every stream under way
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double c0 = ProcessCpuSeconds();
+        const auto t0 = Clock::now();
+        PumpFor(peers, std::chrono::milliseconds(3000));
+        const double w = std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu += ProcessCpuSeconds() - c0;
+        wall += w;
+        state.SetIterationTime(w);
+    }
+    state.counters["cpu_per_peer_pct"] = 100.0 * cpu / wall / static_cast<double>(peers.size());
+    state.counters["block_ms"] = 480; // quality 1 in a conference
+}
+BENCHMARK(BM_ConferenceCpu)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

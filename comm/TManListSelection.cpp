@@ -32,28 +32,28 @@ private:
     TUserListModel& List;
 };
 
-class TFlags final : public IUserSelectionFlags {
-public:
-    explicit TFlags(TQVMan& man) : Man(man) {}
-    bool HasUser(const std::string& address) const override { return Man.Users.count(address); }
-    void SetUserSelected(const std::string& address, bool selected) override {
-        Man.Users.at(address).Selected = selected;
-    }
-    void SetUserChecked(const std::string& address, bool checked) override {
-        Man.Users.at(address).Checked = checked;
-    }
-    void SetAddresseeListIndex(int row) override { Man.Addressee.PartnerRow = row; }
-
-private:
-    TQVMan& Man;
-};
-
 } // namespace
 
 void TManListSelection::SyncListSelection() {
     TRows rows(Man.UserList);
-    TFlags flags(Man);
+    TManUserFlags flags(Man);
     // The model is the one record of the current row; the rule reads and
     // moves it there.
     TListSelection::SyncListSelection(rows, flags, Man.ManagerState);
+}
+
+bool TManUserFlags::HasUser(const std::string& address) const {
+    return Man.Users.count(address) != 0;
+}
+
+void TManUserFlags::SetUserSelected(const std::string& address, bool selected) {
+    Man.Users.at(address).Selected = selected;
+}
+
+void TManUserFlags::SetUserChecked(const std::string& address, bool checked) {
+    Man.Users.at(address).Checked = checked;
+}
+
+void TManUserFlags::SetAddresseeListIndex(int row) {
+    Man.Addressee.PartnerRow = row;
 }

@@ -7,6 +7,20 @@
 
 class TQVMan;
 
+// The selection rule's flags kept where they live: the registry's Selected
+// and Checked flags and the partner's row. Every front end's list uses it.
+class TManUserFlags final : public IUserSelectionFlags {
+public:
+    explicit TManUserFlags(TQVMan& man) : Man(man) {}
+    bool HasUser(const std::string& address) const override;
+    void SetUserSelected(const std::string& address, bool selected) override;
+    void SetUserChecked(const std::string& address, bool checked) override;
+    void SetAddresseeListIndex(int row) override;
+
+private:
+    TQVMan& Man;
+};
+
 class TManListSelection {
 public:
     explicit TManListSelection(TQVMan& man) : Man(man) {}

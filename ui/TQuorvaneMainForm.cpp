@@ -2,7 +2,7 @@
 #include "ui/QVWindowSnap.h"
 
 #include "comm/ManagerState.h"
-#include "comm/SnapToWorkArea.h"
+#include "comm/TManListSelection.h"
 #include "comm/TAutostartEntry.h"
 #include "comm/TListSelection.h"
 #include "comm/TMixerCommand.h"
@@ -97,22 +97,6 @@ public:
 private:
     TUserListModel& Model;
     QListWidget& List;
-};
-
-class TUsersAdapter : public IUserSelectionFlags {
-public:
-    explicit TUsersAdapter(TQVMan& man) : Man(man) {}
-    bool HasUser(const std::string& address) const override { return Man.Users.count(address); }
-    void SetUserSelected(const std::string& address, bool selected) override {
-        Man.Users.at(address).Selected = selected;
-    }
-    void SetUserChecked(const std::string& address, bool checked) override {
-        Man.Users.at(address).Checked = checked;
-    }
-    void SetAddresseeListIndex(int row) override { Man.Addressee.PartnerRow = row; }
-
-private:
-    TQVMan& Man;
 };
 
 // Hot tracking: the row under the pointer is underlined, like a link.
@@ -589,7 +573,7 @@ void TQuorvaneMainForm::OnCleared() {
 
 void TQuorvaneMainForm::SyncListSelection() {
     TRowsAdapter rows(Man.UserList, *MyListView);
-    TUsersAdapter users(Man);
+    TManUserFlags users(Man);
     TListSelection::SyncListSelection(rows, users, Man.ManagerState);
 }
 

@@ -1,6 +1,6 @@
 #include "comm/TLevelMeter.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 
 #include <cmath>
 #include <cstdlib>

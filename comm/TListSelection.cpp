@@ -1,8 +1,6 @@
 #include "comm/TListSelection.h"
 
-namespace {
-constexpr uint8_t StateTalking = 6;
-}
+#include "net/ManagerState.h"
 
 void TListSelection::MoveHighlight(IUserListRows& rows, int from, int to) {
     // A row keeps a highlighted picture only once: a presence update may have
@@ -18,7 +16,7 @@ void TListSelection::SyncListSelection(IUserListRows& rows, IUserSelectionFlags&
     const int selected = rows.SelectedRow();
     const int current = rows.CurrentRow();
     if (selected >= 0 && selected != current) {
-        if (managerState == StateTalking) {
+        if (managerState == ManagerState::Talking) {
             // The partner of a running call stays the addressee.
             rows.ShowRefusedSelection(selected, current);
             return;

@@ -1,41 +1,30 @@
 #include "comm/TMainFormModel.h"
 
-#include <cmath>
+#include "net/ManagerState.h"
 
-namespace {
-constexpr uint8_t StateRinging = 2;
-constexpr uint8_t StateTalking = 6;
-constexpr uint8_t StateBusy = 5;
-constexpr uint8_t StateSpeaker = 7;
-constexpr uint8_t StateListener = 8;
-constexpr uint8_t StateAbsent = 9;
-constexpr uint8_t StateAutoresponding = 10;
-constexpr uint8_t StateConferenceOwner = 11;
-constexpr uint8_t StateConferenceMember = 12;
-constexpr uint8_t StateIdle = 255;
-} // namespace
+#include <cmath>
 
 int TMainFormModel::TrayIconForState(uint8_t managerState) {
     switch (managerState) {
-    case StateRinging:
+    case ManagerState::Ringing:
     case 3:
         return 7;
     case 4:
-    case StateTalking:
+    case ManagerState::Talking:
         return 6;
-    case StateBusy:
-    case StateIdle:
+    case ManagerState::Busy:
+    case ManagerState::Idle:
         return 8;
-    case StateSpeaker:
+    case ManagerState::Speaker:
         return 1;
-    case StateListener:
+    case ManagerState::Listener:
         return 5;
-    case StateAbsent:
-    case StateAutoresponding:
+    case ManagerState::Absent:
+    case ManagerState::Autoresponding:
         return 2;
-    case StateConferenceOwner:
+    case ManagerState::ConferenceOwner:
         return 3;
-    case StateConferenceMember:
+    case ManagerState::ConferenceMember:
         return 4;
     default:
         return 0;
@@ -83,7 +72,7 @@ std::string TMainFormModel::HelpPageFor(const std::string& languageDisplayName) 
 }
 
 bool TMainFormModel::MayToggleAbsence(uint8_t managerState) {
-    return managerState == StateIdle || managerState == StateAbsent;
+    return managerState == ManagerState::Idle || managerState == ManagerState::Absent;
 }
 
 std::string TMainFormModel::AbsenceCommand(bool absent, const std::string& computerName) {

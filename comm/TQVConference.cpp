@@ -1,6 +1,6 @@
 #include "comm/TQVConference.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/Md5Hex.h"
 #include "comm/PeerIcons.h"
 #include "comm/TQVMan.h"

@@ -12,7 +12,7 @@
 #include "comm/IEventSoundPlayer.h"
 #include "comm/IMainWindowView.h"
 #include "comm/ITrayView.h"
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TQVAddressee.h"
 #include "comm/TQVUser.h"
 #include "comm/TStatusBarModel.h"

@@ -1,6 +1,6 @@
 #include "comm/TQVRadio.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TQVMan.h"
 #include "comm/TVoiceLink.h"
 #include "comm/VoiceCommands.h"

@@ -1,6 +1,6 @@
 #include "comm/TQVTalk.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/PeerIcons.h"
 #include "comm/TMainTimer.h"
 #include "comm/TQVMan.h"

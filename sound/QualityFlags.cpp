@@ -1,16 +1,10 @@
 #include "sound/QualityFlags.h"
 
+#include "net/ManagerState.h"
 #include "sound/ADPCM.h"
 #include "sound/Gsm/GSM.h"
 
 namespace {
-
-// Manager states that choose a block factor column (the manager's own
-// values; the sound layer cannot see the manager).
-constexpr uint8_t kSpeaker = 7;
-constexpr uint8_t kListener = 8;
-constexpr uint8_t kConferenceOwner = 11;
-constexpr uint8_t kConferenceMember = 12;
 
 constexpr uint32_t kRates[QualityFlags::RateCount] = {4000,  8000,  11025, 16000,
                                                       22050, 24000, 32000, 44100};
@@ -66,11 +60,11 @@ const char* RateText(uint8_t rateIndex) {
 uint32_t BlockFactor(uint8_t rateIndex, uint8_t managerState) {
     const TFactors& f = kFactors[rateIndex & QualityFlags::RateMask];
     switch (managerState) {
-    case kConferenceOwner:
-    case kConferenceMember:
+    case ManagerState::ConferenceOwner:
+    case ManagerState::ConferenceMember:
         return f.Conference;
-    case kSpeaker:
-    case kListener:
+    case ManagerState::Speaker:
+    case ManagerState::Listener:
         return f.Radio;
     default:
         return f.Talk;

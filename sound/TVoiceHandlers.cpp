@@ -1,5 +1,6 @@
 #include "sound/TVoiceHandlers.h"
 
+#include "net/ManagerState.h"
 #include "net/TUDPServer.h"
 #include "sound/SampleWidth.h"
 
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint8_t kTalking = 6, kSpeaker = 7, kConferenceOwner = 11, kConferenceMember = 12;
 
 uint32_t AddressOf(const std::string& dotted) {
     in_addr a{};
@@ -52,7 +51,8 @@ void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         size = coded.size();
     }
     const uint8_t state = Context.State();
-    if (state == kSpeaker || state == kConferenceOwner || state == kConferenceMember)
+    if (state == ManagerState::Speaker || state == ManagerState::ConferenceOwner ||
+        state == ManagerState::ConferenceMember)
         endpoint->SendToAll(datagram, size);
     else
         endpoint->SendTo(Context.PartnerAddress(), datagram, size);
@@ -95,7 +95,7 @@ void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* blo
 
 void TVoiceHandlers::PlayBlockHandler(uint8_t* block, uint32_t length) {
     Receive(Context.VoiceEndpoint(), Sound.Decoder.get(), block, length,
-            Context.State() == kTalking);
+            Context.State() == ManagerState::Talking);
     Context.SetInLevel(Level(block, length, Sound.Is16Bit));
     const uint8_t baffle = Context.VoiceBaffle();
     if (!Sound.Is16Bit && baffle != 0)

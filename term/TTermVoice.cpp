@@ -1,6 +1,6 @@
 #include "term/TTermVoice.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TQVMan.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"

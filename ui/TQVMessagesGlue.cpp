@@ -1,6 +1,6 @@
 #include "ui/TQVMessagesGlue.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TMessagesLanguage.h"
 #include "comm/TQVMan.h"
 #include "platform/AppPaths.h"

@@ -1,7 +1,7 @@
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/QVWindowSnap.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TManListSelection.h"
 #include "comm/TAutostartEntry.h"
 #include "comm/TListSelection.h"

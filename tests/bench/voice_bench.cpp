@@ -9,7 +9,7 @@
 //   BM_CallDelay      mouth-to-ear delay of a call: where the caller's signal
 //                     appears in the callee's recording, against the moment
 //                     the caller's microphone took it
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TMainTimer.h"
 #include "comm/TQVMan.h"
 #include "comm/TQVVoice.h"

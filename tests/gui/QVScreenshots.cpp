@@ -3,7 +3,7 @@
 // The language file (e.g. QV_ru.lng) is taken from the Languages folder
 // beside the program, as a running copy would.
 #include "QVGuiFakes.h"
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TOptionsController.h"
 #include "platform/AppPaths.h"
 #include "sound/TSound.h"

@@ -1,5 +1,5 @@
 #include "QVGuiFakes.h"
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "settings/QVLanguageKeys.h"
 #include "ui/QVText.h"
 #include "ui/TLevelMeterWidget.h"

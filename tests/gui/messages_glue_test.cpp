@@ -3,7 +3,7 @@
 // on loopback.
 
 #include "QVGuiFakes.h"
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/TQVMan.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"

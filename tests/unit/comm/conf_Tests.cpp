@@ -1,6 +1,6 @@
 #include "talk_VoiceFixture.h"
 
-#include "comm/ManagerState.h"
+#include "net/ManagerState.h"
 #include "comm/Md5Hex.h"
 #include "comm/VoiceCommands.h"
 

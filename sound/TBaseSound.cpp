@@ -15,6 +15,15 @@ uint32_t Periods(uint32_t blockBytes, const TWaveFormat& f, uint64_t periods) {
     return static_cast<uint32_t>(std::max<uint64_t>(1, blockBytes * periods * 1000 / avg));
 }
 
+// What keeps a loop from starting: the device's refusal, else no memory
+// for its two blocks.
+std::string OpeningError(int openResult, const TBlockPair& blocks) {
+    std::string error = SoundErrors::DeviceText(openResult);
+    if (error.empty() && !blocks.Ok())
+        error = SoundErrors::SystemText(ENOMEM);
+    return error;
+}
+
 } // namespace
 
 std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
@@ -22,10 +31,8 @@ std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
     const uint32_t timeout = Periods(BlockSize, format, 40);
     std::unique_ptr<TAudioOutputStream> out;
     int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
-    std::string error = SoundErrors::DeviceText(result);
     TBlockPair blocks(BlockSize);
-    if (error.empty() && !blocks.Ok())
-        error = SoundErrors::SystemText(ENOMEM);
+    std::string error = OpeningError(result, blocks);
     for (uint64_t n = 0; error.empty() && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
         PlayPause.Wait();
@@ -47,10 +54,8 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
     BytesRecorded = 0;
     std::unique_ptr<TAudioInputStream> in;
     const int result = Backend ? Backend->OpenInput(device, format, BlockSize, in) : AudioNoDriver;
-    std::string error = SoundErrors::DeviceText(result);
     TBlockPair blocks(BlockSize);
-    if (error.empty() && !blocks.Ok())
-        error = SoundErrors::SystemText(ENOMEM);
+    std::string error = OpeningError(result, blocks);
     for (uint64_t n = 0; error.empty(); ++n) {
         uint8_t* block = blocks[n];
         const int got = in->Read(block, BlockSize, timeout);
@@ -75,10 +80,8 @@ std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format,
     const uint32_t timeout = Periods(BlockSize, format, 2);
     std::unique_ptr<TAudioOutputStream> out;
     int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
-    std::string error = SoundErrors::DeviceText(result);
     TBlockPair blocks(BlockSize);
-    if (error.empty() && !blocks.Ok())
-        error = SoundErrors::SystemText(ENOMEM);
+    std::string error = OpeningError(result, blocks);
     uint64_t sent = 0;
     for (uint64_t n = 0; error.empty() && sent < total && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
@@ -105,10 +108,8 @@ std::string TBaseSound::RecordFileLoop(unsigned device, const TWaveFormat& forma
     BytesRecorded = 0;
     std::unique_ptr<TAudioInputStream> in;
     const int result = Backend ? Backend->OpenInput(device, format, BlockSize, in) : AudioNoDriver;
-    std::string error = SoundErrors::DeviceText(result);
     TBlockPair blocks(BlockSize);
-    if (error.empty() && !blocks.Ok())
-        error = SoundErrors::SystemText(ENOMEM);
+    std::string error = OpeningError(result, blocks);
     // Only whole blocks are ever stored, so a file always holds a whole
     // number of them, however early the recording is stopped.
     for (uint64_t n = 0; error.empty() && !CaptureStop; ++n) {

@@ -4,7 +4,7 @@
 // beside the program, as a running copy would.
 #include "QVGuiFakes.h"
 #include "net/ManagerState.h"
-#include "comm/TOptionsController.h"
+#include "comm/present/TOptionsController.h"
 #include "platform/AppPaths.h"
 #include "sound/TSound.h"
 #include "ui/TQVAboutBox.h"

@@ -4,7 +4,7 @@
 
 #include "QVGuiFakes.h"
 #include "net/ManagerState.h"
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TQVMessageForm.h"

@@ -1,14 +1,14 @@
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/QVWindowSnap.h"
 
-#include "net/ManagerState.h"
-#include "comm/manager/TManListSelection.h"
-#include "platform/TAutostartEntry.h"
 #include "comm/manager/TListSelection.h"
+#include "comm/manager/TManListSelection.h"
+#include "comm/manager/TQVMan.h"
 #include "comm/present/TMixerCommand.h"
 #include "comm/present/TOptionsModel.h"
-#include "comm/manager/TQVMan.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
+#include "platform/TAutostartEntry.h"
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
@@ -147,12 +147,12 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     BuildActions();
     BuildMenus();
     BuildCentral();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(this);
-        TrayIcon->setContextMenu(SysTrayPopupMenu);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
-    }
+    // The icon exists even while no tray is there: Qt docks it as soon as a
+    // panel offers a tray, and again after the panel restarts.
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setContextMenu(SysTrayPopupMenu);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
     const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
     Man.StartupLinkPath = autostart.FilePath();
     ARunOnStartUp->setChecked(autostart.Exists());
@@ -168,6 +168,7 @@ TQuorvaneMainForm::~TQuorvaneMainForm() {
     Man.StatusBar.SetView(nullptr);
     Man.Tray = nullptr;
     Man.Window = nullptr;
+    Man.Placement = nullptr;
 }
 
 QAction* TQuorvaneMainForm::Action(const char* key, const QString& text,
@@ -491,6 +492,7 @@ void TQuorvaneMainForm::Attach() {
     Man.StatusBar.SetView(this);
     Man.Tray = this;
     Man.Window = this;
+    Man.Placement = this;
     OnCleared();
     for (int row = 0; row < Man.UserList.Count(); ++row)
         OnRowInserted(row, Man.UserList.Row(row));
@@ -763,7 +765,33 @@ void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
 }
 
 bool TQuorvaneMainForm::HasTray() const {
-    return TrayIcon != nullptr;
+    return Man.TrayPresence.Available();
+}
+
+bool TQuorvaneMainForm::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+TWindowPlace TQuorvaneMainForm::WindowPlace() const {
+    if (isHidden())
+        return TWindowPlace::Hidden;
+    return isMinimized() ? TWindowPlace::Minimized : TWindowPlace::Shown;
+}
+
+void TQuorvaneMainForm::MoveWindow(TWindowMove move) {
+    switch (move) {
+    case TWindowMove::Stay:
+        return;
+    case TWindowMove::Show:
+        RestoreFromTray();
+        return;
+    case TWindowMove::Minimize:
+        showMinimized();
+        return;
+    case TWindowMove::Hide:
+        hide();
+        return;
+    }
 }
 
 void TQuorvaneMainForm::SetTrayIcon(TrayAction action, int image,
@@ -771,15 +799,12 @@ void TQuorvaneMainForm::SetTrayIcon(TrayAction action, int image,
     const QString text = QtText(Model.RememberTrayTip(tip));
     if (action == TrayAction::Delete) {
         TrayAdded = false;
-        if (TrayIcon)
-            TrayIcon->hide();
+        TrayIcon->hide();
         return;
     }
     TrayImage = image;
     const QIcon icon = image < 0 ? TQVArtwork::ApplicationIcon() : TQVArtwork::ListImage(image);
     TrayAdded = true;
-    if (!TrayIcon)
-        return;
     TrayIcon->setIcon(icon);
     TrayIcon->setToolTip(text);
     TrayIcon->show();
@@ -808,12 +833,9 @@ void TQuorvaneMainForm::RestoreFromTray() {
 }
 
 void TQuorvaneMainForm::HideToTray() {
-    // Without a tray (a bare X server) the window would be lost: minimise
-    // it instead, so the user can always get back.
-    if (HasTray())
-        hide();
-    else
-        showMinimized();
+    // Without a tray (a bare X server, a panel not started yet) a hidden
+    // window would be lost: the rule minimises it instead.
+    MoveWindow(Man.TrayPresence.PutAway());
 }
 
 void TQuorvaneMainForm::SetRefreshCommandEnabled(bool enabled) {
@@ -961,8 +983,14 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimised, the program lives in the tray only.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized())
+                    MoveWindow(Man.TrayPresence.Minimized());
+            },
+            Qt::QueuedConnection);
 }
 
 void TQuorvaneMainForm::moveEvent(QMoveEvent* event) {

@@ -1,11 +1,12 @@
 #pragma once
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
-#include "comm/present/THintTracker.h"
+#include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TMainFormModel.h"
-#include "comm/present/TSoundControls.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
+#include "comm/present/THintTracker.h"
+#include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceControls.h"
 
 #include "ui/TQVAboutBox.h"
@@ -41,6 +42,7 @@ class TQuorvaneMainForm : public QMainWindow,
                           public IStatusBarView,
                           public ITrayView,
                           public IMainWindowView,
+                          public IWindowPlacement,
                           public ISoundControlsView,
                           public IVoiceControlsView {
     Q_OBJECT
@@ -82,6 +84,7 @@ public:
 
     bool AboutBoxOpen() const { return !AboutBox.isNull(); }
     TQVAboutBox* AboutBoxWindow() const { return AboutBox.data(); }
+    // A tray holds the icon, as the main timer last saw it.
     bool HasTray() const;
     // The window can be closed for real only after Exit.
     bool HideOnClose = true;
@@ -112,6 +115,11 @@ public:
     void ShowSoundIcons(bool playing, bool recording) override;
     void DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) override;
     void SetCallButtonEnabled(bool enabled) override;
+
+    // IWindowPlacement
+    bool TrayAvailable() const override;
+    TWindowPlace WindowPlace() const override;
+    void MoveWindow(TWindowMove move) override;
 
     // IVoiceControlsView
     void ShowVoiceControls(const TVoiceControlState& state) override;

@@ -15,6 +15,7 @@ void TMainTimer::Tick() {
             Man.Window->SetRefreshCommandEnabled(true);
     }
     Man.TickPurge();
+    TickTray();
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();
@@ -34,6 +35,16 @@ void TMainTimer::Tick() {
             AutoAnswer();
         --AutoAnswerTicks;
     }
+}
+
+void TMainTimer::TickTray() {
+    if (!Man.Placement)
+        return;
+    IWindowPlacement& window = *Man.Placement;
+    const TWindowMove move =
+        Man.TrayPresence.TrayReported(window.TrayAvailable(), window.WindowPlace());
+    if (move != TWindowMove::Stay)
+        window.MoveWindow(move);
 }
 
 void TMainTimer::TickSoundIcons() {

@@ -40,6 +40,8 @@ public:
     std::function<void()> AutoAnswer;
 
 private:
+    // The tray came or went since the last tick: move the window by the tray rule.
+    void TickTray();
     void TickSoundIcons();
     void TickMeters();
 

@@ -16,6 +16,7 @@ void TMainTimer::Tick() {
     }
     Man.TickPurge();
     TickTray();
+    Man.Notices.Tick(Man.ManagerState);
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();

@@ -13,6 +13,7 @@
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
 #include "comm/manager/IWindowPlacement.h"
+#include "comm/manager/TDesktopNotices.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
@@ -81,6 +82,8 @@ public:
     TStatusBarModel StatusBar;
     // Whether the tray holds our icon; the main timer keeps it current.
     TTrayPresence TrayPresence;
+    // Notifications for a user who is not looking; the front end gives it a view.
+    TDesktopNotices Notices{DesktopNotifications};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
 

@@ -1,10 +1,10 @@
 #include "comm/voice/TQVTalk.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 #include "platform/IGuiDispatcher.h"
 
@@ -152,6 +152,26 @@ void TQVTalk::StartOrAnswer() {
     Voice.Engine.StartCaptureStream();
 }
 
+void TQVTalk::Answer() {
+    if (Voice.State() == MS::Ringing)
+        AutoAnswer();
+}
+
+void TQVTalk::Decline() {
+    if (Voice.State() != MS::Ringing)
+        return;
+    TQVMan& man = Voice.Man;
+    // The caller hears what a peer already in a call answers: "Busy".
+    Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::Busy));
+    Voice.SetState(MS::Idle);
+    if (man.Sounds)
+        man.Sounds->Stop();
+    if (Voice.Timer)
+        Voice.Timer->AutoAnswerTicks = 0;
+    Voice.PermanentText(std::string());
+    Voice.TrayIdle();
+}
+
 void TQVTalk::AutoAnswer() {
     Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
     TalkToggle(false);
@@ -191,6 +211,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
         Voice.Tray(7, text);
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
+        man.Notices.IncomingCall(call->Nick, text);
     }
     if (Voice.State() == MS::Ringing)
         Voice.PermanentText(text);

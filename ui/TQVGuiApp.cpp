@@ -2,10 +2,10 @@
 #include "ui/TQtMessageBox.h"
 
 #include "comm/manager/TMainTimer.h"
-#include "comm/present/TOptionsController.h"
-#include "comm/present/TOptionsModel.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
+#include "comm/present/TOptionsController.h"
+#include "comm/present/TOptionsModel.h"
 #include "comm/voice/TQVVoice.h"
 #include "comm/voice/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"
@@ -14,12 +14,14 @@
 #include "platform/audio/TAlsaBackend.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/TX11Identity.h"
@@ -158,6 +160,13 @@ int RunGui(const TGuiOptions& options) {
             &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
     };
     voice.Context.Controls.SetView(&mainForm);
+    // Calls, messages and chat lines for a user who is not looking.
+    TQtNotices notices(man.Notices, mainForm, messageForm);
+    man.Notices.View = &notices;
+    man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
+    man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
+    man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
     mainForm.OnTalk = [&voice] {
         voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
     };
@@ -169,7 +178,12 @@ int RunGui(const TGuiOptions& options) {
         voice.Conference.ConferenceRightButton(password);
     };
     // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm] {
+    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
+        man.Notices.Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
+        man.Notices.Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
+        man.Notices.Texts.Chat = mainForm.KeptText("Notify_Chat");
+        notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
+        notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
         TVoiceTexts& texts = voice.Context.Texts;
         texts.Call = mainForm.KeptText("StatusBarMessage_Call");
         texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");

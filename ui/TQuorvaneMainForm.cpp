@@ -373,6 +373,14 @@ void TQuorvaneMainForm::BuildCentral() {
     QVSMSMemo->setObjectName("QVSMSMemo");
     QVSMSMemo->setFixedHeight(56);
     QVSMSMemo->hide();
+    // Enter sends to everybody: the empty entry says so before anyone types.
+    const auto hint = [this](const char* key, auto* entry, const char* text) {
+        entry->setPlaceholderText(text);
+        TextTargets[key] = [entry](const QString& t) { entry->setPlaceholderText(t); };
+    };
+    hint("EntryHint", QVSMSEdit, "Enter: chat to everybody; Alt+Enter: message to ticked users");
+    hint("EntryHintMultiLine", QVSMSMemo,
+         "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users");
     auto* entry = new QVBoxLayout(QVSMSEditP);
     entry->setContentsMargins(2, 2, 2, 2);
     entry->addWidget(QVSMSEdit);

@@ -35,6 +35,7 @@
 #include <QSessionManager>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -163,6 +164,12 @@ int RunGui(const TGuiOptions& options) {
     // Calls, messages and chat lines for a user who is not looking.
     TQtNotices notices(man.Notices, mainForm, messageForm);
     man.Notices.View = &notices;
+    {
+        const QString icon = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                             "/Quorvane-notice.png";
+        if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
+            notices.SetIconFile(icon);
+    }
     man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };

@@ -65,6 +65,15 @@ const QStringList& TQtNotices::Capabilities() {
 void TQtNotices::ShowNotice(const TNotice& notice) {
     if (!QDBusConnection::sessionBus().isConnected())
         return;
+    const int kind = static_cast<int>(notice.Kind);
+    if (notice.Replaces && InFlight.value(kind)) {
+        Waiting[kind] = notice;
+        return;
+    }
+    Send(notice);
+}
+
+void TQtNotices::Send(const TNotice& notice) {
     const QStringList& caps = Capabilities();
     QString body = QtText(notice.Body);
     if (caps.contains("body-markup"))
@@ -77,19 +86,24 @@ void TQtNotices::ShowNotice(const TNotice& notice) {
     hints["desktop-entry"] = QString("Quorvane");
     hints["urgency"] = QVariant::fromValue<uchar>(notice.Urgent ? 2 : 1);
     const int kind = static_cast<int>(notice.Kind);
+    Waiting.remove(kind);
     const uint replaces = notice.Replaces ? Ids.value(kind, 0) : 0;
     QDBusMessage call = Call("Notify");
-    call << QString("Quorvane") << replaces << QString("audio-input-microphone")
-         << QtText(notice.Summary) << body << actions << hints << (notice.Urgent ? 0 : -1);
+    call << QString("Quorvane") << replaces << IconFile << QtText(notice.Summary) << body << actions
+         << hints << (notice.Urgent ? 0 : -1);
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     WithdrawPending.remove(kind);
+    InFlight[kind] = true;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, kind](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
+                InFlight.remove(kind);
                 if (reply.isValid())
                     Remember(static_cast<TNoticeKind>(kind), reply.value());
+                if (Waiting.contains(kind))
+                    Send(Waiting.take(kind));
             });
 }
 
@@ -103,6 +117,7 @@ void TQtNotices::Remember(TNoticeKind kind, uint id) {
 
 void TQtNotices::WithdrawNotice(TNoticeKind kind) {
     const int k = static_cast<int>(kind);
+    Waiting.remove(k);
     if (!Ids.contains(k)) {
         // The service has not told the id yet: withdraw it when it does.
         WithdrawPending[k] = true;
@@ -114,7 +129,12 @@ void TQtNotices::WithdrawNotice(TNoticeKind kind) {
 }
 
 bool TQtNotices::UserInWindow() const {
-    return MainWindow.isActiveWindow() || MessageWindow.isActiveWindow();
+    // A minimised or hidden window may still hold the focus for Qt when the
+    // window manager leaves it nowhere else; nobody looks at it then.
+    const auto inUse = [](const QWidget& w) {
+        return w.isVisible() && !w.isMinimized() && w.isActiveWindow();
+    };
+    return inUse(MainWindow) || inUse(MessageWindow);
 }
 
 void TQtNotices::DemandAttention() {

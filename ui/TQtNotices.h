@@ -24,6 +24,9 @@ public:
     QString DeclineText = "Decline";
 
     void ShowNotice(const TNotice& notice) override;
+    // The icon the notices show: the application's own, as a file the
+    // service can read.
+    void SetIconFile(const QString& path) { IconFile = path; }
     void WithdrawNotice(TNoticeKind kind) override;
     bool UserInWindow() const override;
     void DemandAttention() override;
@@ -35,6 +38,7 @@ private slots:
 private:
     // The service's capabilities, asked once it answers.
     const QStringList& Capabilities();
+    void Send(const TNotice& notice);
     void Remember(TNoticeKind kind, uint id);
 
     TDesktopNotices& Notices;
@@ -47,4 +51,9 @@ private:
     QMap<uint, int> Kinds;
     // Kinds whose withdrawal came before the service told the id.
     QMap<int, bool> WithdrawPending;
+    // A notice that replaces one whose id is still on its way waits for it,
+    // so quick chat lines update one notification instead of piling up.
+    QMap<int, bool> InFlight;
+    QMap<int, TNotice> Waiting;
+    QString IconFile;
 };

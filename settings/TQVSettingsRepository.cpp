@@ -150,7 +150,10 @@ void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& 
         file.SetString("Sounds", kSoundKeys[i], SoundFiles.Path[i]);
 
     file.SetString("View", "Language", Language);
-    file.SetBoolean("View", "DesktopNotifications", man.DesktopNotifications);
+    // Written once the user has switched notifications off, so that a first
+    // start writes the same file as ever.
+    if (!man.DesktopNotifications || !file.GetString("View", "DesktopNotifications", "").empty())
+        file.SetBoolean("View", "DesktopNotifications", man.DesktopNotifications);
 }
 
 bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {

@@ -67,9 +67,12 @@ void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
         cursor.insertBlock();
     for (const qv::TRichRun& run : line.Runs) {
         QTextCharFormat format;
-        // The colour tells what the line is; its shade is the one that reads here.
+        // The colour tells what the line is; its shade is the one that reads
+        // here. Black is no meaning but the plain text colour.
         format.setForeground(
-            Readable(FromBgr(run.Colour), palette().color(viewport()->backgroundRole())));
+            run.Colour == 0
+                ? palette().color(QPalette::Text)
+                : Readable(FromBgr(run.Colour), palette().color(viewport()->backgroundRole())));
         switch (run.Kind) {
         case qv::TRichRun::TKind::Text:
             cursor.insertText(QtText(run.Text), format);

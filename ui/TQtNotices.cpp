@@ -76,7 +76,9 @@ void TQtNotices::ShowNotice(const TNotice& notice) {
 void TQtNotices::Send(const TNotice& notice) {
     const QStringList& caps = Capabilities();
     QString body = QtText(notice.Body);
-    if (caps.contains("body-markup"))
+    // Services that read markup (some only for links) would take "<" and
+    // "&" of the text for it.
+    if (caps.contains("body-markup") || caps.contains("body-hyperlinks"))
         body = body.toHtmlEscaped();
     QStringList actions{"default", QtText(notice.Summary)};
     if (notice.CallActions && caps.contains("actions"))

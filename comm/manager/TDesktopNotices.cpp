@@ -35,7 +35,9 @@ void TDesktopNotices::MessageArrived(const std::string& nick, const std::string&
 void TDesktopNotices::ChatLine(const std::string& nick, const std::string& text) {
     if (!ShouldNotify())
         return;
-    ChatLines.push_back("<" + nick + "> " + text);
+    // "nick: text" rather than the chat view's "<nick>", which services that
+    // read markup would swallow as a tag.
+    ChatLines.push_back(nick + ": " + text);
     if (ChatLines.size() > ChatLinesShown)
         ChatLines.pop_front();
     ++ChatCount;

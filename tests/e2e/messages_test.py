@@ -82,7 +82,7 @@ def chat_lines_and_msg_by_nick_or_address():
         a.expect(r"^CHAT navy %s <alice> hello everybody$" % TIME)
         for p in (b, c):
             # The terminal prints the notice a window would show the desktop.
-            p.expect(r"^NOTIFY chat Chat: <alice> hello everybody$")
+            p.expect(r"^NOTIFY chat Chat: alice: hello everybody$")
             p.expect(r"^CHAT navy %s <alice> hello everybody$" % TIME)
 
         a.send('/msg "Bob Smith" hi Bob')

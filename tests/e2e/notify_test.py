@@ -138,6 +138,17 @@ class Desk:
         m = re.search(r"window state: (\w+)", self.run(["xprop", "-id", w, "WM_STATE"]).stdout)
         return m.group(1) if m else "Withdrawn"
 
+    def save_shot(self, name):
+        """With QV_SHOTS_DIR set: a picture of the notifications in the
+        screen's top right corner, where dunst shows them."""
+        out = os.environ.get("QV_SHOTS_DIR")
+        if not out:
+            return
+        grab = os.path.join(os.environ.get("QV_TEST_APPDIR", "build/bin"), "..", "tests",
+                            "qv_screen_grab")
+        time.sleep(1)  # dunst draws a moment after it logs
+        self.run([grab, os.path.join(out, name), "624", "0", "400", "240"])
+
     def active_window(self):
         m = re.search(r"# (0x[0-9a-f]+)",
                       self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout)
@@ -182,6 +193,7 @@ def call_story(a, g, desk):
     n = desk.notice(r"^Incoming call: alice$")
     assert re.match(r"^Call alice \(%s\) " % re.escape(a.ip), n[2]), n
     assert n[3] == "CRITICAL", n
+    desk.save_shot("notification-call.png")
     desk.choose("answer")
     a.expect(r"^STATUS Talk with gwen \(%s\) " % re.escape(g.ip))
     with open(desk.menu) as f:
@@ -206,8 +218,9 @@ def message_and_chat_story(a, g, desk):
     a.send("second line")
     second = desk.notice(r"^Chat \(2\)$")
     first = desk.notice(r"^Chat$")
+    desk.save_shot("notification-chat.png")
     assert first[0] == second[0], "chat lines piled up: %r %r" % (first, second)
-    assert second[2] == "<alice> first line|<alice> second line", second
+    assert second[2] == "alice: first line|alice: second line", second
     # A click on the chat notification opens the message window.
     assert desk.run(["dunstctl", "action", "0"]).returncode == 0
     wait_for("the message window opened by the click",

@@ -43,7 +43,7 @@ TEST_F(NoticesTest, NothingIsShownToAUserInTheWindowOrWithNoticesOff) {
          true,
          false,
          {"attention", "show Incoming call: bob | Call bob (10.0.0.2) 8 kHz",
-          "show Message from bob | hello", "show Chat | <eve> hi all"}},
+          "show Message from bob | hello", "show Chat | eve: hi all"}},
         {"in the window", true, true, {"attention"}},
         {"switched off", false, false, {"attention"}},
     };
@@ -83,7 +83,7 @@ TEST_F(NoticesTest, ChatLinesUpdateOneNoticeUntilTheUserIsBack) {
     for (const TNotice& n : View.Shown)
         EXPECT_TRUE(n.Replaces);
     EXPECT_EQ(View.Shown.back().Summary, "Chat (4)");
-    EXPECT_EQ(View.Shown.back().Body, "<eve> two\n<eve> three\n<eve> four");
+    EXPECT_EQ(View.Shown.back().Body, "eve: two\neve: three\neve: four");
     Notices.Tick(ManagerState::Idle); // still away: it stays
     EXPECT_EQ(View.Events.back().rfind("show", 0), 0u);
     View.InWindow = true;
@@ -92,7 +92,7 @@ TEST_F(NoticesTest, ChatLinesUpdateOneNoticeUntilTheUserIsBack) {
     View.InWindow = false;
     Notices.ChatLine("eve", "five"); // a fresh start
     EXPECT_EQ(View.Shown.back().Summary, "Chat");
-    EXPECT_EQ(View.Shown.back().Body, "<eve> five");
+    EXPECT_EQ(View.Shown.back().Body, "eve: five");
 }
 
 TEST_F(NoticesTest, ActionsRunWhatTheirKindOffers) {

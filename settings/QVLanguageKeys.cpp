@@ -71,6 +71,12 @@ constexpr QVLanguageKey kMainForm[] = {
     {"EntryHint", "Enter: chat to everybody; Alt+Enter: message to ticked users", false},
     {"EntryHintMultiLine", "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users",
      false},
+    {"EntryName", "Message", false},
+    {"UserListName", "Users", false},
+    {"UserListDescription",
+     "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "
+     "selected user",
+     false},
 };
 
 constexpr QVLanguageKey kOptionsForm[] = {

@@ -147,6 +147,7 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     BuildActions();
     BuildMenus();
     BuildCentral();
+    BuildAccessibility();
     // The icon exists even while no tray is there: Qt docks it as soon as a
     // panel offers a tray, and again after the panel restarts.
     TrayIcon = new QSystemTrayIcon(this);
@@ -493,6 +494,48 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
     layout->addLayout(sound);
     layout->addStretch();
     return panel;
+}
+
+void TQuorvaneMainForm::BuildAccessibility() {
+    // A screen reader says the same texts as the hints, in the same language.
+    const std::pair<const char*, QWidget*> spoken[] = {
+        {"ButtonTalkHint", SBCall},
+        {"ButtonConferenceHint", SBConference},
+        {"ButtonRadioHint", SBRadio},
+        {"ButtonMessagesHint", SBSMS},
+        {"RegulatorSoundVolume", QVSndTrackBar},
+        {"RegulatorMicrophoneSensitivity", QVMicTrackBar},
+        {"BarIndicatorSoundHint", QVInVoiceI},
+        {"BarIndicatorMicrophoneHint", QVOutVoiceI},
+        {"SwitchSoundOnOffHint", QVSndMuteUnMuteCB},
+        {"SwitchMicrophoneOnOffHint", QVMicMuteUnMuteCB},
+    };
+    for (const auto& [key, widget] : spoken) {
+        const auto shown = TextTargets.value(key);
+        const auto speak = [widget](const QString& t) {
+            widget->setAccessibleName(t);
+            widget->setAccessibleDescription(t);
+        };
+        TextTargets[key] = [shown, speak](const QString& t) {
+            if (shown)
+                shown(t);
+            speak(t);
+        };
+        speak(widget->toolTip().isEmpty() ? widget->objectName() : widget->toolTip());
+    }
+    const auto named = [this](const char* key, const QString& text, auto apply) {
+        apply(text);
+        TextTargets[key] = apply;
+    };
+    named("UserListName", "Users", [this](const QString& t) { MyListView->setAccessibleName(t); });
+    named("UserListDescription",
+          "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "
+          "selected user",
+          [this](const QString& t) { MyListView->setAccessibleDescription(t); });
+    named("EntryName", "Message", [this](const QString& t) {
+        QVSMSEdit->setAccessibleName(t);
+        QVSMSMemo->setAccessibleName(t);
+    });
 }
 
 void TQuorvaneMainForm::Attach() {

@@ -167,6 +167,7 @@ private:
     void BuildMenus();
     void BuildCentral();
     QWidget* BuildControlPanel();
+    void BuildAccessibility();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;

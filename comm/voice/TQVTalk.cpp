@@ -76,7 +76,9 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     // answered to its caller, whatever row is selected or left: only a new
     // call needs the row. A row index left over from a list that has since
     // shrunk names nobody.
-    const bool hangingUp = Voice.Engine.CaptureRunning();
+    // A call whose microphone failed to start is still a call to end.
+    const bool hangingUp =
+        Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
         (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count())) {
         Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
@@ -90,10 +92,17 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         Voice.SetState(MS::Idle);
         Voice.ComeBack(true);
     }
-    if (hangingUp)
+    if (hangingUp) {
         EndRunningCall();
-    else
-        StartOrAnswer();
+        Voice.Watch.Forget(TVoiceWatch::PlayStream);
+        if (Voice.Engine.PlayRunning())
+            Voice.StopPlayback();
+        Voice.DestroyVoiceEndpoint();
+        Voice.SetState(MS::Idle);
+        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+        return;
+    }
+    StartOrAnswer();
 
     if (Voice.Engine.PlayRunning()) {
         Voice.Watch.Forget(TVoiceWatch::PlayStream);

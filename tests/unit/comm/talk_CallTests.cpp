@@ -300,6 +300,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
              Hello("127.0.0.3", "eve");
              Receive("127.0.0.3", "Exit eve");
          }},
+        {"the microphone never started", [&] { Engine.Capturing = false; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -48,8 +48,9 @@ struct FakeVoiceEngine : IVoiceEngine {
         Playing = true;
         Log("play");
     }
+    bool CaptureFails = false; // the microphone does not start
     void StartCaptureStream() override {
-        Capturing = true;
+        Capturing = !CaptureFails;
         Log("capture");
     }
     void PausePlay(bool p) override { Log(p ? "pause play" : "resume play"); }

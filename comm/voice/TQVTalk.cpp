@@ -74,9 +74,9 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     }
     // A call in progress ends with its partner and a ringing call is
     // answered to its caller, whatever row is selected or left: only a new
-    // call needs the row. A row index left over from a list that has since
-    // shrunk names nobody.
-    // A call whose microphone failed to start is still a call to end.
+    // call needs the row, and a row index left over from a list that has
+    // since shrunk names nobody. A call whose microphone failed to start is
+    // still a call to end.
     const bool hangingUp =
         Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
@@ -94,24 +94,9 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     }
     if (hangingUp) {
         EndRunningCall();
-        Voice.Watch.Forget(TVoiceWatch::PlayStream);
-        if (Voice.Engine.PlayRunning())
-            Voice.StopPlayback();
-        Voice.DestroyVoiceEndpoint();
-        Voice.SetState(MS::Idle);
-        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
         return;
     }
     StartOrAnswer();
-
-    if (Voice.Engine.PlayRunning()) {
-        Voice.Watch.Forget(TVoiceWatch::PlayStream);
-        Voice.StopPlayback();
-        Voice.DestroyVoiceEndpoint();
-        Voice.SetState(MS::Idle);
-        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
-        return;
-    }
     if (Voice.State() == MS::Ringing) {
         if (man.Sounds)
             man.Sounds->Stop();
@@ -141,6 +126,12 @@ void TQVTalk::EndRunningCall() {
     // right after: wait for it first.
     Voice.StopCapturing();
     Voice.Tray(8, man.MainCaption());
+    Voice.Watch.Forget(TVoiceWatch::PlayStream);
+    if (Voice.Engine.PlayRunning())
+        Voice.StopPlayback();
+    Voice.DestroyVoiceEndpoint();
+    Voice.SetState(MS::Idle);
+    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
 }
 
 std::string TQVTalk::CallerName() const {

@@ -226,6 +226,11 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     const std::string sender(block.SenderText());
+    // A slot assignment is the owner's word: from anyone else it does not
+    // even change an icon.
+    if (m->Slot && Voice.State() != MS::ConferenceOwner && !a.OwnerAddress.empty() &&
+        sender != a.OwnerAddress)
+        return;
     man.SetRowIcon(std::nullopt, m->Address, MemberIcon);
     if (Voice.State() == MS::ConferenceOwner) {
         if (sender.size() > VC::MemberAddressMax)

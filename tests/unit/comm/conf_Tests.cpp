@@ -334,7 +334,10 @@ TEST_F(JoinFixture2, AMemberBelievesDisposeAndAnnouncementsOnlyFromItsOwner) {
     Receive("127.0.0.5", "DisposeConference 127.0.0.9 0");
     Receive("127.0.0.5", "DisposeConference 127.0.0.5 0");
     Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
+    Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
     EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.5")).Icon, 0);
+    EXPECT_FALSE(Man.Addressee.SlotUsed[3]);
     EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.9");
     EXPECT_TRUE(Man.ConferenceExists);
     Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");

@@ -36,6 +36,8 @@ void TMainTimer::Tick() {
             AutoAnswer();
         --AutoAnswerTicks;
     }
+    if (CheckVoicePeers)
+        CheckVoicePeers();
 }
 
 void TMainTimer::TickTray() {

@@ -79,7 +79,7 @@ public:
     void ShowNotice(const TNotice& notice) override;
     void WithdrawNotice(TNoticeKind) override {}
     bool UserInWindow() const override { return false; }
-    void DemandAttention() override {}
+    void DemandAttention(bool) override {}
 
     static std::string HelpText();
 

@@ -2,8 +2,8 @@
 
 #include "comm/manager/TDesktopNotices.h"
 #include "ui/QVText.h"
+#include "ui/TX11Urgency.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -139,8 +139,8 @@ bool TQtNotices::UserInWindow() const {
     return inUse(MainWindow) || inUse(MessageWindow);
 }
 
-void TQtNotices::DemandAttention() {
-    QApplication::alert(&MainWindow);
+void TQtNotices::DemandAttention(bool urgent) {
+    TX11Urgency::Set(&MainWindow, urgent);
 }
 
 void TQtNotices::ActionInvoked(uint id, const QString& key) {

@@ -29,7 +29,7 @@ public:
     void SetIconFile(const QString& path) { IconFile = path; }
     void WithdrawNotice(TNoticeKind kind) override;
     bool UserInWindow() const override;
-    void DemandAttention() override;
+    void DemandAttention(bool urgent) override;
 
 private slots:
     void ActionInvoked(uint id, const QString& key);

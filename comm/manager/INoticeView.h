@@ -28,6 +28,7 @@ public:
     virtual void WithdrawNotice(TNoticeKind kind) = 0;
     // The main window or the message window is the active window.
     virtual bool UserInWindow() const = 0;
-    // The window's urgency hint, so a hidden or minimised window is noticed.
-    virtual void DemandAttention() = 0;
+    // The window's urgency hint, so a hidden or minimised window is noticed
+    // while a call rings; cleared when the ringing ends.
+    virtual void DemandAttention(bool urgent) = 0;
 };

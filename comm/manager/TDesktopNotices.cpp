@@ -7,8 +7,10 @@ bool TDesktopNotices::ShouldNotify() const {
 }
 
 void TDesktopNotices::IncomingCall(const std::string& nick, const std::string& callText) {
-    if (View)
-        View->DemandAttention();
+    if (View) {
+        View->DemandAttention(true);
+        Urgent = true;
+    }
     if (!ShouldNotify())
         return;
     TNotice notice;
@@ -55,6 +57,10 @@ void TDesktopNotices::ChatLine(const std::string& nick, const std::string& text)
 void TDesktopNotices::Tick(uint8_t managerState) {
     if (!View)
         return;
+    if (Urgent && managerState != ManagerState::Ringing) {
+        Urgent = false;
+        View->DemandAttention(false);
+    }
     if (CallNoticeUp && managerState != ManagerState::Ringing) {
         CallNoticeUp = false;
         View->WithdrawNotice(TNoticeKind::Call);

@@ -46,6 +46,7 @@ private:
 
     const bool& Enabled;
     bool CallNoticeUp = false;
+    bool Urgent = false;
     std::deque<std::string> ChatLines;
     int ChatCount = 0;
 };

@@ -194,6 +194,10 @@ def call_story(a, g, desk):
     assert re.match(r"^Call alice \(%s\) " % re.escape(a.ip), n[2]), n
     assert n[3] == "CRITICAL", n
     desk.save_shot("notification-call.png")
+    # The minimised window asks to be noticed as well.
+    main = desk.window("TQuorvaneMainForm")
+    wait_for("the urgency hint", lambda: "_NET_WM_STATE_DEMANDS_ATTENTION" in desk.run(
+        ["xprop", "-id", main, "_NET_WM_STATE"]).stdout)
     desk.choose("answer")
     a.expect(r"^STATUS Talk with gwen \(%s\) " % re.escape(g.ip))
     with open(desk.menu) as f:

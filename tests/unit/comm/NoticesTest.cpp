@@ -22,7 +22,7 @@ struct RecordingNotices : INoticeView {
         Events.push_back("withdraw " + std::to_string(static_cast<int>(kind)));
     }
     bool UserInWindow() const override { return InWindow; }
-    void DemandAttention() override { Events.push_back("attention"); }
+    void DemandAttention(bool on) override { Events.push_back(on ? "attention" : "calm"); }
 };
 
 class NoticesTest : public ::testing::Test {
@@ -71,6 +71,7 @@ TEST_F(NoticesTest, ACallNoticeHasActionsAndGoesWhenTheRingingEnds) {
     Notices.Tick(ManagerState::Talking); // answered, declined or hung up
     EXPECT_FALSE(Notices.CallShown());
     EXPECT_EQ(View.Events.back(), "withdraw 0");
+    EXPECT_EQ(View.Events[View.Events.size() - 2], "calm");
     View.Events.clear();
     Notices.Tick(ManagerState::Idle);
     EXPECT_TRUE(View.Events.empty());

@@ -96,7 +96,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
         void ShowNotice(const TNotice& n) override { Shown.push_back(n); }
         void WithdrawNotice(TNoticeKind) override {}
         bool UserInWindow() const override { return false; }
-        void DemandAttention() override { ++Attention; }
+        void DemandAttention(bool on) override { Attention += on; }
     } view;
     Man.Notices.View = &view;
     Hello("127.0.0.2", "bob");

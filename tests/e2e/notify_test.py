@@ -118,6 +118,11 @@ class Desk:
         return wait_for("a notification " + summary_pattern,
                         lambda: next((n for n in self.notices() if rx.search(n[1])), None))
 
+    def notice_with_body(self, body_pattern):
+        rx = re.compile(body_pattern)
+        return wait_for("a notification saying " + body_pattern,
+                        lambda: next((n for n in self.notices() if rx.search(n[2])), None))
+
     def choose(self, action):
         """The user picks an action in dunst's context menu."""
         with open(self.choice, "w") as f:
@@ -218,13 +223,20 @@ def message_and_chat_story(a, g, desk):
     desk.run(["xdotool", "windowminimize", "--sync", desk.window("TQVMessageForm")])
     wait_for("no active window", lambda: desk.active_window() not in (
         desk.window("TQVMessageForm"), desk.window("TQuorvaneMainForm")))
+    # The window copy sees the minimised window a moment after the window
+    # manager does: a line now and then until one is notified.
+    end = time.monotonic() + DEADLINE
+    while not any(n[1].startswith("Chat") for n in desk.notices()):
+        assert time.monotonic() < end, "no chat notification"
+        a.send("anyone there?")
+        time.sleep(2)
+    first = next(n for n in desk.notices() if n[1].startswith("Chat"))
     a.send("first line")
     a.send("second line")
-    second = desk.notice(r"^Chat \(2\)$")
-    first = desk.notice(r"^Chat$")
+    latest = desk.notice_with_body(r"alice: first line\|alice: second line$")
     desk.save_shot("notification-chat.png")
-    assert first[0] == second[0], "chat lines piled up: %r %r" % (first, second)
-    assert second[2] == "alice: first line|alice: second line", second
+    assert latest[0] == first[0], "chat lines piled up: %r %r" % (first, latest)
+    assert re.match(r"^Chat \(\d+\)$", latest[1]), latest
     # A click on the chat notification opens the message window.
     assert desk.run(["dunstctl", "action", "0"]).returncode == 0
     wait_for("the message window opened by the click",

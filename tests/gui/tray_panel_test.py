@@ -15,6 +15,21 @@ def place_is(desk, place):
     return lambda: desk.main_window_place() == place
 
 
+def close_main_window(desk, place):
+    """Alt+F4 as a user presses it: the window manager closes the window.
+    Pressed again should a busy machine have lost the focus on the way."""
+    for _ in range(20):
+        main = desk.window_of_class("TQuorvaneMainForm")[0]
+        desk.run(["xdotool", "windowactivate", "--sync", main], check=False)
+        desk.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+        try:
+            return wait_for("closing to leave the window " + place, place_is(desk, place),
+                            deadline=5)
+        except AssertionError:
+            continue
+    raise AssertionError("the window never went " + place)
+
+
 def save_shots(desk, grab, out):
     """The panel with our icon, and the tray menu opened on it."""
     icon = wait_for("the tray icon", desk.tray_icon)
@@ -54,20 +69,14 @@ def story(program, grab):
         shots = os.environ.get("QV_SHOTS_DIR")
         if shots:
             save_shots(desk, grab, shots)
-        main = desk.window_of_class("TQuorvaneMainForm")[0]
-        desk.run(["xdotool", "windowactivate", "--sync", main], check=False)
         # Alt+F4 under a window manager closes the window: it goes to the tray.
-        desk.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
-        wait_for("closing to hide into the tray", place_is(desk, "hidden"))
+        close_main_window(desk, "hidden")
         desk.run(["xdotool", "mousemove", "0", "0"])
 
         # Killed again, then the window is closed: minimised, never hidden.
         desk.stop("tint2", 9)
         wait_for("the window back once more", place_is(desk, "shown"))
-        main = desk.window_of_class("TQuorvaneMainForm")[0]
-        desk.run(["xdotool", "windowactivate", "--sync", main], check=False)
-        desk.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
-        wait_for("closing without a tray to minimise", place_is(desk, "minimised"))
+        close_main_window(desk, "minimised")
         assert desk.procs["Quorvane"].poll() is None, "the program ended"
         print("tray came and went; the window was never lost")
 

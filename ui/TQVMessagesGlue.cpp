@@ -1,8 +1,8 @@
 #include "ui/TQVMessagesGlue.h"
 
-#include "net/ManagerState.h"
-#include "comm/messages/TMessagesLanguage.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/messages/TMessagesLanguage.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"
@@ -40,6 +40,10 @@ void TQVMessagesGlue::TMainPort::SetMessageButtonDown(bool down) {
 
 void TQVMessagesGlue::TMainPort::ChangeStatusBarText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(true, text);
+}
+
+void TQVMessagesGlue::TMainPort::BringUp() {
+    Form.RestoreFromTray();
 }
 
 TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,

@@ -79,6 +79,7 @@ private:
         bool MessageButtonDown() const override;
         void SetMessageButtonDown(bool down) override;
         void ChangeStatusBarText(const std::string& temporaryText) override;
+        void BringUp() override;
 
     private:
         TQVMan& Man;

@@ -3,8 +3,8 @@
 // on loopback.
 
 #include "QVGuiFakes.h"
-#include "net/ManagerState.h"
 #include "comm/manager/TQVMan.h"
+#include "net/ManagerState.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TQVMessageForm.h"
@@ -13,8 +13,10 @@
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -112,14 +114,17 @@ TEST_F(GuiMessages, ArrivalShowsTheWindowAndAnswerGoesBackByNick) {
     EXPECT_EQ(Window->QVMessageRxRE->toPlainText(),
               QString("see www.example.org ") + QChar(QChar::ObjectReplacementCharacter));
 
+    // Answer from the message window in front: the main window comes
+    // forward with its entry focused, so what is typed next goes there.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     QTest::mouseClick(Window->MessageButtonAnswer, Qt::LeftButton);
     EXPECT_TRUE(Main->QVSMSEditP->isVisible());
     EXPECT_EQ(Main->QVSMSEdit->text(), "/msg \"Olga\" ");
-    Main->QVSMSEdit->end(false);
-    QTest::keyClicks(Main->QVSMSEdit, "thanks");
-    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->QVSMSEdit->hasFocus(); }, 10000));
-    Key(Main->QVSMSEdit, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "thanks");
+    Key(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(Received(), "Message me: thanks");
     EXPECT_TRUE(LastChatLine().endsWith("<me>  thanks"));
 }

@@ -1,3 +1,4 @@
+#include "comm/present/FileDialogFilter.h"
 #include "comm/present/TIPListModel.h"
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
@@ -167,4 +168,19 @@ TEST(UiSoundFileCheck, ReadsRealFiles) {
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
     std::filesystem::remove(path);
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
+}
+
+TEST(UiFileDialogFilter, WindowsPairsBecomeNameFilters) {
+    const std::pair<const char*, const char*> table[] = {
+        {"WAV Sound files|*.wav", "WAV Sound files (*.wav)"},
+        {"Text files|*.txt|Log files|*.log", "Text files (*.txt);;Log files (*.log)"},
+        {"Sounds|*.wav;*.WAV", "Sounds (*.wav *.WAV)"},
+        {"WAV|*.wav|*.wav", "WAV (*.wav)"}, // a name with no pattern after it ends the list
+        {"|*.wav", "*.wav (*.wav)"},
+        {"Only a name", ""},
+        {"Empty pattern||Log|*.log", "Log (*.log)"},
+        {"", ""},
+    };
+    for (auto [windows, names] : table)
+        EXPECT_EQ(NameFilters(windows), names) << windows;
 }

@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <filesystem>
@@ -134,6 +136,22 @@ TEST_F(GuiMainWindow, AbsenceOnlyWhileIdle) {
     Form->AImIsAbsent->trigger();
     EXPECT_EQ(Man->ManagerState, ManagerState::Idle);
     EXPECT_EQ(Form->TrayPicture(), 8);
+}
+
+TEST_F(GuiMainWindow, AboutBoxOpensInTheMiddleOfTheScreen) {
+    Form->move(0, 0);
+    QRect about;
+    QTimer::singleShot(0, [&] {
+        if (TQVAboutBox* box = Form->AboutBoxWindow()) {
+            about = box->frameGeometry();
+            box->close();
+        }
+    });
+    Form->ShowAbout();
+    const QRect area = Form->screen()->availableGeometry();
+    EXPECT_EQ(about.size(), QSize(374, 114));
+    EXPECT_LE((about.center() - area.center()).manhattanLength(), 2)
+        << about.center().x() << "," << about.center().y();
 }
 
 TEST_F(GuiMainWindow, AlwaysOnTopKeepsTheTrayPictureAndTip) {

@@ -176,7 +176,16 @@ int TQVMessagesGlue::CurrentRow() const {
     return MainForm.MyListView->currentRow();
 }
 void TQVMessagesGlue::SelectRow(int row) {
-    MainForm.MyListView->setCurrentRow(row);
+    // Ctrl is held for Ctrl+Up and Ctrl+Down: without an explicit command
+    // the list would add the row to the selection instead of moving it.
+    MainForm.MyListView->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void TQVMessagesGlue::SetDropHighlight(int row) {
+    // One row carries the mark that shows the selection while the focus is
+    // in an entry; it moves with the selection.
+    for (int other = 0; other < Man.UserList.Count(); ++other)
+        Man.UserList.SetDropTarget(other, other == row);
 }
 void TQVMessagesGlue::SyncListSelection() {
     MainForm.SyncListSelection();

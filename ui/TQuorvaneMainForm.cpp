@@ -1,14 +1,14 @@
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/QVWindowSnap.h"
 
-#include "net/ManagerState.h"
-#include "comm/manager/TManListSelection.h"
-#include "platform/TAutostartEntry.h"
 #include "comm/manager/TListSelection.h"
+#include "comm/manager/TManListSelection.h"
+#include "comm/manager/TQVMan.h"
 #include "comm/present/TMixerCommand.h"
 #include "comm/present/TOptionsModel.h"
-#include "comm/manager/TQVMan.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
+#include "platform/TAutostartEntry.h"
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
@@ -90,7 +90,7 @@ public:
         if (currentRow >= 0) {
             Model.SetSelected(currentRow, true);
             Model.SetDropTarget(currentRow, true);
-            List.setCurrentRow(currentRow);
+            List.setCurrentRow(currentRow, QItemSelectionModel::ClearAndSelect);
         }
     }
 
@@ -336,7 +336,9 @@ void TQuorvaneMainForm::BuildMenus() {
 void TQuorvaneMainForm::BuildCentral() {
     MyListView = new QListWidget;
     MyListView->setObjectName("MyListView");
-    MyListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected (Ctrl and Shift with the mouse); the
+    // current one of them is the addressee.
+    MyListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MyListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MyListView->setIconSize(QSize(16, 16));
     MyListView->setMouseTracking(true);

@@ -105,6 +105,18 @@ TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     EXPECT_FALSE(Man->Users["10.0.0.4"].Selected);
 }
 
+TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
+    ClickRow(0);
+    const QRect place = Form->MyListView->visualItemRect(Row(2));
+    QTest::mouseClick(Form->MyListView->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      place.center() + QPoint(20, 0));
+    EXPECT_TRUE(Row(0)->isSelected());
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(Form->MyListView->selectedItems().size(), 2);
+    // The row clicked last is the addressee.
+    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+}
+
 TEST_F(GuiMainWindow, CheckBoxReachesThePeerInTheSameClick) {
     Row(2)->setCheckState(Qt::Checked);
     EXPECT_TRUE(Man->Users["10.0.0.2"].Checked);

@@ -153,3 +153,28 @@ TEST_F(GuiMessages, EnterInTheMessageViewClosesTheWindow) {
     pollfd p{Peer.OpenResult(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0);
 }
+
+TEST_F(GuiMessages, CtrlDownMovesTheSelectionBarWithTheAddressee) {
+    AnnouncePeer(*Man, "127.0.0.2", "Pavel", ManagerState::Idle);
+    QListWidget* list = Main->MyListView;
+    ASSERT_EQ(list->count(), 2);
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center() + QPoint(20, 0));
+    ASSERT_EQ(Man->UserList.CurrentRow(), 0);
+    // Typing in the entry, the user moves to the next row without the mouse.
+    Main->activateWindow();
+    Key(Main.get(), Qt::Key_F9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->QVSMSEdit->hasFocus(); }, 10000));
+    Key(Main->QVSMSEdit, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Man->UserList.CurrentRow(), 1);
+    EXPECT_EQ(Man->UserList.Row(1).Icon, 12);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+    // The bar stays visible while the focus is in the entry.
+    EXPECT_TRUE(Man->UserList.Row(1).DropTarget);
+    EXPECT_FALSE(Man->UserList.Row(0).DropTarget);
+    Key(Main->QVSMSEdit, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+    EXPECT_TRUE(Man->UserList.Row(0).DropTarget);
+    EXPECT_FALSE(Man->UserList.Row(1).DropTarget);
+    EXPECT_TRUE(Main->QVSMSEdit->hasFocus());
+}

@@ -2,10 +2,10 @@
 #include "ui/TQtMessageBox.h"
 
 #include "comm/manager/TMainTimer.h"
-#include "comm/present/TOptionsController.h"
-#include "comm/present/TOptionsModel.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
+#include "comm/present/TOptionsController.h"
+#include "comm/present/TOptionsModel.h"
 #include "comm/voice/TQVVoice.h"
 #include "comm/voice/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"

@@ -89,7 +89,11 @@ QString DialogFilter(const QString& windowsFilter) {
 
 TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAudio& audio,
                                QWidget* parent)
-    : QDialog(parent), Controller(controller), AutoresponderPage(audio) {
+    // A fixed-size dialog: a title and a close button, nothing to minimise or
+    // maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Controller(controller), AutoresponderPage(audio) {
     setObjectName("QVOptionsForm");
     setWindowTitle("Options");
     setModal(true);

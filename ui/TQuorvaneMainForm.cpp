@@ -45,6 +45,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 constexpr int AddressRole = Qt::UserRole + 1;
@@ -156,6 +157,10 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
     Man.StartupLinkPath = autostart.FilePath();
     ARunOnStartUp->setChecked(autostart.Exists());
+    // The close button is the only one: minimising is the tray's business,
+    // and the window has no use for the whole screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(284, 180);
     UpdateMinimumSize();
     TX11Identity::Apply(this, "TQuorvaneMainForm");
@@ -879,10 +884,17 @@ void TQuorvaneMainForm::ToggleAbsent() {
 
 void TQuorvaneMainForm::ToggleAlwaysOnTop() {
     const bool onTop = MIAlwaysOnTop->isChecked();
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (QWindow* native = windowHandle()) {
+        // Tell the window system on the window as it is: setWindowFlags()
+        // would destroy and re-create it, which costs its place and its
+        // stacking, and hides it for a moment.
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
     // The tray icon comes back with the picture of the current state.
     SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.ManagerState), std::nullopt);
 }

@@ -24,6 +24,8 @@ TX11Identity::TX11Identity(QWidget* window, const char* className)
     : QObject(window), Form(window), ClassName(className) {}
 
 void TX11Identity::Apply(QWidget* window, const char* className) {
+    if (!HaveX11Display())
+        return;
     auto* identity = new TX11Identity(window, className);
     window->installEventFilter(identity);
     if (window->windowHandle())
@@ -80,7 +82,7 @@ bool TX11Identity::SetClassHint(QWidget* window, const QByteArray& className) {
 
 QByteArray TX11Identity::ClassOf(QWidget* window) {
     Display* display = X11Display();
-    if (!display || !window->windowHandle())
+    if (!display || !window->windowHandle() || !window->windowHandle()->handle())
         return {};
     XClassHint hint{nullptr, nullptr};
     if (!XGetClassHint(display, static_cast<Window>(window->windowHandle()->winId()), &hint))

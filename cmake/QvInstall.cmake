@@ -14,6 +14,8 @@ install(CODE "
 # The hot key library is loaded by the program alone: a private folder,
 # found through the program's run path, and not executable.
 if(TARGET QuorvaneHook)
+  # It needs no run path of its own (the program's is for finding it).
+  set_target_properties(QuorvaneHook PROPERTIES INSTALL_RPATH "")
   install(TARGETS QuorvaneHook
     LIBRARY DESTINATION ${QV_INSTALL_PRIVLIBDIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -39,7 +39,7 @@ endfunction()
 # shipped files stay small while the build stays debuggable. A package build
 # turns this off and leaves stripping to its own tools.
 function(qv_shipped_binary target)
-  if(NOT QV_SPLIT_DEBUG OR QV_SANITIZE OR QV_BUILD_FUZZ OR NOT CMAKE_OBJCOPY)
+  if(NOT QV_SPLIT_DEBUG OR QV_SANITIZE OR QV_SANITIZE_THREAD OR QV_BUILD_FUZZ OR NOT CMAKE_OBJCOPY)
     return()
   endif()
   set(debug ${QV_APP_DIR}/.debug/$<TARGET_FILE_NAME:${target}>.debug)

@@ -1,8 +1,8 @@
 #include "term/TTermApp.h"
 
-#include "comm/TMainTimer.h"
-#include "comm/TQVMan.h"
-#include "comm/TQVSession.h"
+#include "comm/manager/TMainTimer.h"
+#include "comm/manager/TQVMan.h"
+#include "comm/manager/TQVSession.h"
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"

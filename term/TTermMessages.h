@@ -6,11 +6,11 @@
 //                                    (teal, navy, green, red or black)
 #pragma once
 
-#include "comm/IMessageWindows.h"
-#include "comm/IShortCutHost.h"
-#include "comm/TManMessagesHost.h"
-#include "comm/TQVMessages.h"
-#include "comm/TTextEntry.h"
+#include "comm/messages/IMessageWindows.h"
+#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/TManMessagesHost.h"
+#include "comm/messages/TQVMessages.h"
+#include "comm/messages/TTextEntry.h"
 
 #include <string>
 

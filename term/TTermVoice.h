@@ -9,8 +9,8 @@
 //   BEEP                          the warning beep
 #pragma once
 
-#include "comm/TQVVoice.h"
-#include "comm/TSoundVoiceEngine.h"
+#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TSoundVoiceEngine.h"
 
 #include <string>
 

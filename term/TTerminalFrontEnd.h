@@ -15,10 +15,10 @@
 //   READY ..., INFO ..., EXIT
 #pragma once
 
-#include "comm/IMainWindowView.h"
-#include "comm/ITrayView.h"
-#include "comm/TStatusBarModel.h"
-#include "comm/TUserListModel.h"
+#include "comm/manager/IMainWindowView.h"
+#include "comm/manager/ITrayView.h"
+#include "comm/manager/TStatusBarModel.h"
+#include "comm/manager/TUserListModel.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ui/QVWindowSnap.h"
 
-#include "comm/SnapToWorkArea.h"
+#include "comm/present/SnapToWorkArea.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "comm/TLevelMeter.h"
+#include "comm/manager/TLevelMeter.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ui/TQVMessageForm.h"
 
-#include "comm/Links.h"
+#include "comm/messages/Links.h"
 #include "ui/QVText.h"
 #include "ui/QVWindowSnap.h"
 #include "ui/TQVRichTextBrowser.h"

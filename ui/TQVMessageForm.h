@@ -2,8 +2,8 @@
 // The message and chat window: shows the core's message window model and
 // forwards clicks to it.
 
-#include "comm/IMessageWindows.h"
-#include "comm/TQVMessageFormModel.h"
+#include "comm/messages/IMessageWindows.h"
+#include "comm/messages/TQVMessageFormModel.h"
 #include "ui/TQtEntry.h"
 
 #include <QWidget>

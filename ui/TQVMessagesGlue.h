@@ -3,9 +3,9 @@
 // handling wired to the main window, the message window and the manager,
 // and the program-wide key handling.
 
-#include "comm/IShortCutHost.h"
-#include "comm/TManMessagesHost.h"
-#include "comm/TQVMessages.h"
+#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/TManMessagesHost.h"
+#include "comm/messages/TQVMessages.h"
 #include "ui/TQVShortCutFilter.h"
 #include "ui/TQtEntry.h"
 

@@ -1,7 +1,7 @@
 #include "ui/TQVOptionsForm.h"
 
-#include "comm/TOptionsModel.h"
-#include "comm/TSoundFileCheck.h"
+#include "comm/present/TOptionsModel.h"
+#include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
 #include "ui/QVText.h"
 #include "ui/TQVArtwork.h"

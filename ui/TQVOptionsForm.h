@@ -1,7 +1,7 @@
 #pragma once
-#include "comm/TAutoresponderPage.h"
-#include "comm/TOptionsController.h"
-#include "comm/TOptionsControls.h"
+#include "comm/present/TAutoresponderPage.h"
+#include "comm/present/TOptionsController.h"
+#include "comm/present/TOptionsControls.h"
 
 #include <QDialog>
 #include <QMap>

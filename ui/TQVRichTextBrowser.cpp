@@ -1,7 +1,7 @@
 #include "ui/TQVRichTextBrowser.h"
 
-#include "comm/Links.h"
-#include "comm/TRtfReader.h"
+#include "comm/messages/Links.h"
+#include "comm/messages/TRtfReader.h"
 #include "ui/QVText.h"
 
 #include <QImage>

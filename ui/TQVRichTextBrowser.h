@@ -2,7 +2,7 @@
 // A read-only rich-text view that shows a core TRichTextView: coloured
 // runs, inline pictures and clickable web and mail links.
 
-#include "comm/TRichTextView.h"
+#include "comm/messages/TRichTextView.h"
 
 #include <QHash>
 #include <QTextBrowser>

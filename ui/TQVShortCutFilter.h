@@ -4,7 +4,7 @@
 // shortcuts, goes to one handler first; when it reports the key handled,
 // the widget never sees it.
 
-#include "comm/TQuorvaneShortCut.h"
+#include "comm/messages/TQuorvaneShortCut.h"
 
 #include <QObject>
 #include <functional>

@@ -2,7 +2,7 @@
 // The core's view of a Qt text entry: text in Windows-1251, the entry's own
 // visibility flag, focus and selection.
 
-#include "comm/IEntry.h"
+#include "comm/messages/IEntry.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
 #include "ui/TQtOptionsHost.h"
 
-#include "comm/TMainFormModel.h"
-#include "comm/TQVMan.h"
+#include "comm/manager/TMainFormModel.h"
+#include "comm/manager/TQVMan.h"
 #include "net/TLocalNetwork.h"
 #include "net/TUDPServer.h"
 #include "platform/AppPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "comm/IOptionsHost.h"
-#include "comm/TAutoresponderPage.h"
+#include "comm/present/IOptionsHost.h"
+#include "comm/present/TAutoresponderPage.h"
 
 #include <functional>
 

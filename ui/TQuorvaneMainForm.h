@@ -1,12 +1,12 @@
 #pragma once
-#include "comm/IMainWindowView.h"
-#include "comm/ITrayView.h"
-#include "comm/THintTracker.h"
-#include "comm/TMainFormModel.h"
-#include "comm/TSoundControls.h"
-#include "comm/TStatusBarModel.h"
-#include "comm/TUserListModel.h"
-#include "comm/TVoiceControls.h"
+#include "comm/manager/IMainWindowView.h"
+#include "comm/manager/ITrayView.h"
+#include "comm/manager/TMainFormModel.h"
+#include "comm/manager/TStatusBarModel.h"
+#include "comm/manager/TUserListModel.h"
+#include "comm/present/THintTracker.h"
+#include "comm/present/TSoundControls.h"
+#include "comm/voice/TVoiceControls.h"
 
 #include "ui/TQVAboutBox.h"
 

@@ -1,6 +1,6 @@
 // How many discovery datagrams per second the manager registers, and how
 // the cost grows with the number of peers it already knows.
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "net/CommandWords.h"
 #include "net/TDiscoveryPacket.h"
 

@@ -2,9 +2,9 @@
 // table, reading it back into the transcript. A full 2000-character line
 // must stay far below the time a person notices.
 
-#include "comm/TRichTextBuilder.h"
-#include "comm/TRichTextView.h"
-#include "comm/TRtfReader.h"
+#include "comm/messages/TRichTextBuilder.h"
+#include "comm/messages/TRichTextView.h"
+#include "comm/messages/TRtfReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the fuzz targets that run the voice handlers without a card.
 
-#include "comm/IVoiceEngine.h"
+#include "comm/voice/IVoiceEngine.h"
 
 #include <cstdint>
 #include <string>

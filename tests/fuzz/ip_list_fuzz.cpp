@@ -1,7 +1,7 @@
 // The stored IP list comes from a settings file anyone can edit: whatever
 // it holds, the list keeps to its limit and never yields an entry that is
 // empty or carries a separator.
-#include "comm/TIPListModel.h"
+#include "comm/present/TIPListModel.h"
 
 #include <cstdint>
 #include <cstdlib>

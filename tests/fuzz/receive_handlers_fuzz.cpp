@@ -8,8 +8,8 @@
 // sender byte of 0xF0 or more is an action instead: purge, refresh or the
 // absent action.
 #include "TSilentVoiceEngine.h"
-#include "comm/TQVMan.h"
-#include "comm/TQVVoice.h"
+#include "comm/manager/TQVMan.h"
+#include "comm/voice/TQVVoice.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"

@@ -3,9 +3,9 @@
 // text of the input (with emoticon masks chosen to collide with the header,
 // escapes and picture hex), read it back, and compare.
 
-#include "comm/TRichTextBuilder.h"
-#include "comm/TRichTextView.h"
-#include "comm/TRtfReader.h"
+#include "comm/messages/TRichTextBuilder.h"
+#include "comm/messages/TRichTextView.h"
+#include "comm/messages/TRtfReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Any bytes: the header check must never read outside them.
-#include "comm/TSoundFileCheck.h"
+#include "comm/present/TSoundFileCheck.h"
 
 #include <cstddef>
 #include <cstdint>

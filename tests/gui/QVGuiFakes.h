@@ -1,8 +1,8 @@
 #pragma once
 // Stand-ins for the manager and the audio engine, for widget tests and
 // screenshots: they record what the windows ask of them.
-#include "comm/IOptionsHost.h"
-#include "comm/TAutoresponderPage.h"
+#include "comm/present/IOptionsHost.h"
+#include "comm/present/TAutoresponderPage.h"
 
 #include <algorithm>
 #include <functional>
@@ -69,7 +69,7 @@ struct TFakeAutoresponderAudio : IAutoresponderAudio {
     bool Playing() const override { return IsPlaying; }
 };
 
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "net/CommandBlock.h"
 #include "net/TDiscoveryPacket.h"
 

@@ -1,7 +1,7 @@
 // The message window's widgets as the core drives them: captions, counter,
 // buttons, the two views, coloured lines, pictures and link clicks.
 
-#include "comm/TQVMessages.h"
+#include "comm/messages/TQVMessages.h"
 #include "msg_Fakes.h"
 #include "rtf_Bitmaps.h"
 #include "ui/TQVMessageForm.h"

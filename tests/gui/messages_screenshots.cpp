@@ -4,9 +4,9 @@
 // LANGUAGE is a language file name such as QV_ru.lng, SUFFIX goes at the end
 // of the picture names.
 
-#include "comm/TManMessagesHost.h"
-#include "comm/TMessagesLanguage.h"
-#include "comm/TQVMessages.h"
+#include "comm/messages/TManMessagesHost.h"
+#include "comm/messages/TMessagesLanguage.h"
+#include "comm/messages/TQVMessages.h"
 #include "msg_Fakes.h"
 #include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"

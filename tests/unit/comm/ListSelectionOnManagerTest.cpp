@@ -1,6 +1,6 @@
 #include "ManFixture.h"
 
-#include "comm/TManListSelection.h"
+#include "comm/manager/TManListSelection.h"
 
 namespace {
 

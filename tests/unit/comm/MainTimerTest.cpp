@@ -1,6 +1,6 @@
 #include "ManFixture.h"
 
-#include "comm/TMainTimer.h"
+#include "comm/manager/TMainTimer.h"
 
 namespace {
 

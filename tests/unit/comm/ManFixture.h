@@ -2,7 +2,7 @@
 // socket, with small recording views.
 #pragma once
 
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "net/TDiscoveryPacket.h"
 #include "net/TUDPServer.h"
 

@@ -1,6 +1,6 @@
 #include "ManFixture.h"
 
-#include "comm/Md5Hex.h"
+#include "comm/manager/Md5Hex.h"
 #include "net/TextCommands.h"
 
 namespace {

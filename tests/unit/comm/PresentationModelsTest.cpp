@@ -1,9 +1,9 @@
-#include "comm/Md5Hex.h"
-#include "comm/PeerIcons.h"
-#include "comm/TLevelMeter.h"
-#include "comm/TQVAddressee.h"
-#include "comm/TStatusBarModel.h"
-#include "comm/TUserListModel.h"
+#include "comm/manager/Md5Hex.h"
+#include "comm/manager/PeerIcons.h"
+#include "comm/manager/TLevelMeter.h"
+#include "comm/manager/TQVAddressee.h"
+#include "comm/manager/TStatusBarModel.h"
+#include "comm/manager/TUserListModel.h"
 
 #include <gtest/gtest.h>
 

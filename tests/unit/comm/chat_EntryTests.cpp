@@ -1,4 +1,4 @@
-#include "comm/LayoutTable.h"
+#include "comm/messages/LayoutTable.h"
 #include "msg_Fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "comm/TMessagesLanguage.h"
+#include "comm/messages/TMessagesLanguage.h"
 #include "settings/TQVLanguage.h"
 
 #include <gtest/gtest.h>

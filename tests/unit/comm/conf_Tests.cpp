@@ -1,8 +1,8 @@
 #include "talk_VoiceFixture.h"
 
+#include "comm/manager/Md5Hex.h"
 #include "net/ManagerState.h"
-#include "comm/Md5Hex.h"
-#include "comm/VoiceCommands.h"
+#include "net/VoiceCommands.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // Stand-ins for the manager, the controls and the two windows, recording
 // what the message logic asks of them.
 
-#include "comm/IMessageWindows.h"
-#include "comm/IMessagesHost.h"
-#include "comm/IShortCutHost.h"
-#include "comm/TTextEntry.h"
+#include "comm/messages/IMessageWindows.h"
+#include "comm/messages/IMessagesHost.h"
+#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/TTextEntry.h"
 #include "settings/TMessageLog.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // The whole message handling wired to stand-ins, in its start-up state:
 // single-line entries, message view, empty lists.
 
-#include "comm/TQVMessages.h"
+#include "comm/messages/TQVMessages.h"
 #include "msg_Fakes.h"
 
 namespace qv::test {

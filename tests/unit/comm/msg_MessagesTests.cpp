@@ -1,4 +1,4 @@
-#include "comm/TTimeStamp.h"
+#include "comm/manager/TTimeStamp.h"
 #include "msg_Fixture.h"
 #include "net/TextCommands.h"
 

@@ -1,7 +1,7 @@
-#include "comm/Links.h"
-#include "comm/TRichTextBuilder.h"
-#include "comm/TRichTextView.h"
-#include "comm/TRtfReader.h"
+#include "comm/messages/Links.h"
+#include "comm/messages/TRichTextBuilder.h"
+#include "comm/messages/TRichTextView.h"
+#include "comm/messages/TRtfReader.h"
 #include "rtf_Bitmaps.h"
 
 #include <gtest/gtest.h>

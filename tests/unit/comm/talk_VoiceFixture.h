@@ -4,8 +4,8 @@
 
 #include "ManFixture.h"
 
-#include "comm/TMainTimer.h"
-#include "comm/TQVVoice.h"
+#include "comm/manager/TMainTimer.h"
+#include "comm/voice/TQVVoice.h"
 #include "platform/TGuiCallQueue.h"
 
 #include <chrono>

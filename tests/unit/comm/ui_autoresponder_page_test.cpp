@@ -1,4 +1,4 @@
-#include "comm/TAutoresponderPage.h"
+#include "comm/present/TAutoresponderPage.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
-#include "comm/TAutostartEntry.h"
-#include "comm/TMixerCommand.h"
+#include "comm/present/TMixerCommand.h"
+#include "platform/TAutostartEntry.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "comm/TListSelection.h"
+#include "comm/manager/TListSelection.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "comm/SnapToWorkArea.h"
-#include "comm/THintTracker.h"
-#include "comm/TMainFormModel.h"
+#include "comm/manager/TMainFormModel.h"
+#include "comm/present/SnapToWorkArea.h"
+#include "comm/present/THintTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "comm/TOptionsController.h"
+#include "comm/present/TOptionsController.h"
 #include "settings/TConfigFile.h"
 
 #include <algorithm>

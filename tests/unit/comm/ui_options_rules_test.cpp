@@ -1,6 +1,6 @@
-#include "comm/TIPListModel.h"
-#include "comm/TOptionsModel.h"
-#include "comm/TSoundFileCheck.h"
+#include "comm/present/TIPListModel.h"
+#include "comm/present/TOptionsModel.h"
+#include "comm/present/TSoundFileCheck.h"
 
 #include <cstdio>
 #include <filesystem>

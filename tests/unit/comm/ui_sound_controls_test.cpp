@@ -1,4 +1,4 @@
-#include "comm/TSoundControls.h"
+#include "comm/present/TSoundControls.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/TBaseSound.h"
 

@@ -1,4 +1,4 @@
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "net/TDiscoveryPacket.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"

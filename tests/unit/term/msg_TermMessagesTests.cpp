@@ -1,7 +1,7 @@
 // The terminal's lines for messages and chat, from the manager's handler
 // table to the printed text.
 
-#include "comm/TQVMan.h"
+#include "comm/manager/TQVMan.h"
 #include "term/TTermMessages.h"
 #include "term/TTerminalFrontEnd.h"
 

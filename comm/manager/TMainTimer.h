@@ -1,0 +1,50 @@
+// The 100 ms main timer: the automatic refresh every 3 minutes, the purge
+// countdown, "/minimize", the sound icons, the level meters and the
+// countdowns other parts arm. A tick while nothing changes only counts: the
+// window is repainted only when what it shows would differ.
+#pragma once
+
+#include "comm/manager/TLevelMeter.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class TQVMan;
+
+class TMainTimer {
+public:
+    static constexpr int PeriodMs = 100;
+    static constexpr uint32_t AutoRefreshTicks = 1800;
+    static constexpr size_t CommandLineSize = 100;
+
+    explicit TMainTimer(TQVMan& man) : Man(man) {}
+
+    // The program's argument text; kept to the first 99 characters.
+    void SetCommandLine(const std::string& args);
+    const std::string& CommandLine() const { return CommandLineArea; }
+
+    void Tick();
+
+    uint32_t AutoRefreshCounter = 0;
+    // Armed by talk: the talk button stays disabled until it runs out.
+    uint32_t CallButtonTicks = 0;
+    // Armed by an incoming call: answers it when it runs out.
+    uint32_t AutoAnswerTicks = 0;
+
+    // The sound engine's playback and recording flags; none: both off.
+    std::function<bool()> PlaybackActive;
+    std::function<bool()> RecordingActive;
+    // Presses the talk button down and answers the ringing call.
+    std::function<void()> AutoAnswer;
+
+private:
+    void TickSoundIcons();
+    void TickMeters();
+
+    TQVMan& Man;
+    std::string CommandLineArea;
+    std::optional<std::pair<bool, bool>> ShownIcons;
+    std::optional<uint8_t> ShownIn, ShownOut, ShownBaffle;
+};

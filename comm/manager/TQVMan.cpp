@@ -1,0 +1,383 @@
+#include "comm/manager/TQVMan.h"
+
+#include "comm/manager/Md5Hex.h"
+#include "comm/manager/PeerIcons.h"
+#include "comm/manager/TMainFormModel.h"
+#include "net/TNetListenThread.h"
+#include "net/TUDPServer.h"
+#include "net/TextCommands.h"
+
+#include <cstdio>
+#include <span>
+#include <sys/utsname.h>
+#include <vector>
+
+namespace {
+
+// The version this build announces: a.b.c from the project, d = 0.
+void ReadVersion(std::array<uint8_t, 4>& numbers, std::string& text) {
+    numbers = {static_cast<uint8_t>(QV_VERSION_MAJOR), static_cast<uint8_t>(QV_VERSION_MINOR),
+               static_cast<uint8_t>(QV_VERSION_PATCH), 0};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d ", QV_VERSION_MAJOR, QV_VERSION_MINOR,
+                  QV_VERSION_PATCH, 0);
+    text = buf;
+}
+
+void ReadOsVersion(uint8_t& major, uint8_t& minor) {
+    utsname u{};
+    int a = 0, b = 0;
+    if (uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &a, &b) >= 1) {
+        major = static_cast<uint8_t>(a);
+        minor = static_cast<uint8_t>(b);
+    }
+}
+
+} // namespace
+
+TQVMan::TQVMan() {
+    RegisterOwnHandlers();
+}
+
+void TQVMan::RegisterOwnHandlers() {
+    using W = TCommandWord;
+    SetCommandHandler(W::WhoIsThere, [this](CommandBlock& b) { OnWhoIsThere(b); });
+    SetCommandHandler(W::ThereIs, [this](CommandBlock& b) { OnThereIs(b); });
+    SetCommandHandler(W::Exit, [this](CommandBlock& b) { OnExit(b); });
+    SetCommandHandler(W::IamAbsent, [this](CommandBlock& b) { OnIamAbsent(b); });
+    SetCommandHandler(W::IamComeBack, [this](CommandBlock& b) { OnIamComeBack(b); });
+    SetCommandHandler(W::Rename, [this](CommandBlock& b) { OnRename(b); });
+}
+
+void TQVMan::SetupIdentity(const std::string& maskText) {
+    ReadVersion(VersionNumbers, VersionText);
+    VersionSuffix = ' ';
+    ReadOsVersion(OsMajor, OsMinor);
+    Net.SubnetMask = maskText;
+    TUDPServer::DiscoverLocalNetwork(Net);
+    UserInfo.UserId = Md5Hex(UserIdText);
+}
+
+void TQVMan::SetCommandHandler(TCommandWord word, TManagerHandler handler) {
+    Handlers[static_cast<size_t>(word)] = std::move(handler);
+}
+
+void TQVMan::RunHandler(TCommandWord word, CommandBlock& block) {
+    auto& h = Handlers[static_cast<size_t>(word)];
+    if (h)
+        h(block);
+}
+
+void TQVMan::AttachTo(TNetListenThread& listener) {
+    for (size_t i = 0; i < CommandWordCount; ++i) {
+        auto word = static_cast<TCommandWord>(i);
+        listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
+    }
+}
+
+void TQVMan::Broadcast(const std::string& bytes) {
+    if (Control)
+        Control->SendToAll(bytes);
+}
+
+void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
+    TDiscoveryPacket p;
+    p.IsReply = !broadcast;
+    p.Nick = Net.Nick;
+    p.ComputerName = Net.ComputerName;
+    p.Login = Net.Login;
+    p.UserId = UserInfo.UserId;
+    p.ManagerState = ManagerState;
+    p.OsMajor = OsMajor;
+    p.OsMinor = OsMinor;
+    p.OsPlatform = OsPlatform;
+    p.VersionNumbers = VersionNumbers;
+    p.VersionSuffix = VersionSuffix;
+    p.SpeakerQuality = SpeakerQualityFlags;
+    if (!UserInfo.ConferencePassword.empty())
+        p.ConferenceDigest = Md5Hex(UserInfo.ConferencePassword);
+    p.ConferenceQuality = TalkQualityFlags;
+    int len = p.Encode(std::span<char>(block.Scratch, CommandBlock::ScratchSize));
+    if (len < 0 || !Control)
+        return;
+    if (broadcast)
+        Control->SendToAll(block.Scratch, static_cast<size_t>(len));
+    else
+        Control->SendTo(block.SenderText(), block.Scratch, static_cast<size_t>(len));
+}
+
+uint64_t TQVMan::PartnerRowId() const {
+    int row = Addressee.PartnerRow;
+    return row >= 0 && row < UserList.Count() ? UserList.Row(row).Id : 0;
+}
+
+void TQVMan::FollowPartnerRow(uint64_t partnerId) {
+    // Rows move when others are inserted, removed or renamed in the sorted
+    // list; PartnerRow must keep naming the partner's row, or none.
+    if (!Addressee.PartnerName.empty())
+        FindPartnerRow();
+    else if (partnerId != 0)
+        Addressee.PartnerRow = UserList.FindById(partnerId);
+}
+
+int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
+    uint64_t partner = PartnerRowId();
+    int row =
+        UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
+    FollowPartnerRow(partner);
+    if (packet.ManagerState == ManagerState::Speaker) {
+        SpeakerExists = true;
+        uint8_t previous = Addressee.SpeakerQuality;
+        Addressee.SpeakerQuality = packet.SpeakerQuality;
+        if (packet.SpeakerQuality != previous && ManagerState == ManagerState::Listener &&
+            OnSpeakerQualityChanged)
+            OnSpeakerQualityChanged(packet.SpeakerQuality);
+    } else if (packet.ManagerState == ManagerState::ConferenceOwner) {
+        ConferenceExists = true;
+        Addressee.OwnerAddress = address.substr(0, 22);
+        Addressee.ConferenceDigest = packet.ConferenceDigest;
+        Addressee.ConferenceQuality = packet.ConferenceQuality;
+    }
+    return row;
+}
+
+void TQVMan::RegisterPeer(CommandBlock& block) {
+    auto packet = TDiscoveryPacket::Parse(block.PayloadArea());
+    if (!packet)
+        return; // a discovery payload cut short carries nothing to register
+    std::string address(block.SenderText());
+    auto it = Users.find(address);
+    if (it == Users.end()) {
+        TQVUser u;
+        u.Nick = packet->Nick;
+        u.ComputerName = packet->ComputerName;
+        u.Login = packet->Login;
+        u.Address = address;
+        u.UserId = packet->UserId;
+        u.PeerState = packet->ManagerState;
+        u.OsMajor = packet->OsMajor;
+        u.OsMinor = packet->OsMinor;
+        u.OsPlatform = packet->OsPlatform;
+        u.VersionNumbers = packet->VersionNumbers;
+        u.VersionSuffix = packet->VersionSuffix;
+        Users.emplace(address, std::move(u));
+        AddRowFor(*packet, address);
+        PlayEventSound(SoundSlot::Entry);
+        return;
+    }
+    TQVUser& user = it->second;
+    if (user.Stale) {
+        user.Stale = false;
+        int row = AddRowFor(*packet, address);
+        UserList.SetChecked(row, user.Checked);
+        if (user.Selected && row >= 0) {
+            int icon = UserList.Row(row).Icon;
+            if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
+                UserList.SetIcon(row, icon + PeerIcons::HighlightOffset);
+            UserList.SetCurrentRow(row);
+            UserList.SetSelected(row, true);
+            UserList.SetDropTarget(row, true);
+            // The highlighted row is the addressee again, as if clicked.
+            if (Addressee.PartnerName.empty())
+                Addressee.PartnerRow = row;
+        }
+    }
+    if (packet->ManagerState == ManagerState::Idle)
+        ResetPeerLink(address);
+}
+
+void TQVMan::OnWhoIsThere(CommandBlock& block) {
+    RegisterPeer(block);
+    SendDiscovery(block, false);
+}
+
+void TQVMan::OnThereIs(CommandBlock& block) {
+    RegisterPeer(block);
+}
+
+void TQVMan::RemoveRowAt(int row) {
+    if (PeerIcons::IsHighlighted(UserList.Row(row).Icon))
+        UserList.ClearCurrentRow();
+    uint64_t partner = PartnerRowId();
+    UserList.RemoveRow(row);
+    FollowPartnerRow(partner);
+}
+
+void TQVMan::OnExit(CommandBlock& block) {
+    std::string address(block.SenderText());
+    Users.erase(address);
+    int row = UserList.FindByAddress(address);
+    if (row < 0)
+        return;
+    RemoveRowAt(row);
+    PlayEventSound(SoundSlot::Exit);
+    if (UserList.Count() == 0)
+        Addressee.Reset();
+}
+
+void TQVMan::PlayEventSound(SoundSlot slot) {
+    if (SoundsDisabled() || !Sounds)
+        return;
+    Sounds->PlayAsync(SoundPath(slot));
+}
+
+int TQVMan::SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon) {
+    int row = UserList.FindByAddress(address);
+    if (row < 0)
+        return -1;
+    if (!SoundsDisabled() && Sounds) {
+        if (slot)
+            Sounds->PlayAsync(SoundPath(*slot));
+        else
+            Sounds->Stop();
+    }
+    int current = UserList.Row(row).Icon;
+    UserList.SetIcon(row,
+                     PeerIcons::IsHighlighted(current) ? icon + PeerIcons::HighlightOffset : icon);
+    return row;
+}
+
+void TQVMan::OnIamAbsent(CommandBlock& block) {
+    SetRowIcon(SoundSlot::Absent, std::string(block.SenderText()), 2);
+}
+
+void TQVMan::OnIamComeBack(CommandBlock& block) {
+    SetRowIcon(SoundSlot::ComeBack, std::string(block.SenderText()), 0);
+}
+
+void TQVMan::OnRename(CommandBlock& block) {
+    int row = UserList.FindByAddress(std::string(block.SenderText()));
+    if (row < 0)
+        return;
+    uint64_t partner = PartnerRowId();
+    UserList.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
+    FollowPartnerRow(partner);
+}
+
+void TQVMan::FindPartnerRow() {
+    const std::string& name = Addressee.PartnerName;
+    if (name.empty())
+        return;
+    int n = UserList.Count();
+    for (int k = 1; k <= n; ++k) {
+        int i = k % n; // from the second row to the end, then the first
+        if (UserList.Row(i).Caption == name) {
+            Addressee.PartnerRow = i;
+            return;
+        }
+    }
+    Addressee.PartnerRow = -1;
+}
+
+void TQVMan::RefreshUserList() {
+    UserList.Clear();
+    Addressee.PartnerRow = -1; // no rows, so no partner's row until it answers
+    for (auto& [address, user] : Users)
+        user.Stale = true;
+    UserList.ClearCurrentRow();
+    SendDiscovery(OwnBlock, true);
+    PurgeCountdown = PurgeTicks;
+    if (Window)
+        Window->SetRefreshCommandEnabled(false);
+}
+
+bool TQVMan::TickPurge() {
+    if (PurgeCountdown == 0)
+        return false;
+    if (PurgeCountdown == 1) {
+        PurgeStale();
+        if (Window)
+            Window->SetRefreshCommandEnabled(true);
+        PurgeCountdown = 0;
+        return true;
+    }
+    --PurgeCountdown;
+    return false;
+}
+
+void TQVMan::PurgeStale() {
+    // A link reset may run handlers that change the registry, so every
+    // address is looked up again before it is removed.
+    std::vector<std::string> stale;
+    for (const auto& [address, user] : Users)
+        if (user.Stale)
+            stale.push_back(address);
+    for (const std::string& address : stale) {
+        auto it = Users.find(address);
+        if (it == Users.end() || !it->second.Stale)
+            continue;
+        ResetPeerLink(address);
+        Users.erase(address);
+    }
+}
+
+void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
+                           const std::string& payload) {
+    OwnBlock.SetReceived(sender, payload);
+    RunHandler(word, OwnBlock);
+}
+
+void TQVMan::ResetPeerLink(const std::string& address) {
+    using W = TCommandWord;
+    switch (ManagerState) {
+    case ManagerState::Ringing:
+    case ManagerState::TalkingAlias:
+    case ManagerState::Talking:
+    case ManagerState::Autoresponding:
+        RunOwnHandler(W::StopCall, address, "StopCall ");
+        return;
+    case ManagerState::ConferenceMember:
+        if (address == Addressee.OwnerAddress) {
+            RunOwnHandler(W::DisposeConference, address, "DisposeConference " + address + " 0");
+            return;
+        }
+        [[fallthrough]];
+    case ManagerState::ConferenceOwner: {
+        int slot = 0;
+        if (Addressee.FindSlot(address, slot))
+            RunOwnHandler(W::RemoveUserFromConference, address,
+                          "RemoveUserFromConference " + address + " 0 " + std::to_string(slot));
+        return;
+    }
+    default:
+        if (address == Addressee.SpeakerAddress)
+            RunOwnHandler(W::DeleteSpeaker, address, "DeleteSpeaker ");
+        return;
+    }
+}
+
+std::string TQVMan::MainCaption() const {
+    return TMainFormModel::MainCaption(Net.Nick);
+}
+
+bool TQVMan::ToggleAbsent() {
+    if (!TMainFormModel::MayToggleAbsence(ManagerState))
+        return false;
+    bool absent = ManagerState == ManagerState::Idle;
+    ManagerState = absent ? ManagerState::Absent : ManagerState::Idle;
+    if (Tray) {
+        std::optional<std::string> tip;
+        if (absent)
+            tip = MainCaption();
+        Tray->SetTrayIcon(TrayAction::Modify, TMainFormModel::AbsenceTrayImage(absent), tip);
+    }
+    Broadcast(TMainFormModel::AbsenceCommand(absent, Net.ComputerName));
+    return true;
+}
+
+void TQVMan::ApplyNick(const std::string& newNick) {
+    if (newNick == Net.Nick)
+        return;
+    Net.Nick = newNick;
+    Broadcast(TextCommands::BuildRename(Net.Nick));
+}
+
+void TQVMan::EndAllSessions() {
+    if (OnEndSessions)
+        OnEndSessions();
+    if (OnStopSoundEngine)
+        OnStopSoundEngine();
+    Broadcast(TextCommands::BuildExit(Net.Nick));
+    if (Tray)
+        Tray->SetTrayIcon(TrayAction::Delete, -1, std::nullopt);
+}

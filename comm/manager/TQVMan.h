@@ -1,0 +1,158 @@
+// The communication manager: the local identity and addresses, the local
+// activity state, the current partner and the registry of every peer heard
+// from, with the user list that mirrors it. Everything here runs on the GUI
+// thread; the receive thread reaches it only through the handler table.
+//
+// Talk, radio, conference and messages live in files of their own: they
+// register their command handlers with SetCommandHandler, and the
+// partner-link reset runs whatever is registered for StopCall,
+// DisposeConference, RemoveUserFromConference and DeleteSpeaker.
+#pragma once
+
+#include "comm/manager/IEventSoundPlayer.h"
+#include "comm/manager/IMainWindowView.h"
+#include "comm/manager/ITrayView.h"
+#include "comm/manager/TQVAddressee.h"
+#include "comm/manager/TQVUser.h"
+#include "comm/manager/TStatusBarModel.h"
+#include "comm/manager/TUserListModel.h"
+#include "net/CommandBlock.h"
+#include "net/CommandWords.h"
+#include "net/ManagerState.h"
+#include "net/NET_INFORMATION.h"
+#include "net/TDiscoveryPacket.h"
+#include "settings/QVManagerSettings.h"
+#include "settings/TMessageLog.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+class TUDPServer;
+class TNetListenThread;
+class TQVSettingsRepository;
+
+using TManagerHandler = std::function<void(CommandBlock&)>;
+
+// The manager carries the fields the settings repository loads into it, so
+// the repository can load and save it directly.
+class TQVMan : public QVManagerSettings {
+public:
+    static constexpr int PurgeTicks = 50;
+    static constexpr size_t ScratchSize = 50;
+    // Every copy of the program announces the digest of this text as its id.
+    static constexpr const char* UserIdText = "Quorvane LAN communicator";
+
+    struct USER_INFORMATION {
+        std::string UserId;
+        std::string ConferencePassword;
+    };
+
+    TQVMan();
+
+    // --- identity -------------------------------------------------------
+    std::array<uint8_t, 4> VersionNumbers{};
+    char VersionSuffix = ' ';
+    std::string VersionText;
+    std::string LanguageName;
+    uint8_t ViewMode = 1;
+    bool SpeakerExists = false;
+    bool ConferenceExists = false;
+    // Written by the audio threads; only the low byte is shown.
+    std::atomic<uint32_t> InLevel{0};
+    std::atomic<uint32_t> OutLevel{0};
+    // Threshold of the playback noise gate; 0 switches it off.
+    uint8_t VoiceBaffle = 3;
+    NET_INFORMATION Net;
+    USER_INFORMATION UserInfo;
+    TQV_ADDRESSEE Addressee;
+    std::string StartupLinkPath;
+    std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
+
+    // Opened at start-up with its start line; the end line comes with the
+    // manager's end.
+    TMessageLog MessagesLog;
+    UserMap Users;
+    TUserListModel UserList;
+    TStatusBarModel StatusBar;
+    // Ticks left before stale peers are removed; 0 when idle.
+    uint8_t PurgeCountdown = 0;
+
+    // --- collaborators (any may be missing) -------------------------------
+    TUDPServer* Control = nullptr;
+    IEventSoundPlayer* Sounds = nullptr;
+    ITrayView* Tray = nullptr;
+    IMainWindowView* Window = nullptr;
+    TQVSettingsRepository* Repository = nullptr;
+    // A speaker's new quality while we listen: the radio code restarts the
+    // listener's audio.
+    std::function<void(uint8_t quality)> OnSpeakerQualityChanged;
+    // Extra steps of EndAllSessions for talk and conference, run before the
+    // sound engine stops and "Exit" is broadcast.
+    std::function<void()> OnEndSessions;
+    std::function<void()> OnStopSoundEngine;
+
+    // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
+    void SetupIdentity(const std::string& maskText);
+    // The OS bytes this copy announces.
+    uint8_t OsMajor = 0, OsMinor = 0, OsPlatform = 2;
+
+    // --- handler table ----------------------------------------------------
+    void SetCommandHandler(TCommandWord word, TManagerHandler handler);
+    // Runs the handler registered for the word, if any.
+    void RunHandler(TCommandWord word, CommandBlock& block);
+    // Routes every word of the listen thread through the table.
+    void AttachTo(TNetListenThread& listener);
+
+    // --- discovery and presence -------------------------------------------
+    void SendDiscovery(CommandBlock& block, bool broadcast);
+    void RegisterPeer(CommandBlock& block);
+    void OnWhoIsThere(CommandBlock& block);
+    void OnThereIs(CommandBlock& block);
+    void OnExit(CommandBlock& block);
+    void OnIamAbsent(CommandBlock& block);
+    void OnIamComeBack(CommandBlock& block);
+    void OnRename(CommandBlock& block);
+
+    void RefreshUserList();
+    // One main timer step of the purge countdown; true when it purged.
+    bool TickPurge();
+    void PurgeStale();
+    void FindPartnerRow();
+    void ResetPeerLink(const std::string& address);
+    // Returns the row index or -1.
+    int SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon);
+    void PlayEventSound(SoundSlot slot);
+
+    // The absent action: false when the state allows no toggle.
+    bool ToggleAbsent();
+    // The options' Apply: "Rename " once when the nick really changed.
+    void ApplyNick(const std::string& newNick);
+    // The network part of the Exit action: end the sessions, stop the sound
+    // engine, broadcast "Exit " + Nick, remove the tray icon.
+    void EndAllSessions();
+    std::string MainCaption() const;
+
+    // --- settings glue (TQVManSettings.cpp) -------------------------------
+    std::string SoundPath(SoundSlot slot) const;
+    bool SoundsDisabled() const;
+
+    // Broadcasts raw bytes to every target of the control endpoint.
+    void Broadcast(const std::string& bytes);
+
+private:
+    // Returns the new row's index.
+    int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
+    void RemoveRowAt(int row);
+    uint64_t PartnerRowId() const;
+    void FollowPartnerRow(uint64_t partnerId);
+    void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
+    void RegisterOwnHandlers();
+
+    std::array<TManagerHandler, CommandWordCount> Handlers;
+    // The GUI thread's own block: a refresh and the partner-link reset
+    // never write the receive thread's areas.
+    CommandBlock OwnBlock;
+};

@@ -1,0 +1,97 @@
+#include "comm/manager/TQVSession.h"
+
+#include "comm/manager/TEngineEventSounds.h"
+#include "comm/manager/TMainTimer.h"
+#include "comm/manager/TQVMan.h"
+#include "net/TNetListenThread.h"
+#include "net/TUDPServer.h"
+#include "platform/AppPaths.h"
+#include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
+
+TQVSession::TQVSession(TQVMan& man, TQVSettingsRepository& repository)
+    : Man(man), Repository(repository) {
+    Man.Repository = &Repository;
+}
+
+TQVSession::~TQVSession() {
+    if (Listener)
+        Listener->Stop();
+    Man.Control = nullptr;
+    if (EventSounds)
+        Man.Sounds = nullptr;
+}
+
+void TQVSession::LoadSettings() {
+    Man.AppDir = AppPaths::AppDir();
+    Repository.LoadSettings(Man);
+    Man.MessagesLog.Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
+}
+
+void TQVSession::SetupIdentity() {
+    Man.SetupIdentity(Repository.AutoDetection ? std::string() : Repository.IPMask);
+}
+
+void TQVSession::ChooseNick() {
+    switch (Repository.NickType) {
+    case 1:
+        Man.Net.Nick = Man.Net.Login;
+        break;
+    case 2:
+        Man.Net.Nick = Repository.Nickname;
+        break;
+    default:
+        Man.Net.Nick = Man.Net.ComputerName;
+        break;
+    }
+}
+
+void TQVSession::SetNickname(const std::string& nick) {
+    Repository.NickType = 2;
+    Repository.Nickname = nick;
+    Repository.SaveSettings(Man);
+}
+
+bool TQVSession::StartNetwork(IGuiDispatcher& gui, const std::string& service) {
+    ControlEndpoint = std::make_unique<TUDPServer>("", service);
+    if (Repository.UseUserSubnet)
+        ControlEndpoint->Targets = Man.Net.BroadcastAddresses;
+    if (Repository.SendToAllNetIP)
+        ControlEndpoint->AddTargetList(Repository.SendToAllNetIPList);
+    Man.Control = ControlEndpoint.get();
+    bool opened = ControlEndpoint->OpenResult() >= 0;
+    if (opened) {
+        Listener = std::make_unique<TNetListenThread>(*ControlEndpoint, Man.Net, gui, ReceiveBlock);
+        Man.AttachTo(*Listener);
+        Listener->Start();
+    }
+    CommandBlock own;
+    Man.SendDiscovery(own, true);
+    return opened;
+}
+
+void TQVSession::Exit() {
+    Man.EndAllSessions();
+    if (Listener)
+        Listener->Stop();
+}
+
+bool TQVSession::StartSound(TSound& sound, TMainTimer& timer) {
+    EventSounds = std::make_unique<TEngineEventSounds>(sound.EventSound);
+    Man.Sounds = EventSounds.get();
+    timer.PlaybackActive = [&sound] { return sound.Playing.IsSet(); };
+    timer.RecordingActive = [&sound] { return sound.Capturing.IsSet(); };
+    Man.OnStopSoundEngine = [&sound] {
+        sound.StopFileStream();
+        sound.StopPlay();
+        sound.StopCapture();
+        sound.StopAllMemberStreams();
+        sound.EventSound.Stop();
+    };
+    if (!sound.EnumerateDevices()) {
+        Man.StatusBar.ChangeStatusBarText(true, "Sound card is not find");
+        return false;
+    }
+    sound.BaseSound.OpenMixer();
+    return true;
+}

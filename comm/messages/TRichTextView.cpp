@@ -1,0 +1,76 @@
+#include "comm/messages/TRichTextView.h"
+
+#include "comm/messages/Links.h"
+
+namespace qv {
+
+void TRichTextView::Clear() {
+    Content.clear();
+    Notify(0);
+}
+
+void TRichTextView::AddTextRun(TRichLine& line, std::string_view text, uint32_t colour) {
+    size_t at = 0;
+    for (const TLinkSpan& link : FindLinks(text)) {
+        if (link.Start > at)
+            line.Runs.push_back(
+                {TRichRun::TKind::Text, std::string(text.substr(at, link.Start - at)), {}, colour});
+        line.Runs.push_back(
+            {TRichRun::TKind::Link, std::string(text.substr(link.Start, link.Length)), {}, colour});
+        at = link.Start + link.Length;
+    }
+    if (at < text.size())
+        line.Runs.push_back({TRichRun::TKind::Text, std::string(text.substr(at)), {}, colour});
+}
+
+void TRichTextView::AppendDocument(const TRtfDocument& doc, uint32_t colour) {
+    const size_t first = Content.size();
+    for (const TRtfParagraph& para : doc.Paragraphs) {
+        TRichLine line;
+        for (const TRtfRun& run : para.Runs) {
+            if (run.Picture)
+                line.Runs.push_back({TRichRun::TKind::Picture, {}, run.Dib, colour});
+            else
+                AddTextRun(line, run.Text, colour);
+        }
+        Content.push_back(std::move(line));
+    }
+    Notify(first);
+}
+
+void TRichTextView::AppendPlainLine(std::string_view text, uint32_t colour) {
+    const size_t first = Content.size();
+    size_t at = 0;
+    while (true) {
+        const size_t nl = text.find('\n', at);
+        std::string_view part =
+            text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+        if (!part.empty() && part.back() == '\r')
+            part.remove_suffix(1);
+        TRichLine line;
+        AddTextRun(line, part, colour);
+        Content.push_back(std::move(line));
+        if (nl == std::string_view::npos)
+            break;
+        at = nl + 1;
+    }
+    Notify(first);
+}
+
+std::string TRichTextView::PlainText() const {
+    std::string out;
+    for (size_t i = 0; i < Content.size(); ++i) {
+        if (i)
+            out += '\n';
+        for (const TRichRun& run : Content[i].Runs)
+            out += run.Kind == TRichRun::TKind::Picture ? std::string("[picture]") : run.Text;
+    }
+    return out;
+}
+
+void TRichTextView::Notify(size_t first) {
+    if (Observer)
+        Observer(first);
+}
+
+} // namespace qv

@@ -1,0 +1,95 @@
+#include "comm/present/TOptionsModel.h"
+
+namespace {
+constexpr uint8_t CodecBits = 0xC0;
+constexpr uint8_t StereoBit = 0x20;
+constexpr uint8_t SixteenBitBit = 0x08;
+constexpr uint8_t RateBits = 0x07;
+
+uint8_t WithCodec(uint8_t quality, int codecPosition) {
+    quality &= static_cast<uint8_t>(~CodecBits);
+    if (codecPosition == TOptionsModel::CodecGsm)
+        quality |= 0x40;
+    else if (codecPosition == TOptionsModel::CodecAdpcm)
+        quality |= 0x80;
+    return quality;
+}
+} // namespace
+
+std::string TOptionsModel::NickForType(int nickType, const std::string& computerName,
+                                       const std::string& login, const std::string& name) {
+    switch (nickType) {
+    case NickLogin:
+        return login;
+    case NickName:
+        return name.substr(0, MaxNickLength);
+    default:
+        return computerName;
+    }
+}
+
+std::optional<std::string> TOptionsModel::RenameCommand(const std::string& before,
+                                                        const std::string& after) {
+    if (before == after)
+        return std::nullopt;
+    return "Rename " + after.substr(0, MaxNickLength);
+}
+
+int TOptionsModel::TranslucencyAlpha(int position) {
+    if (position < 0)
+        position = 0;
+    if (position > TranslucencySteps)
+        position = TranslucencySteps;
+    return (50 + position) * 255 / 100;
+}
+
+uint8_t TOptionsModel::RebuildTalkQuality(uint8_t before, int frequencyPosition, int codecPosition,
+                                          const std::vector<uint8_t>& rateIndices) {
+    uint8_t quality = before;
+    // The rate entry replaces the whole byte, so earlier stereo and 16-bit
+    // bits are dropped; talk always runs mono 8-bit.
+    if (frequencyPosition >= 0 && static_cast<size_t>(frequencyPosition) < rateIndices.size())
+        quality = rateIndices[frequencyPosition];
+    return WithCodec(quality, codecPosition);
+}
+
+uint8_t TOptionsModel::RebuildSpeakerQuality(uint8_t before, int frequencyPosition,
+                                             int codecPosition, bool stereo, bool sixteenBit,
+                                             const std::vector<uint8_t>& rateIndices) {
+    uint8_t quality = RebuildTalkQuality(before, frequencyPosition, codecPosition, rateIndices);
+    if (stereo)
+        quality |= StereoBit;
+    if (sixteenBit)
+        quality |= SixteenBitBit;
+    return quality;
+}
+
+int TOptionsModel::FrequencyPosition(uint8_t quality, const std::vector<uint8_t>& rateIndices) {
+    for (size_t i = 0; i < rateIndices.size(); ++i)
+        if (rateIndices[i] == (quality & RateBits))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TOptionsModel::CodecPosition(uint8_t quality) {
+    const int position = quality >> 6;
+    return position <= CodecAdpcm ? position : -1;
+}
+
+TOptionsModel::TNetworkPlan
+TOptionsModel::PlanNetworkApply(const TNetworkChoice& choice,
+                                const std::vector<std::string>& broadcastAddresses) {
+    TNetworkPlan plan;
+    if (choice.AutoDetection != choice.PreviousAutoDetection) {
+        plan.Rediscover = true;
+        plan.SubnetMask = choice.AutoDetection ? std::string() : choice.MaskText;
+    }
+    if (choice.UseUserSubnet)
+        plan.Targets = broadcastAddresses;
+    for (const auto& address : choice.IPList) {
+        plan.StoredIPList += address + ";";
+        if (choice.UseIPList)
+            plan.Targets.push_back(address);
+    }
+    return plan;
+}

@@ -1,0 +1,275 @@
+#include "comm/voice/TQVConference.h"
+
+#include "comm/manager/Md5Hex.h"
+#include "comm/manager/PeerIcons.h"
+#include "comm/manager/TQVMan.h"
+#include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
+#include "net/VoiceCommands.h"
+
+namespace MS = ManagerState;
+namespace VC = VoiceCommands;
+
+namespace {
+
+constexpr int OwnerIcon = 3;
+constexpr int MemberIcon = 4;
+
+std::string TextAfterWord(const CommandBlock& block) {
+    return std::string(block.PayloadText());
+}
+
+} // namespace
+
+void TQVConference::ConferenceAction() {
+    Voice.Man.UserInfo.ConferencePassword.clear();
+    ConferenceToggle();
+}
+
+void TQVConference::ConferenceRightButton(const std::string& typedPassword) {
+    if (Voice.Controls.State().ConferenceDown) {
+        ConferenceToggle();
+        Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+        return;
+    }
+    Voice.Man.UserInfo.ConferencePassword = typedPassword;
+    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    ConferenceToggle();
+}
+
+void TQVConference::ConferenceToggle() {
+    // A disabled action does nothing: a call or radio holds the voice path.
+    if (!Voice.Controls.State().ConferenceEnabled)
+        return;
+    Voice.Controls.ToggleForConference();
+    if (Voice.InState({MS::Absent, MS::Autoresponding})) {
+        Voice.SetState(MS::Idle);
+        Voice.ComeBack(false);
+    }
+    if (Voice.State() == MS::Idle) {
+        if (Voice.Man.ConferenceExists)
+            Join();
+        else
+            Create();
+        return;
+    }
+    if (Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
+        Leave(true);
+}
+
+void TQVConference::Create() {
+    TQVMan& man = Voice.Man;
+    Voice.SetState(MS::ConferenceOwner);
+    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    Voice.Engine.ApplyQuality(man.TalkQualityFlags, MS::ConferenceOwner);
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.OpenConferenceOutput();
+    Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceOwner);
+    std::string text = Voice.QualityText(man.TalkQualityFlags);
+    Voice.PermanentText(text);
+    Voice.Tray(OwnerIcon, text);
+    const std::string& password = man.UserInfo.ConferencePassword;
+    Voice.SendToAll(VC::BuildCreateConference(
+        man.Net.PrimaryAddress(), password.empty() ? "" : Md5Hex(password), man.TalkQualityFlags));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.Engine.StartCaptureStream();
+}
+
+void TQVConference::Join() {
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& a = man.Addressee;
+    if (!a.ConferenceDigest.empty() &&
+        a.ConferenceDigest != Md5Hex(man.UserInfo.ConferencePassword)) {
+        Voice.Controls.ToggleForConference();
+        Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+        return;
+    }
+    Voice.SetState(MS::ConferenceMember);
+    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    Voice.Tray(MemberIcon, man.MainCaption());
+    Voice.Engine.ApplyQuality(a.ConferenceQuality, MS::ConferenceMember);
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.OpenConferenceOutput();
+    std::string text = Voice.QualityText(a.ConferenceQuality);
+    Voice.PermanentText(text);
+    Voice.Tray(MemberIcon, text);
+    // Capture starts with our own slot assignment.
+    Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net.PrimaryAddress()));
+}
+
+void TQVConference::Leave(bool announce) {
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& a = man.Addressee;
+    const bool owner = Voice.State() == MS::ConferenceOwner;
+    Voice.Engine.StopAllMemberStreams();
+    for (int i = 0; i < TVoiceLink::SlotCount; ++i)
+        if (a.SlotUsed[i])
+            TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
+    Voice.Engine.WaitMemberStreams();
+    if (Voice.Engine.CaptureRunning())
+        Voice.StopCapturing();
+    Voice.DestroyMemberEndpoints();
+    a.ClearSlots();
+    if (owner) {
+        if (announce)
+            Voice.SendToAll(VC::BuildDisposeConference(man.Net.PrimaryAddress()));
+        ResetConferenceIcons();
+    } else if (announce) {
+        Voice.SendToAll(VC::BuildLeaveConference(man.Net.PrimaryAddress(), a.ConferenceSlotByte));
+    }
+    a.ConferenceSlotByte = TVoiceLink::NoSlot;
+    Voice.DestroyVoiceEndpoint();
+    Voice.SetState(MS::Idle);
+    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+    Voice.PermanentText(std::string());
+    Voice.TrayIdle();
+}
+
+void TQVConference::ResetConferenceIcons() {
+    TUserListModel& list = Voice.Man.UserList;
+    for (int i = 0; i < list.Count(); ++i) {
+        int icon = list.Row(i).Icon;
+        if (icon == MemberIcon)
+            list.SetIcon(i, 0);
+        else if (icon == MemberIcon + PeerIcons::HighlightOffset)
+            list.SetIcon(i, PeerIcons::HighlightOffset);
+    }
+}
+
+void TQVConference::EndSessions() {
+    if (Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
+        Leave(true);
+}
+
+void TQVConference::OnCreateConference(CommandBlock& block) {
+    auto c = VC::ParseCreateConference(TextAfterWord(block));
+    if (!c)
+        return;
+    TQVMan& man = Voice.Man;
+    man.Addressee.OwnerAddress = c->Owner;
+    man.Addressee.ConferenceDigest = c->Digest;
+    man.Addressee.ConferenceQuality = c->Quality;
+    man.ConferenceExists = true;
+    man.SetRowIcon(std::nullopt, std::string(block.SenderText()), OwnerIcon);
+}
+
+void TQVConference::OnAddUserToConference(CommandBlock& block) {
+    auto m = VC::ParseAddUser(TextAfterWord(block));
+    if (!m)
+        return;
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& a = man.Addressee;
+    const std::string sender(block.SenderText());
+    man.SetRowIcon(std::nullopt, m->Address, MemberIcon);
+    if (Voice.State() == MS::ConferenceOwner) {
+        if (sender.size() > VC::MemberAddressMax)
+            return;
+        const int slot = a.FindFreeSlot();
+        if (slot < 0) {
+            Voice.SendTo(sender, VC::BuildSlotAssignment(sender, -1));
+            return;
+        }
+        for (int i = 0; i < TVoiceLink::SlotCount; ++i)
+            if (a.SlotUsed[i])
+                Voice.SendTo(sender, VC::BuildSlotAssignment(a.MemberSlots[i], i));
+        Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
+        a.TakeSlot(slot, sender);
+        Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
+        Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+        return;
+    }
+    // Assignments come from the owner only, and each slot is filled once.
+    if (Voice.State() != MS::ConferenceMember || !m->Slot || sender != a.OwnerAddress)
+        return;
+    const int slot = *m->Slot;
+    const bool waiting = a.ConferenceSlotByte == TVoiceLink::NoSlot;
+    if (slot == -1) {
+        if (!waiting)
+            return;
+        Voice.Engine.WaitMemberStreams();
+        Voice.SetState(MS::Idle);
+        Voice.Controls.Change([](TVoiceControlState& s) {
+            s.ConferenceDown = false;
+            s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
+        });
+        Voice.PermanentText(std::string());
+        Voice.TrayIdle();
+        return;
+    }
+    if (a.SlotUsed[slot])
+        return;
+    if (m->Address == man.Net.PrimaryAddress()) {
+        if (waiting)
+            TakeOwnSlot(slot, m->Address);
+        return;
+    }
+    TakeMemberSlot(slot, m->Address);
+}
+
+void TQVConference::TakeMemberSlot(int slot, const std::string& address) {
+    Voice.Man.Addressee.TakeSlot(slot, address);
+    Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
+    Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+}
+
+void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
+    TQVMan& man = Voice.Man;
+    // The owner's voice plays on our own slot.
+    Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceOwner);
+    man.Addressee.TakeSlot(slot, address);
+    Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceMemberBase + slot);
+    man.Addressee.ConferenceSlotByte = static_cast<uint8_t>(slot);
+    Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.Engine.StartCaptureStream();
+}
+
+void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
+    auto m = VC::ParseRemoveUser(TextAfterWord(block));
+    if (!m)
+        return;
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& a = man.Addressee;
+    man.SetRowIcon(std::nullopt, m->Address, 0);
+    if (!Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
+        return;
+    const int slot = *m->Slot;
+    // Only the member that holds the slot frees it; our own slot carries
+    // the owner's voice and goes only with the conference.
+    if (!a.SlotUsed[slot] || a.MemberSlots[slot] != m->Address ||
+        (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
+        return;
+    Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
+    TVoiceLink::WakeUp(Voice.MemberEndpoint(slot));
+    Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
+    a.ReleaseSlot(slot);
+    Voice.DestroyMemberEndpoint(slot);
+}
+
+void TQVConference::OnDisposeConference(CommandBlock& block) {
+    auto owner = VC::ParseDisposeConference(TextAfterWord(block));
+    if (!owner)
+        return;
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& a = man.Addressee;
+    // Only the conference we know of ends with its owner's dispose.
+    const bool ours = a.OwnerAddress.empty() || *owner == a.OwnerAddress;
+    const bool member = Voice.State() == MS::ConferenceMember;
+    if (ours) {
+        man.ConferenceExists = false;
+        a.OwnerAddress.clear();
+        if (member) {
+            Leave(false);
+            Voice.Controls.Change([](TVoiceControlState& s) {
+                s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
+                s.ConferenceDown = false;
+            });
+        }
+    }
+    man.SetRowIcon(std::nullopt, *owner, 0);
+    ResetConferenceIcons();
+    if (Voice.State() == MS::Idle) {
+        Voice.PermanentText(std::string());
+        Voice.TrayIdle();
+    }
+}

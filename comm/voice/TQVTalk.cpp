@@ -1,0 +1,332 @@
+#include "comm/voice/TQVTalk.h"
+
+#include "comm/manager/PeerIcons.h"
+#include "comm/manager/TMainTimer.h"
+#include "comm/manager/TQVMan.h"
+#include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
+#include "net/VoiceCommands.h"
+#include "platform/IGuiDispatcher.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace MS = ManagerState;
+
+namespace {
+
+std::string Described(const std::string& word, const std::string& name, const std::string& address,
+                      const std::string& quality) {
+    return word + " " + name + " (" + address + ") " + quality;
+}
+
+} // namespace
+
+TQVTalk::TQVTalk(TVoiceLink& voice) : Voice(voice) {}
+
+TQVTalk::~TQVTalk() {
+    if (Autoresponder.joinable()) {
+        Voice.Engine.StopFileStream();
+        Autoresponder.request_stop();
+        Autoresponder.join();
+    }
+}
+
+void TQVTalk::MoveHighlightTo(int row) {
+    TQVMan& man = Voice.Man;
+    TUserListModel& list = man.UserList;
+    int previous = list.CurrentRow();
+    if (previous >= 0 && previous != row) {
+        int icon = list.Row(previous).Icon;
+        if (PeerIcons::IsHighlighted(icon))
+            list.SetIcon(previous, icon - PeerIcons::HighlightOffset);
+        auto it = man.Users.find(list.Row(previous).Address);
+        if (it != man.Users.end())
+            it->second.Selected = false;
+    }
+    int icon = list.Row(row).Icon;
+    if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
+        list.SetIcon(row, icon + PeerIcons::HighlightOffset);
+    list.SetCurrentRow(row);
+    auto it = man.Users.find(list.Row(row).Address);
+    if (it != man.Users.end())
+        it->second.Selected = true;
+    man.Addressee.PartnerRow = row;
+}
+
+void TQVTalk::SelectRow(int row) {
+    if (row >= 0 && row < Voice.Man.UserList.Count())
+        MoveHighlightTo(row);
+}
+
+void TQVTalk::TalkToggle(bool ctrlHeld) {
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& partner = man.Addressee;
+    // A disabled action does nothing (radio or a conference is on).
+    if (!Voice.Controls.State().TalkEnabled)
+        return;
+    if (Voice.State() == MS::Ringing && !ctrlHeld) {
+        int caller = man.UserList.FindByAddress(partner.PartnerAddress);
+        if (caller >= 0)
+            MoveHighlightTo(caller);
+    }
+    // A row index left over from a list that has since shrunk names nobody.
+    if (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count()) {
+        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+        Voice.TemporaryText(Voice.Texts.UserNotSelected);
+        return;
+    }
+    Voice.Controls.ToggleForTalk();
+    if (Voice.Timer)
+        Voice.Timer->CallButtonTicks = CallButtonHoldTicks;
+    if (Voice.InState({MS::Absent, MS::Autoresponding})) {
+        Voice.SetState(MS::Idle);
+        Voice.ComeBack(true);
+    }
+    if (Voice.Engine.CaptureRunning())
+        EndRunningCall();
+    else
+        StartOrAnswer();
+
+    if (Voice.Engine.PlayRunning()) {
+        Voice.StopPlayback();
+        Voice.DestroyVoiceEndpoint();
+        Voice.SetState(MS::Idle);
+        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+        return;
+    }
+    if (Voice.State() == MS::Ringing) {
+        if (man.Sounds)
+            man.Sounds->Stop();
+        if (Voice.Timer)
+            Voice.Timer->AutoAnswerTicks = 0;
+    }
+    // The playback handler hears only the partner once the state says
+    // Talking, so the state is set before its first block.
+    Voice.SetState(MS::Talking);
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.StartPlayStream();
+    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
+}
+
+void TQVTalk::EndRunningCall() {
+    TQVMan& man = Voice.Man;
+    Voice.PermanentText(std::string());
+    Voice.SendTo(man.UserList.Row(man.Addressee.PartnerRow).Address,
+                 std::string(VoiceCommands::StopCall));
+    // The capture thread sends through the voice endpoint, which goes away
+    // right after: wait for it first.
+    Voice.StopCapturing();
+    Voice.Tray(8, man.MainCaption());
+}
+
+void TQVTalk::StartOrAnswer() {
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& partner = man.Addressee;
+    Voice.CreateVoiceEndpoint(Voice.Ports.Talk);
+    const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
+    partner.PartnerName = row.Caption;
+    partner.PartnerAddress = row.Address;
+    if (Voice.State() == MS::Ringing) {
+        std::string text =
+            Described(Voice.Texts.TalkWith, partner.PartnerName, partner.PartnerAddress,
+                      Voice.QualityText(partner.PartnerQuality));
+        Voice.PermanentText(text);
+        Voice.Tray(6, text);
+        if (!Voice.Engine.OutputSupportsRate(partner.PartnerQuality & QualityFlags::RateMask))
+            partner.PartnerQuality = QualityFlags::Fallback;
+        Voice.SendTo(partner.PartnerAddress, VoiceCommands::BuildAnswer(partner.PartnerQuality));
+        Voice.Engine.ApplyQuality(partner.PartnerQuality, Voice.State());
+    } else {
+        Voice.SendTo(row.Address, VoiceCommands::BuildCall(man.Net.Nick, man.TalkQualityFlags));
+        Voice.Engine.ApplyQuality(man.TalkQualityFlags, Voice.State());
+        Voice.Engine.PausePlay(true);
+        Voice.Engine.PauseCapture(true);
+        std::string text = Described(Voice.Texts.Call, row.Caption, row.Address,
+                                     Voice.QualityText(man.TalkQualityFlags));
+        Voice.PermanentText(text);
+        Voice.Tray(7, text);
+    }
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.StartCaptureStream();
+}
+
+void TQVTalk::AutoAnswer() {
+    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
+    TalkToggle(false);
+}
+
+void TQVTalk::OnCall(CommandBlock& block) {
+    auto call = VoiceCommands::ParseCall(block.PayloadArea());
+    if (!call)
+        return;
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& partner = man.Addressee;
+    const std::string sender(block.SenderText());
+    const uint8_t state = Voice.State();
+    if (state == MS::Talking || state == MS::Autoresponding) {
+        // Two users calling each other at once both wait: a call from the
+        // partner itself is not refused.
+        if (sender != partner.PartnerAddress)
+            Voice.SendTo(sender, std::string(VoiceCommands::Busy));
+        return;
+    }
+    if (state == MS::Absent) {
+        partner.PartnerAddress = sender;
+        partner.PartnerQuality = call->Quality;
+        Voice.SendTo(sender, VoiceCommands::BuildAnswer(QualityFlags::Fallback));
+        Voice.Engine.ApplyQuality(QualityFlags::Fallback, state);
+        StartAutoresponder(sender);
+        return;
+    }
+    const std::string text =
+        Described(Voice.Texts.Call, call->Nick, sender, Voice.QualityText(call->Quality));
+    if (state == MS::Idle) {
+        Voice.SetState(MS::Ringing);
+        if (!man.SoundsDisabled())
+            Voice.Engine.PlayLoop(man.SoundPath(SoundSlot::Ringin));
+        if (man.AutoPhoneUp && Voice.Timer)
+            Voice.Timer->AutoAnswerTicks = static_cast<uint32_t>(man.AutoPhoneUpWaitTime) * 10;
+        Voice.Tray(7, text);
+        partner.PartnerAddress = sender;
+        partner.PartnerQuality = call->Quality;
+    }
+    if (Voice.State() == MS::Ringing)
+        Voice.PermanentText(text);
+    else
+        Voice.TemporaryText(text);
+}
+
+void TQVTalk::OnAnswer(CommandBlock& block) {
+    TQVMan& man = Voice.Man;
+    TQV_ADDRESSEE& partner = man.Addressee;
+    const std::string sender(block.SenderText());
+    if (Voice.State() != MS::Talking || sender != partner.PartnerAddress)
+        return;
+    const uint8_t quality = VoiceCommands::ParseAnswer(block.PayloadArea());
+    Voice.SetState(MS::Talking);
+    std::string text =
+        Described(Voice.Texts.TalkWith, partner.PartnerName, sender, Voice.QualityText(quality));
+    Voice.PermanentText(text);
+    Voice.Tray(6, text);
+    if (quality == man.TalkQualityFlags) {
+        Voice.Engine.PauseCapture(false);
+        Voice.Engine.PausePlay(false);
+        return;
+    }
+    Voice.StopPlayback();
+    Voice.StopCapturing();
+    partner.PartnerQuality = quality;
+    Voice.Engine.ApplyQuality(quality, Voice.State());
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.StartPlayStream();
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.StartCaptureStream();
+}
+
+void TQVTalk::OnBusy(CommandBlock& block) {
+    TQVMan& man = Voice.Man;
+    // Only a call waiting for its answer can be refused; a late "Busy"
+    // must not strand an idle user in the busy state.
+    if (Voice.State() != MS::Talking || block.SenderText() != man.Addressee.PartnerAddress)
+        return;
+    Voice.SetState(MS::Busy);
+    man.PlayEventSound(SoundSlot::Busy);
+    Voice.Engine.Beep();
+    Voice.PermanentText(Voice.Texts.Busy);
+    Voice.Tray(8, Voice.Texts.Busy);
+}
+
+void TQVTalk::OnStopCall(CommandBlock& block) {
+    TQVMan& man = Voice.Man;
+    if (block.SenderText() != man.Addressee.PartnerAddress)
+        return;
+    switch (Voice.State()) {
+    case MS::Ringing:
+        Voice.SetState(MS::Idle);
+        if (man.Sounds)
+            man.Sounds->Stop();
+        if (Voice.Timer)
+            Voice.Timer->AutoAnswerTicks = 0;
+        break;
+    case MS::TalkingAlias:
+    case MS::Talking:
+        Voice.Engine.PauseCapture(false);
+        Voice.StopCapturing();
+        Voice.Engine.PausePlay(false);
+        Voice.StopPlayback();
+        Voice.Controls.Change([](TVoiceControlState& s) {
+            s.TalkChecked = false;
+            s.ConferenceEnabled = s.RadioEnabled = s.OptionsEnabled = true;
+        });
+        Voice.DestroyVoiceEndpoint();
+        Voice.SetState(MS::Idle);
+        break;
+    case MS::Autoresponding:
+        Voice.Engine.StopFileStream();
+        return;
+    default:
+        return;
+    }
+    Voice.PermanentText(std::string());
+    Voice.TrayIdle();
+}
+
+void TQVTalk::EndSessions() {
+    TQVMan& man = Voice.Man;
+    if (Voice.InState({MS::Talking, MS::TalkingAlias})) {
+        Voice.StopPlayback();
+        Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::StopCall));
+    }
+    StopAutoresponder();
+    Voice.StopCapturing();
+}
+
+// --- autoresponder -----------------------------------------------------
+
+void TQVTalk::StartAutoresponder(const std::string& caller) {
+    if (Autoresponder.joinable()) {
+        Autoresponder.request_stop();
+        Autoresponder.join();
+    }
+    TQV_ADDRESSEE& partner = Voice.Man.Addressee;
+    Voice.SetState(MS::Autoresponding);
+    SavedPartner = partner.PartnerAddress;
+    partner.PartnerAddress = caller;
+    AutoresponderCaller = caller;
+    Voice.CreateVoiceEndpoint(Voice.Ports.Talk);
+    Finished = false;
+    Autoresponder = std::jthread([this](std::stop_token stop) {
+        Voice.Engine.StreamWaveFile(AutoresponderFile);
+        // The tail lets the last block play out on the caller's side before
+        // the call is ended.
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait_for(lock, stop, std::chrono::milliseconds(AutoresponderTailMs),
+                    [] { return false; });
+        if (Voice.Gui)
+            Voice.Gui->RunAndWait([this] { FinishAutoresponder(); }, stop);
+    });
+}
+
+void TQVTalk::FinishAutoresponder() {
+    if (Finished.exchange(true))
+        return;
+    TQVMan& man = Voice.Man;
+    Voice.DestroyVoiceEndpoint();
+    Voice.SendTo(AutoresponderCaller, std::string(VoiceCommands::StopCall));
+    man.Addressee.PartnerAddress = SavedPartner;
+    if (Voice.State() == MS::Autoresponding)
+        Voice.SetState(MS::Absent);
+}
+
+void TQVTalk::StopAutoresponder() {
+    if (!Autoresponder.joinable())
+        return;
+    Voice.Engine.StopFileStream();
+    Autoresponder.request_stop();
+    Autoresponder.join();
+    FinishAutoresponder();
+}

@@ -1,0 +1,137 @@
+#include "comm/voice/TSoundVoiceEngine.h"
+
+#include "comm/manager/TQVMan.h"
+#include "comm/voice/TVoiceLink.h"
+#include "platform/AppPaths.h"
+#include "platform/TMessageBox.h"
+#include "sound/ApplyQuality.h"
+#include "sound/TSound.h"
+
+TSoundVoiceEngine::TSoundVoiceEngine(TSound& sound, TQVMan& man)
+    : Sound(sound), Man(man), Handlers(sound, *this) {}
+
+void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
+    ::ApplyQuality(quality, managerState, Sound);
+}
+
+bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
+    return Sound.MapWaveFormats.count(rateIndex) != 0;
+}
+
+void TSoundVoiceEngine::SelectOutputDevice(unsigned index) {
+    Sound.SelectOutputDevice(index);
+}
+
+void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
+    Sound.SelectInputDevice(index);
+}
+
+void TSoundVoiceEngine::StartPlayStream() {
+    Sound.StartPlayStream(Handlers.Play());
+}
+
+void TSoundVoiceEngine::StartCaptureStream() {
+    Sound.StartCaptureStream(Handlers.Capture());
+}
+
+void TSoundVoiceEngine::PausePlay(bool pause) {
+    Sound.PausePlay(pause);
+}
+
+void TSoundVoiceEngine::PauseCapture(bool pause) {
+    Sound.PauseCapture(pause);
+}
+
+void TSoundVoiceEngine::StopPlay() {
+    Sound.StopPlay();
+}
+
+void TSoundVoiceEngine::StopCapture() {
+    Sound.StopCapture();
+}
+
+void TSoundVoiceEngine::WaitPlayStopped() {
+    Sound.WaitPlayStopped();
+}
+
+void TSoundVoiceEngine::WaitCaptureStopped() {
+    Sound.WaitCaptureStopped();
+}
+
+bool TSoundVoiceEngine::PlayRunning() {
+    return Sound.Playing.IsSet();
+}
+
+bool TSoundVoiceEngine::CaptureRunning() {
+    return Sound.Capturing.IsSet();
+}
+
+void TSoundVoiceEngine::StreamWaveFile(const std::string& path) {
+    Sound.StreamWaveFile(AppPaths::Resolve(path), Handlers.Capture());
+}
+
+void TSoundVoiceEngine::StopFileStream() {
+    Sound.StopFileStream();
+}
+
+void TSoundVoiceEngine::OpenConferenceOutput() {
+    if (Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat) != AudioOk)
+        ShowMessageBox("Error", "Error", TMessageBox::NoIcon);
+}
+
+void TSoundVoiceEngine::StartMemberStream(uint8_t slot) {
+    Sound.StartMemberStream(slot, Handlers.Member());
+}
+
+void TSoundVoiceEngine::StopMemberStream(uint8_t slot) {
+    Sound.DirectSound.StopMemberStream(slot);
+}
+
+void TSoundVoiceEngine::StopAllMemberStreams() {
+    Sound.StopAllMemberStreams();
+}
+
+void TSoundVoiceEngine::WaitMemberStream(uint8_t slot) {
+    Sound.DirectSound.WaitMemberStream(slot);
+}
+
+void TSoundVoiceEngine::WaitMemberStreams() {
+    Sound.DirectSound.WaitMemberStreams();
+}
+
+void TSoundVoiceEngine::PlayLoop(const std::string& path) {
+    Sound.EventSound.PlayAsync(path, true);
+}
+
+void TSoundVoiceEngine::Beep() {
+    if (OnBeep)
+        OnBeep();
+}
+
+uint8_t TSoundVoiceEngine::State() const {
+    return Man.ManagerState;
+}
+
+std::string TSoundVoiceEngine::PartnerAddress() const {
+    return Man.Addressee.PartnerAddress;
+}
+
+TUDPServer* TSoundVoiceEngine::VoiceEndpoint() {
+    return Link ? Link->VoiceEndpoint() : nullptr;
+}
+
+TUDPServer* TSoundVoiceEngine::MemberEndpoint(uint8_t slot) {
+    return Link ? Link->MemberEndpoint(slot) : nullptr;
+}
+
+uint8_t TSoundVoiceEngine::VoiceBaffle() const {
+    return Man.VoiceBaffle;
+}
+
+void TSoundVoiceEngine::SetOutLevel(uint8_t level) {
+    Man.OutLevel = level;
+}
+
+void TSoundVoiceEngine::SetInLevel(uint8_t level) {
+    Man.InLevel = level;
+}

@@ -1,0 +1,65 @@
+// The audio engine as talk, radio and conference drive it: TSound with the
+// voice block handlers, which read the manager's state, partner and voice
+// endpoints through this object.
+#pragma once
+
+#include "comm/voice/IVoiceEngine.h"
+#include "sound/TVoiceContext.h"
+#include "sound/TVoiceHandlers.h"
+
+#include <functional>
+
+class TQVMan;
+class TSound;
+class TVoiceLink;
+
+class TSoundVoiceEngine : public IVoiceEngine, public TVoiceContext {
+public:
+    TSoundVoiceEngine(TSound& sound, TQVMan& man);
+
+    // The endpoints the handlers use; set once the voice link exists.
+    void SetLink(const TVoiceLink* link) { Link = link; }
+    // The warning beep; the front end decides how it sounds.
+    std::function<void()> OnBeep;
+
+    // IVoiceEngine
+    void ApplyQuality(uint8_t quality, uint8_t managerState) override;
+    bool OutputSupportsRate(uint8_t rateIndex) override;
+    void SelectOutputDevice(unsigned index) override;
+    void SelectInputDevice(unsigned index) override;
+    void StartPlayStream() override;
+    void StartCaptureStream() override;
+    void PausePlay(bool pause) override;
+    void PauseCapture(bool pause) override;
+    void StopPlay() override;
+    void StopCapture() override;
+    void WaitPlayStopped() override;
+    void WaitCaptureStopped() override;
+    bool PlayRunning() override;
+    bool CaptureRunning() override;
+    void StreamWaveFile(const std::string& path) override;
+    void StopFileStream() override;
+    void OpenConferenceOutput() override;
+    void StartMemberStream(uint8_t slot) override;
+    void StopMemberStream(uint8_t slot) override;
+    void StopAllMemberStreams() override;
+    void WaitMemberStream(uint8_t slot) override;
+    void WaitMemberStreams() override;
+    void PlayLoop(const std::string& path) override;
+    void Beep() override;
+
+    // TVoiceContext, read by the audio threads
+    uint8_t State() const override;
+    std::string PartnerAddress() const override;
+    TUDPServer* VoiceEndpoint() override;
+    TUDPServer* MemberEndpoint(uint8_t slot) override;
+    uint8_t VoiceBaffle() const override;
+    void SetOutLevel(uint8_t level) override;
+    void SetInLevel(uint8_t level) override;
+
+private:
+    TSound& Sound;
+    TQVMan& Man;
+    const TVoiceLink* Link = nullptr;
+    TVoiceHandlers Handlers;
+};

@@ -1,0 +1,98 @@
+// What talk, radio and conference share: the manager, the audio engine, the
+// controls they switch, the voice endpoints and the texts they show. Only
+// one of the three holds the voice endpoint at a time, since the manager
+// is in one state at a time.
+#pragma once
+
+#include "comm/voice/IVoiceEngine.h"
+#include "comm/voice/TVoiceControls.h"
+#include "sound/QualityFlags.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TQVMan;
+class TMainTimer;
+class TUDPServer;
+class IGuiDispatcher;
+
+struct TVoicePorts {
+    uint16_t Talk = 2001;
+    uint16_t Radio = 2002;
+    uint16_t ConferenceOwner = 2005;
+    uint16_t ConferenceMemberBase = 2006; // + slot
+};
+
+struct TVoiceTexts {
+    std::string Call = "Call";
+    std::string TalkWith = "Talk with";
+    std::string Busy = "Busy";
+    std::string UserNotSelected = "User not selected!";
+    std::string SpeakerExist = "Speaker is exist";
+    std::string BroadcastQuality = "Broadcast quality";
+    TQualityTexts Quality;
+};
+
+// Opens a voice endpoint bound to `port` that also sends to that port.
+using TVoiceEndpointFactory = std::function<std::unique_ptr<TUDPServer>(uint16_t port)>;
+
+class TVoiceLink {
+public:
+    static constexpr int SlotCount = 10;
+    static constexpr uint8_t NoSlot = 255;
+
+    TVoiceLink(TQVMan& man, IVoiceEngine& engine);
+    ~TVoiceLink();
+
+    TQVMan& Man;
+    IVoiceEngine& Engine;
+    TMainTimer* Timer = nullptr;
+    // Where the autoresponder hands its last steps to the GUI thread.
+    IGuiDispatcher* Gui = nullptr;
+    TVoiceControls Controls;
+    TVoiceTexts Texts;
+    TVoicePorts Ports;
+    TVoiceEndpointFactory MakeEndpoint;
+    // Ends the autoresponder when the user comes back by any action.
+    std::function<void()> StopAutoresponder;
+
+    // The audio threads read these; they change only while no stream that
+    // uses them runs.
+    TUDPServer* VoiceEndpoint() const { return Voice.get(); }
+    TUDPServer* MemberEndpoint(int slot) const;
+
+    void CreateVoiceEndpoint(uint16_t port);
+    void DestroyVoiceEndpoint();
+    void CreateMemberEndpoint(int slot, uint16_t port);
+    void DestroyMemberEndpoint(int slot);
+    void DestroyMemberEndpoints();
+    // The one-space datagram from 127.0.0.1 that wakes a receive blocked on
+    // the endpoint's port.
+    static void WakeUp(TUDPServer* endpoint);
+    // StopPlay, the wake-up through the voice endpoint, WaitPlayStopped.
+    void StopPlayback();
+    void StopCapturing();
+
+    uint8_t State() const;
+    void SetState(uint8_t state);
+    bool InState(std::initializer_list<uint8_t> states) const;
+
+    void SendTo(const std::string& address, const std::string& bytes);
+    void SendToAll(const std::string& bytes);
+
+    std::string QualityText(uint8_t quality) const;
+    void PermanentText(const std::string& text);
+    void TemporaryText(const std::string& text);
+    void Tray(int image, const std::string& tip);
+    // Image 8 with the main window's caption, the idle tray.
+    void TrayIdle();
+    // The user comes back: the absent action unchecked and "IamComeBack".
+    void ComeBack(bool announce);
+
+private:
+    std::unique_ptr<TUDPServer> Voice;
+    std::array<std::unique_ptr<TUDPServer>, SlotCount> Members;
+};

@@ -241,6 +241,14 @@ std::string AppPaths::WritePath(std::string_view stored) {
     return Join(IsResourcePath(rel) ? UserDataDir() : AppDir(), rel);
 }
 
+std::string AppPaths::PrepareWrite(std::string_view stored) {
+    std::string path = WritePath(stored);
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
+        return "";
+    return path;
+}
+
 std::string AppPaths::Resource(std::string_view name, std::string_view appDir,
                                std::string_view fallbackDir) {
     std::string inApp = Join(appDir, name);

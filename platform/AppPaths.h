@@ -72,6 +72,9 @@ public:
     // Where a stored path is written (a recording): a resource file goes to
     // UserDataDir(), anything else to AppDir(). Never the shared data.
     static std::string WritePath(std::string_view stored);
+    // WritePath with the file's folder made (Sounds in an --appdir that
+    // had none, say); empty when the folder cannot be made.
+    static std::string PrepareWrite(std::string_view stored);
 
     // A file of a shipped resource (e.g. "Smiles.conf" or "Languages"):
     // below appDir when it exists there, else below fallbackDir when it

@@ -85,6 +85,16 @@ TEST(AppPaths, ABuildFolderIsAPortableCopy) {
     EXPECT_TRUE(AppPaths::PrepareUserFolders());
 }
 
+TEST(AppPaths, ARecordingGoesIntoTheAppFolderNeverBesideTheProgram) {
+    TestTempDir app;
+    AppPaths::SetAppDir(app.Path());
+    const std::string path = AppPaths::PrepareWrite(".\\Sounds\\Autoresponder.wav");
+    EXPECT_EQ(path, app.File("Sounds/Autoresponder.wav"));
+    EXPECT_TRUE(std::filesystem::is_directory(app.File("Sounds")));
+    EXPECT_EQ(AppPaths::PrepareWrite("/abs/x.wav"), "/abs/x.wav");
+    AppPaths::SetAppDir("");
+}
+
 TEST(AppPaths, XdgFoldersFollowTheVariablesOrHome) {
     setenv("HOME", "/home/u", 1);
     setenv("XDG_CONFIG_HOME", "/x/config/", 1);

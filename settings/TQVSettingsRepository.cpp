@@ -76,7 +76,9 @@ void WriteForm(TRegistryStore& key, const std::string& prefix, const QVFormState
 std::string SaveFailure(const std::string& what, const std::string& path, int error) {
     if (error == EACCES || error == EPERM || error == EROFS)
         return what + " not saved: " + path + " is read-only";
-    if (error == ELOOP || error == ENOENT)
+    struct stat st {};
+    if ((error == ELOOP || error == ENOENT) && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
         return what + " not saved: " + path + " is a link that leads to no file";
     return what + " not saved: " + path + ": " + std::strerror(error);
 }

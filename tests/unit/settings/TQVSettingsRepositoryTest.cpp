@@ -4,7 +4,10 @@
 #include "tests/common/TFilePermissionGuard.h"
 #include "tests/unit/settings/TestTempDir.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -373,6 +376,23 @@ TEST_F(Repository, ReadOnlyFilesStayAsTheyAreAndTheSaveSaysSo) {
     EXPECT_EQ(dir.Read("cfg/Quorvane/Registry.conf"), store);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], "Window state not saved: " + repo.RegistryFile + " is read-only");
+}
+
+TEST_F(Repository, ALinkThatLeadsNowhereIsNotReplaced) {
+    std::vector<std::string> told;
+    repo.Report = [&told](const std::string& text) { told.push_back(text); };
+    std::filesystem::create_symlink(dir.File("gone/Quorvane.conf"), dir.File("Quorvane.conf"));
+    EXPECT_FALSE(repo.LoadSettings(man));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("Quorvane.conf")));
+    EXPECT_FALSE(dir.Exists("gone"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Settings not saved: " + dir.File("Quorvane.conf") +
+                           " is a link that leads to no file");
+    man.AppDir = dir.File("no-such-folder");
+    EXPECT_FALSE(repo.SaveSettings(man));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "Settings not saved: " + dir.File("no-such-folder/Quorvane.conf") + ": " +
+                           std::strerror(ENOENT));
 }
 
 TEST_F(Repository, AFileNotReadToItsEndIsKeptAsBakBeforeTheFirstSave) {

@@ -118,7 +118,9 @@ grep -q "^CHAT .*Доступные команды" "$work/restart.out" || fail 
 step "remove and purge"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quorvane >"$work/remove.out" 2>&1 || fail "remove"
 [ ! -e /usr/bin/quorvane ] || fail "/usr/bin/quorvane left after remove"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quorvane >"$work/purge.out" 2>&1 || fail "purge"
+# Nothing is left for apt to purge once the package is removed (it has no
+# conffiles); dpkg still records and forgets the purge.
+dpkg --purge quorvane >"$work/purge.out" 2>&1 || fail "purge"
 if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q installed; then
   fail "still known to dpkg"
 fi

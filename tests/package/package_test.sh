@@ -14,6 +14,8 @@ ns=qvpkg$$
 work=$(mktemp -d /tmp/qv-package.XXXXXX)
 chmod 755 "$work"
 first_pid=""
+xvfb_pid=""
+gui_pid=""
 step() { echo "== $* ($(date +%T))"; }
 fail() {
   echo "FAIL: $*" >&2
@@ -22,6 +24,8 @@ fail() {
 }
 cleanup() {
   [ -n "$first_pid" ] && kill "$first_pid" 2>/dev/null || true
+  [ -n "$gui_pid" ] && kill "$gui_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   ip netns del "$ns" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -114,6 +118,24 @@ grep -q '^READY nick=pkgnick' "$work/restart.out" || fail "nick lost at the rest
 grep -q "^CHAT .*Доступные команды" "$work/restart.out" || fail "Russian language file not found"
 [ -z "$(find /usr/share/quorvane "$libdir" /usr/bin/quorvane -newer "$work/in1")" ] ||
   fail "the installed copy wrote beside the program"
+
+step "the window front end finds the hot key library through its run path"
+# Xvfb without access control, so that the user's program may connect.
+Xvfb -displayfd 4 -nolisten tcp -ac 4>"$work/display" 2>"$work/xvfb.out" &
+xvfb_pid=$!
+wait_for "$work/display" '[0-9]' || fail "Xvfb did not start"
+# setpriv runs the program itself (no parent left between), so $! is its id.
+ip netns exec "$ns" setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
+  env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/run" \
+  DISPLAY=":$(cat "$work/display")" quorvane </dev/null >"$work/gui.out" 2>&1 &
+gui_pid=$!
+wait_for "/proc/$gui_pid/maps" "$libdir/libQuorvaneHook.so" || fail "hot key library not loaded"
+kill -TERM "$gui_pid"
+wait "$gui_pid" || fail "the window front end did not end with 0 on SIGTERM"
+gui_pid=""
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
 
 step "remove and purge"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quorvane >"$work/remove.out" 2>&1 || fail "remove"

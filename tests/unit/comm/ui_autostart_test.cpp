@@ -42,8 +42,7 @@ TEST(UiAutostart, EntryRepeatsTheStartOptionsAndShowsTheIcon) {
         TAutostartEntry::Contents("/usr/bin/quorvane", "1.0.0", {"--appdir=/a b"});
     EXPECT_NE(text.find("Exec=\"/usr/bin/quorvane\" \"--appdir=/a b\" /minimize\n"),
               std::string::npos);
-    EXPECT_NE(text.find(std::string("Icon=") + TAutostartEntry::AppId + "\n"),
-              std::string::npos);
+    EXPECT_NE(text.find(std::string("Icon=") + TAutostartEntry::AppId + "\n"), std::string::npos);
 }
 
 TEST(UiAutostart, CreateFailsCleanlyWhereNothingCanBeWritten) {

@@ -130,6 +130,14 @@ ip netns exec "$ns" setpriv --reuid="$user" --regid="$(id -g "$user")" --init-gr
   DISPLAY=":$(cat "$work/display")" quorvane </dev/null >"$work/gui.out" 2>&1 &
 gui_pid=$!
 wait_for "/proc/$gui_pid/maps" "$libdir/libQuorvaneHook.so" || fail "hot key library not loaded"
+# The main window carries the instance name the desktop entry's
+# StartupWMClass names; once it is there, the program is up.
+for _ in $(seq 1 300); do
+  DISPLAY=":$(cat "$work/display")" xdotool search --classname '^Quorvane$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")" xdotool search --class '^TQuorvaneMainForm$' >/dev/null ||
+  fail "no main window with instance name Quorvane"
 kill -TERM "$gui_pid"
 wait "$gui_pid" || fail "the window front end did not end with 0 on SIGTERM"
 gui_pid=""

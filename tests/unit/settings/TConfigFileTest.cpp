@@ -182,13 +182,21 @@ TEST_F(ConfigSave, ReplacesOldContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(ConfigSave, KeepsPermissionsOfReplacedFile) {
+TEST_F(ConfigSave, KeepsPermissionsOwnerAndGroupOfReplacedFile) {
     dir.Write("x.conf", "old");
     ::chmod(dir.File("x.conf").c_str(), 0640);
+    // Only root may give a file away; others keep at least their own group.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(dir.File("x.conf").c_str(), 4242, 4343), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &before), 0);
     ASSERT_TRUE(TConfigFile().Save(dir.File("x.conf")));
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_uid, before.st_uid);
+    EXPECT_EQ(st.st_gid, before.st_gid);
 }
 
 TEST_F(ConfigSave, WritesThroughASymbolicLink) {

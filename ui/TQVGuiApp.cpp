@@ -9,6 +9,7 @@
 #include "comm/voice/TQVVoice.h"
 #include "comm/voice/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"
+#include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAlsaBackend.h"
@@ -63,6 +64,8 @@ int RunGui(const TGuiOptions& options) {
     int argc = options.Argc;
     QApplication app(argc, options.Argv);
     QApplication::setApplicationName("Quorvane");
+    // Ties the windows to the installed desktop entry (Wayland uses it).
+    QGuiApplication::setDesktopFileName(TAutostartEntry::AppId);
     QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
     // The program lives in the tray: closing the window is not the end.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -55,10 +55,10 @@ TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
     Host.Log = &man.MessagesLog;
-    repository.LoadSmiles(man.AppDir, AppPaths::ExecutableDir());
+    repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
     Core.Form.Builder().SetSmiles(qv::SmilesOf(repository));
-    Core.Form.Builder().SetLoader(qv::SmilesFolderLoader(
-        AppPaths::Resource("Smiles", man.AppDir, AppPaths::ExecutableDir())));
+    Core.Form.Builder().SetLoader(
+        qv::SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     qv::RegisterMessageHandlers(man, Core.Handlers);
 
@@ -81,7 +81,7 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
-        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::ExecutableDir(), languageFile);
+        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
     Core.Commands.SetTexts(qv::ChatTextsFrom(main));
     Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -908,7 +909,11 @@ void TQuorvaneMainForm::ToggleRunOnStartUp() {
         return;
     }
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
-    if (!entry.Create(program, Man.VersionText))
+    std::vector<std::string> arguments;
+    for (const QString& a : QCoreApplication::arguments())
+        arguments.push_back(a.toLocal8Bit().toStdString());
+    const std::string cwd = QDir::currentPath().toLocal8Bit().toStdString();
+    if (!entry.Create(program, Man.VersionText, TAutostartEntry::StartOptions(arguments, cwd)))
         ARunOnStartUp->setChecked(false);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(UiIPList, RefillStopsAtTheLimit) {
@@ -168,6 +169,12 @@ TEST(UiSoundFileCheck, ReadsRealFiles) {
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
     std::filesystem::remove(path);
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path)); // and does not wait for a writer
+    std::filesystem::remove(path);
 }
 
 TEST(UiFileDialogFilter, WindowsPairsBecomeNameFilters) {

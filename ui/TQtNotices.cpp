@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -42,6 +43,15 @@ TQtNotices::TQtNotices(TDesktopNotices& notices, QWidget& mainWindow, QWidget& m
                 SLOT(ActionInvoked(uint, QString)));
     bus.connect(Service, Path, Interface, "NotificationClosed", this,
                 SLOT(NotificationClosed(uint, uint)));
+    // A daemon started or restarted later has its own capabilities and
+    // knows none of our notices.
+    auto* watcher =
+        new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        ServerCapabilities.reset();
+        Ids.clear();
+        Kinds.clear();
+    });
 }
 
 TQtNotices::~TQtNotices() {
@@ -52,7 +62,8 @@ TQtNotices::~TQtNotices() {
 const QStringList& TQtNotices::Capabilities() {
     if (!ServerCapabilities) {
         QDBusMessage ask = Call("GetCapabilities");
-        // Asked once, briefly: a service that does not answer gets plain notices.
+        // Asked once per service, briefly: one that does not answer gets plain
+        // notices.
         const QDBusReply<QStringList> reply =
             QDBusConnection::sessionBus().call(ask, QDBus::Block, AskTimeoutMs);
         if (!reply.isValid())

@@ -1,6 +1,6 @@
 """A small real desktop for window tests: a private Xvfb display with
-openbox, a panel (tint2) that can be started and killed, a private session
-bus and the program itself. Everything runs in a private network namespace,
+openbox, a panel (tint2) that can be started and killed, and the program
+itself. Everything runs in a private network namespace,
 so UDP port 2000 and the display's abstract socket belong to this test alone
 (other tests start displays at the same moment)."""
 import os
@@ -112,17 +112,6 @@ class Desktop:
     def run(self, argv, check=True):
         return subprocess.run(argv, env=self.env, check=check, capture_output=True,
                               text=True, timeout=60).stdout
-
-    def start_session_bus(self):
-        """A private session bus; its address goes to every later client."""
-        proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, text=True)
-        address = proc.stdout.readline().strip()
-        if not address:
-            raise RuntimeError("dbus-daemon did not start")
-        self.procs["dbus"] = proc
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def start_window_manager(self):
         self.start("openbox", ["openbox", "--sm-disable"])

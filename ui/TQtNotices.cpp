@@ -133,7 +133,9 @@ void TQtNotices::WithdrawNotice(TNoticeKind kind) {
     Waiting.remove(k);
     if (!Ids.contains(k)) {
         // The service has not told the id yet: withdraw it when it does.
-        WithdrawPending[k] = true;
+        // Without one on its way it is gone already (the user closed it).
+        if (InFlight.value(k))
+            WithdrawPending[k] = true;
         return;
     }
     QDBusMessage call = Call("CloseNotification");

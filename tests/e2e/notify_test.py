@@ -1,7 +1,7 @@
 """Notifications through a real daemon (dunst) on a private session bus: a
 terminal peer calls a windowed copy whose window is minimised; the call's
 notification names the caller and the quality, and its Answer action,
-chosen in dunst's own menu, answers the call. A message and chat lines while
+chosen in dunst's own menu, answers the call; Decline refuses the next one. A message and chat lines while
 the user is in neither window give notifications too; repeated chat lines
 update one; clicking the chat notification opens the message window."""
 import os
@@ -209,6 +209,17 @@ def call_story(a, g, desk):
         menu = f.read()
     assert "#Answer" in menu and "#Decline" in menu, menu
     a.send(":talk")  # hang up
+    a.expect(r"^TRAY modify icon=8 ")
+
+    # A second call, declined from the notification: the caller hears "Busy".
+    calls = len([n for n in desk.notices() if n[1] == "Incoming call: alice"])
+    a.send(":talk gwen")
+    a.expect(r"^STATUS Call gwen ")
+    wait_for("the second call's notification", lambda: len(
+        [n for n in desk.notices() if n[1] == "Incoming call: alice"]) > calls)
+    desk.choose("decline")
+    a.expect(r"^STATUS Busy$")
+    a.send(":talk")  # the caller gives up
     a.expect(r"^TRAY modify icon=8 ")
 
 

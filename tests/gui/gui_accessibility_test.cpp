@@ -1,7 +1,10 @@
 // A screen reader finds every control of the main window by the texts of
 // the language in use, and the entry says where Enter sends.
 #include "comm/manager/TQVMan.h"
+#include "settings/TQVSettingsRepository.h"
 #include "ui/TLevelMeterWidget.h"
+#include "ui/TQVMessageForm.h"
+#include "ui/TQVMessagesGlue.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAccessible>
@@ -59,6 +62,22 @@ TEST(GuiAccessibility, ControlsAreNamedAndDescribedInTheWindowsLanguage) {
     EXPECT_TRUE(form.QVSMSMemo->placeholderText().contains("Ctrl+Alt+Enter"));
     EXPECT_TRUE(form.ApplyText("EntryHint", "Enter: в чат всем"));
     EXPECT_EQ(form.QVSMSEdit->placeholderText(), "Enter: в чат всем");
+}
+
+TEST(GuiAccessibility, TheChatViewsEntrySaysTheSameAsTheMainOne) {
+    TQVMan man;
+    man.AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
+    TQVSettingsRepository repository;
+    TQuorvaneMainForm main(man);
+    TQVMessageForm window;
+    TQVMessagesGlue glue(man, repository, main, window);
+    EXPECT_EQ(window.QVSMSEdit->placeholderText(), main.QVSMSEdit->placeholderText());
+    EXPECT_EQ(window.QVSMSMemo->placeholderText(), main.QVSMSMemo->placeholderText());
+    // The main window's texts come first, then the message window's.
+    main.ApplyText("EntryHint", "Enter: в чат всем");
+    glue.ApplyLanguage("QV_ru.lng");
+    EXPECT_EQ(window.QVSMSEdit->placeholderText(), "Enter: в чат всем");
+    EXPECT_EQ(Spoken(window.QVSMSEdit, QAccessible::Name), "Message");
 }
 
 } // namespace

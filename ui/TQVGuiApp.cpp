@@ -11,7 +11,7 @@
 #include "net/TUDPServer.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "ui/TQVAboutBox.h"
@@ -80,7 +80,7 @@ int RunGui(const TGuiOptions& options) {
     TQVMan man;
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSession session(man, repository);
     session.LoadSettings();
 

@@ -246,10 +246,12 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Card({{}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
     Sound.SelectOutputDevice(1);
     EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
-    // No such device: the conference keeps the one it had.
+    // A stored index past the end of the list stands for the system
+    // default, the first device, for the conference as for the others.
     Sound.SelectOutputDevice(5);
-    EXPECT_EQ(Sound.OutputDevice, 5u);
-    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
+    EXPECT_EQ(Sound.OutputDevice, 0u);
+    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 0u);
+    Sound.SelectOutputDevice(1);
 
     ApplyQuality(0x81, 11, Sound); // ADPCM in a conference
     std::atomic<bool> release{false};

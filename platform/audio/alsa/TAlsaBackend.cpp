@@ -119,7 +119,7 @@ namespace {
 
 const TAudioBackendRegistration Registration({
     "alsa",
-    "the machine's sound through ALSA (PipeWire or PulseAudio where they run)",
+    "the machine's sound (PipeWire or PulseAudio where they run)",
     10,
     "",
     "",

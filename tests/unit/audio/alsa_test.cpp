@@ -2,10 +2,12 @@
 // real machines have them, and the real library with and without a sound
 // server; failures are results, never lines on stderr.
 #ifdef QV_HAVE_ALSA
+#include "../sound/sound_test_util.h"
 #include "TPulseServer.h"
 #include "platform/audio/alsa/TAlsaBackend.h"
 #include "sound/SoundErrors.h"
 #include "sound/TBaseSound.h"
+#include "sound/TSound.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,29 @@ TEST(Alsa, WithAServerTheDefaultComesFirstAndNullIsGone) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(blocks, 5);
     EXPECT_EQ(err.Text(), "");
+}
+
+TEST(Alsa, EventSoundsPlayOnTheSystemDefault) {
+    TPulseServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    TSound sound;
+    sound.SetBackend(std::make_unique<TAlsaBackend>());
+    ASSERT_TRUE(sound.EnumerateDevices());
+    // A second's tone, looping like the ring, heard as a stream of ours.
+    soundtest::TempDir dir;
+    const TWaveFormat f = TWaveFormat::Pcm(11025, 16, 1);
+    std::vector<uint8_t> tone(11025 * 2);
+    for (size_t i = 0; i < tone.size(); i += 2)
+        tone[i + 1] = (i / 50) % 2 ? 0x20 : 0xE0;
+    soundtest::WriteWav(dir.File("ring.wav"), f, tone);
+    sound.EventSound.PlayAsync(dir.File("ring.wav"), true);
+    EXPECT_TRUE(soundtest::WaitFor([&] {
+        return server.Pactl("list sink-inputs").find("qv_audio_tests") != std::string::npos;
+    })) << server.Pactl("list sink-inputs");
+    EXPECT_TRUE(sound.EventSound.IsPlaying());
+    sound.EventSound.Stop();
+    EXPECT_FALSE(sound.EventSound.IsPlaying());
 }
 
 } // namespace

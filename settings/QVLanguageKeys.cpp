@@ -51,6 +51,8 @@ constexpr QVLanguageKey kMainForm[] = {
     {"StatusBarMessage_Mono", "mono", true},
     {"StatusBarMessage_Stereo", "stereo", true},
     {"StatusBarMessage_BroadcastQuality", "Broadcast quality", true},
+    {"Message_NoMixer",
+     "No mixer program found: install pavucontrol, or alsamixer and a terminal emulator", true},
     {"ChatMessage_Available_Commands", "Available commands:", true},
     {"ChatMessage_Question", "/? - this help (list of available commands)", true},
     {"ChatMessage_Help", "/help - this help (list of available commands)", true},

@@ -161,6 +161,8 @@ TEST(AlsaDeviceList, AServerThatRunsBringsItsPlugin) {
 TEST(Alsa, WithoutAServerOrCardListsNothingAndSaysNothing) {
     if (access("/proc/asound/cards", F_OK) == 0)
         GTEST_SKIP() << "this machine has a sound card";
+    if (TAlsaDeviceList::Opens("default", false))
+        GTEST_SKIP() << "a sound server runs here";
     StderrCapture err;
     TAlsaBackend alsa;
     EXPECT_TRUE(alsa.OutputDeviceNames().empty());

@@ -242,6 +242,21 @@ TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
     ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
 }
 
+TEST_F(Streams, AnIndexPastTheEndOfAListIsTheSystemDefault) {
+    Card({{{"", false}}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
+    const std::pair<unsigned, unsigned> outputs[] = {{0, 0}, {1, 1}, {2, 0}, {900, 0}};
+    for (const auto& [stored, opened] : outputs) {
+        Sound.SelectOutputDevice(stored);
+        EXPECT_EQ(Sound.OutputDevice, opened) << stored;
+    }
+    Sound.SelectInputDevice(4);
+    EXPECT_EQ(Sound.InputDevice, 0u);
+    // The stream opens the default and plays: no error box.
+    Sound.StartCaptureStream([this](uint8_t*, uint32_t) { Sound.StopCapture(); });
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    EXPECT_TRUE(Box.Entries().empty());
+}
+
 TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Card({{}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
     Sound.SelectOutputDevice(1);

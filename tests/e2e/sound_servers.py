@@ -108,10 +108,13 @@ class SoundServer:
 
     def record_speaker(self, path):
         """Records the speaker's monitor as raw 8 kHz 16-bit mono into path;
-        returns the recorder, to be ended with stop_recording."""
+        returns the recorder, to be ended with SIGINT. A recorder of the
+        default latency would make the null sink run in seconds-long steps,
+        so that a short underrun of the program shows as a long gap."""
         out = open(path, "wb")
         p = subprocess.Popen(["pacat", "--record", "--device=speaker.monitor", "--raw",
-                              "--format=s16le", "--rate=8000", "--channels=1"],
+                              "--format=s16le", "--rate=8000", "--channels=1",
+                              "--latency-msec=20"],
                              env=self.env, stdout=out, stderr=self.log,
                              preexec_fn=qv_e2e._die_with_parent)
         out.close()

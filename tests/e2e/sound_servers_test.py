@@ -88,7 +88,7 @@ def call_case(kind):
             a.expect(r"^STATUS Talk with bob ")
             raw = os.path.join(b.home, "heard.raw")
             recorder = sb.record_speaker(raw)
-            time.sleep(8)  # some seconds of speech; nothing is timed
+            time.sleep(10)  # some seconds of speech; nothing is timed
             recorder.send_signal(signal.SIGINT)
             recorder.wait(timeout=30)
             a.send(":talk")

@@ -1,8 +1,8 @@
 """A call between two peers that play and record through real sound
 servers, PulseAudio and PipeWire, each peer with a server of its own and no
 option about sound: the first start plays on the system default. The
-callee hears its ring as a stream on its server, and what it plays of the
-caller's microphone (a WAV file played into the server) follows the speech."""
+callee's ring is a stream on its server, and what each peer plays follows
+what the other's microphone heard (a WAV file played into its server)."""
 import os
 import re
 import signal
@@ -60,19 +60,20 @@ def call_case(kind):
     lack = sound_servers.missing(kind)
     if lack:
         raise AssertionError("%s is not installed (scripts/deps.d/audio.txt): %s" % (kind, lack))
-    speech = va.speech()
+    voices = va.voices(2)  # alice speaks the sample, bob the sample backwards
     with qv_e2e.Lan("snd-" + kind[:5]) as lan:
         servers = []
         try:
             a = lan.peer("alice", start=False)
             b = lan.peer("bob", start=False)
-            for p, sounds in ((a, False), (b, True)):
-                servers.append(sound_servers.SoundServer(kind, p).start())
+            for p, sounds, voice in ((a, False, voices[0]), (b, True, voices[1])):
+                server = sound_servers.SoundServer(kind, p).start()
+                servers.append(server)
                 p.write_settings = (lambda peer, s: lambda n: settings(peer, n, s))(p, sounds)
+                mic = os.path.join(p.home, "voice.wav")
+                va.write_wav(mic, np.tile(voice, 15))  # a minute of speech
+                server.play_into_mic(mic)
             sa, sb = servers
-            mic = os.path.join(a.home, "speech.wav")
-            va.write_wav(mic, np.tile(speech, 15))  # a minute of speech
-            sa.play_into_mic(mic)
             for p in (a, b):
                 p.start()
             a.expect(r"^ROW\+ %s .* bob$" % re.escape(b.ip))
@@ -86,18 +87,21 @@ def call_case(kind):
                 time.sleep(0.2)
             b.send(":talk")
             a.expect(r"^STATUS Talk with bob ")
-            raw = os.path.join(b.home, "heard.raw")
-            recorder = sb.record_speaker(raw)
+            raws = [os.path.join(p.home, "heard.raw") for p in (a, b)]
+            recorders = [s.record_speaker(r) for s, r in zip(servers, raws)]
             time.sleep(10)  # some seconds of speech; nothing is timed
-            recorder.send_signal(signal.SIGINT)
-            recorder.wait(timeout=30)
+            for r in recorders:
+                r.send_signal(signal.SIGINT)
+                r.wait(timeout=30)
             a.send(":talk")
             b.expect(r"^TRAY modify icon=8 ")
-            heard = np.fromfile(raw, dtype="<i2").astype(np.float64)
-            score = envelope_match(va.active(heard), speech)
-            print("  %s: bob hears alice, envelope correlation %.3f over %.1fs" % (
-                kind, score, len(heard) / va.RATE), flush=True)
-            assert score >= 0.9, score
+            for listener, raw, speaker, other in ((b, raws[1], voices[0], voices[1]),
+                                                  (a, raws[0], voices[1], voices[0])):
+                heard = va.active(np.fromfile(raw, dtype="<i2").astype(np.float64))
+                score, own = envelope_match(heard, speaker), envelope_match(heard, other)
+                print("  %s: %s hears the other at %.3f (its own voice %.3f) over %.1fs" % (
+                    kind, listener.nick, score, own, len(heard) / va.RATE), flush=True)
+                assert score >= 0.9 and score > own + 0.2, (listener.nick, score, own)
         finally:
             for s in servers:
                 s.stop()

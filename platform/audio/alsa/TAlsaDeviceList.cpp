@@ -41,7 +41,7 @@ const std::set<std::string> Internal = {"null",
                                         "sysdefault"};
 
 // Plugins that reach a server of their own.
-const std::set<std::string> Served = {"jack", "oss"};
+const std::set<std::string> Served = {"jack", "oss", "pipewire"};
 
 std::string PluginOf(const std::string& id) {
     return id.substr(0, id.find(':'));
@@ -186,5 +186,13 @@ bool TAlsaDeviceList::ServerRuns(const std::string& plugin) {
                access(("/dev/shm/jack-" + uid).c_str(), F_OK) == 0;
     if (plugin == "oss")
         return access("/dev/dsp", F_OK) == 0;
+    if (plugin == "pipewire") {
+        const char* remote = std::getenv("PIPEWIRE_REMOTE");
+        const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+        if (!dir || !*dir)
+            dir = std::getenv("XDG_RUNTIME_DIR");
+        return (remote && *remote) ||
+               (dir && access((std::string(dir) + "/pipewire-0").c_str(), F_OK) == 0);
+    }
     return true;
 }

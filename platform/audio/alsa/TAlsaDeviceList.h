@@ -23,8 +23,9 @@ public:
     };
     // Whether `id` opens in that direction and takes 8 kHz 8-bit mono.
     using TOpens = std::function<bool(const std::string& id, bool capture)>;
-    // Whether a plugin's server runs ("jack", "oss"); asked before opening,
-    // since a plugin without its server may try to start one or complain.
+    // Whether a plugin's server runs ("jack", "oss", "pipewire"); asked
+    // before opening, since a plugin without its server may try to start
+    // one or complain.
     using TServerRuns = std::function<bool(const std::string& plugin)>;
 
     static std::vector<DEVICE> Choose(const std::vector<TAlsaHint>& hints, bool capture,

@@ -61,6 +61,7 @@ std::vector<TAlsaHint> Plugins() {
             {"speexrate", "Rate Converter Plugin Using Speex Resampler", ""},
             {"jack", "JACK Audio Connection Kit", ""},
             {"oss", "Open Sound System", ""},
+            {"pipewire", "PipeWire Sound Server", ""},
             {"pulse", "PulseAudio Sound Server", ""},
             {"speex", "Plugin using Speex DSP (resample, agc, denoise, echo, dereverb)", ""},
             {"upmix", "Plugin for channel upmix (4,6,8)", ""},
@@ -145,7 +146,7 @@ TEST(AlsaDeviceList, ShowsTheDefaultThenTheCardsThenWhatElseOpens) {
                                                   [](const std::string&) { return false; });
         EXPECT_EQ(Ids(list), c.Expected);
         // A plugin without its server may start one or complain: never opened.
-        EXPECT_FALSE(probed.count("jack") || probed.count("oss"));
+        EXPECT_FALSE(probed.count("jack") || probed.count("oss") || probed.count("pipewire"));
         EXPECT_FALSE(probed.count("null") || probed.count("dmix:CARD=PCH,DEV=0"));
     }
 }

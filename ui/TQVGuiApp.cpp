@@ -12,7 +12,7 @@
 #include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "ui/QVText.h"
@@ -79,7 +79,7 @@ int RunGui(const TGuiOptions& options) {
     TQVMan man;
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSession session(man, repository);
     session.LoadSettings();
 

@@ -135,6 +135,18 @@ int TUDPServer::ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size
     return static_cast<int>(received);
 }
 
+int TUDPServer::SetReceiveBuffer(int bytes) {
+    if (Socket < 0)
+        return -1;
+    if (setsockopt(Socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (getsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+        return -1;
+    return granted;
+}
+
 void TUDPServer::AddTargetList(std::string_view text) {
     while (!text.empty() && Targets.size() < MaxStartupTargets) {
         std::size_t semicolon = text.find(';');

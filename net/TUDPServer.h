@@ -57,6 +57,12 @@ public:
     // As Receive, with the sender as a 32-bit address in network order.
     int ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size);
 
+    // Asks for a receive buffer of bytes: beyond the system's limit where
+    // the process may (as root), else as far as the limit allows. Returns
+    // the size the system granted (it counts its own overhead, so about
+    // twice the bytes), or -1 without a socket.
+    int SetReceiveBuffer(int bytes);
+
     // Appends the semicolon-separated addresses of text to Targets while
     // Targets holds fewer than three. Pieces are neither trimmed nor checked.
     void AddTargetList(std::string_view text);

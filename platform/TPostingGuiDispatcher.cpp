@@ -1,5 +1,7 @@
 #include "platform/TPostingGuiDispatcher.h"
 
+#include "platform/TExceptionReport.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,7 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
     if (stop.stop_requested())
         return false;
     if (IsGuiThread()) {
-        task();
+        TExceptionReport::Guard("GUI-thread task", task);
         return true;
     }
     auto call = std::make_shared<PendingCall>();
@@ -35,7 +37,9 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
                 return;
             call->State = CallState::Running;
         }
-        task();
+        // Done is set however the task ends: a task that throws must not
+        // leave its caller waiting for good.
+        TExceptionReport::Guard("GUI-thread task", task);
         std::lock_guard lock(call->Lock);
         call->State = CallState::Done;
         call->Changed.notify_all();
@@ -47,7 +51,8 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
         return false;
     }
     // A task that has already started is always waited for: the GUI thread
-    // may be inside it and the caller's data must outlive it.
+    // may be inside it and the caller's data must outlive it. It always
+    // ends, since nothing it throws gets past the guard above.
     call->Changed.wait(lock, [&] { return call->State == CallState::Done; });
     return true;
 }

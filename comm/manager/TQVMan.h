@@ -12,13 +12,13 @@
 #include "comm/manager/IEventSoundPlayer.h"
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
-#include "net/ManagerState.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
 #include "net/CommandBlock.h"
 #include "net/CommandWords.h"
+#include "net/ManagerState.h"
 #include "net/NET_INFORMATION.h"
 #include "net/TDiscoveryPacket.h"
 #include "settings/QVManagerSettings.h"
@@ -41,6 +41,8 @@ using TManagerHandler = std::function<void(CommandBlock&)>;
 class TQVMan : public QVManagerSettings {
 public:
     static constexpr int PurgeTicks = 50;
+    // Far above any real subnet (a /16 holds 65,534 hosts).
+    static constexpr size_t MaxUsers = 65536;
     static constexpr size_t ScratchSize = 50;
     // Every copy of the program announces the digest of this text as its id.
     static constexpr const char* UserIdText = "Quorvane LAN communicator";
@@ -109,6 +111,7 @@ public:
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
     void RegisterPeer(CommandBlock& block);
+    void RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
     void OnWhoIsThere(CommandBlock& block);
     void OnThereIs(CommandBlock& block);
     void OnExit(CommandBlock& block);

@@ -7,6 +7,7 @@
 #include "net/TUDPServer.h"
 #include "net/TextCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <sys/utsname.h>
@@ -195,10 +196,12 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
 }
 
 void TQVMan::OnWhoIsThere(CommandBlock& block) {
-    // Only a request that parses is answered: a few bytes that merely begin
+    // Only a request whose own bytes parse is answered (not one that the
+    // zeros of the receive area complete): a few bytes that merely begin
     // with the word would otherwise buy a reply several times their size,
     // sent to whatever source they claim.
-    auto packet = TDiscoveryPacket::Parse(block.PayloadArea());
+    const size_t length = static_cast<size_t>(std::max(0, block.PayloadLength));
+    auto packet = TDiscoveryPacket::Parse(block.PayloadArea().substr(0, length));
     if (!packet)
         return;
     RegisterPeer(*packet, std::string(block.SenderText()));

@@ -1,7 +1,7 @@
 #include "term/TTermMessages.h"
 
-#include "comm/messages/TMessagesLanguage.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/messages/TMessagesLanguage.h"
 #include "platform/AppPaths.h"
 #include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"

@@ -1,7 +1,7 @@
 #include "term/TTermVoice.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/TQVMan.h"
+#include "net/ManagerState.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
 

@@ -1,7 +1,7 @@
 #include "term/TTerminalFrontEnd.h"
 
-#include "comm/present/TOptionsModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/present/TOptionsModel.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
 

@@ -1,8 +1,8 @@
 #include "ui/TQVMessagesGlue.h"
 
-#include "net/ManagerState.h"
-#include "comm/messages/TMessagesLanguage.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/messages/TMessagesLanguage.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"

@@ -1,11 +1,11 @@
 #pragma once
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
-#include "comm/present/THintTracker.h"
 #include "comm/manager/TMainFormModel.h"
-#include "comm/present/TSoundControls.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
+#include "comm/present/THintTracker.h"
+#include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceControls.h"
 
 #include "ui/TQVAboutBox.h"

@@ -1,10 +1,10 @@
 #include "comm/voice/TQVConference.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/Md5Hex.h"
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
 namespace MS = ManagerState;

@@ -1,8 +1,8 @@
 #include "comm/voice/TQVRadio.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 #include "settings/TQVSettingsRepository.h"
 

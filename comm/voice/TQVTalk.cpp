@@ -1,10 +1,10 @@
 #include "comm/voice/TQVTalk.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 #include "platform/IGuiDispatcher.h"
 

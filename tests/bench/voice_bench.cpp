@@ -9,12 +9,12 @@
 //   BM_CallDelay      mouth-to-ear delay of a call: where the caller's signal
 //                     appears in the callee's recording, against the moment
 //                     the caller's microphone took it
-#include "net/ManagerState.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TQVVoice.h"
 #include "comm/voice/TSoundVoiceEngine.h"
 #include "net/CommandWords.h"
+#include "net/ManagerState.h"
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/audio/TVirtualSoundCard.h"

@@ -3,8 +3,8 @@
 // The language file (e.g. QV_ru.lng) is taken from the Languages folder
 // beside the program, as a running copy would.
 #include "QVGuiFakes.h"
-#include "net/ManagerState.h"
 #include "comm/present/TOptionsController.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "sound/TSound.h"
 #include "ui/TQVAboutBox.h"

@@ -3,8 +3,8 @@
 // on loopback.
 
 #include "QVGuiFakes.h"
-#include "net/ManagerState.h"
 #include "comm/manager/TQVMan.h"
+#include "net/ManagerState.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TQVMessageForm.h"

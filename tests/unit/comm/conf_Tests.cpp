@@ -1,7 +1,7 @@
 #include "talk_VoiceFixture.h"
 
-#include "net/ManagerState.h"
 #include "comm/manager/Md5Hex.h"
+#include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
 namespace {

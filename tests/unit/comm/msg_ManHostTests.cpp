@@ -1,8 +1,8 @@
 // The message handling on a real manager: handlers from its table, replies
 // over real UDP sockets on loopback, lines in a real log file.
 
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "msg_Fakes.h"
 #include "net/TUDPServer.h"

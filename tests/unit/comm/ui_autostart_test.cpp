@@ -1,5 +1,5 @@
-#include "platform/TAutostartEntry.h"
 #include "comm/present/TMixerCommand.h"
+#include "platform/TAutostartEntry.h"
 
 #include <filesystem>
 #include <fstream>

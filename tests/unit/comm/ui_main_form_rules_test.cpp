@@ -1,6 +1,6 @@
+#include "comm/manager/TMainFormModel.h"
 #include "comm/present/SnapToWorkArea.h"
 #include "comm/present/THintTracker.h"
-#include "comm/manager/TMainFormModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own, or of
+# a sibling it must not know. The table is the architecture: a layer may
+# include itself and the layers named beside it, nothing else.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$top"
+
+declare -A may=(
+  [platform]=""
+  [settings]="platform"
+  [net]="platform"
+  # sound still reaches net for the voice block handlers and the block factor;
+  # both are to move behind the voice layer, and net leaves this line then.
+  [sound]="net settings platform"
+  [comm/manager]="sound net settings platform"
+  [comm/voice]="comm/manager sound net settings platform"
+  [comm/messages]="comm/manager sound net settings platform"
+  [comm/present]="comm/manager sound net settings platform"
+  [term]="comm/manager comm/voice comm/messages comm/present sound net settings platform"
+  [ui]="comm/manager comm/voice comm/messages comm/present sound net settings platform"
+  [app]="ui term comm/manager comm/voice comm/messages comm/present sound net settings platform"
+  [hook]="platform"
+)
+
+layer_of() {
+  case "$1" in
+    comm/*) echo "$1" | cut -d/ -f1-2 ;;
+    *) echo "$1" | cut -d/ -f1 ;;
+  esac
+}
+
+bad=0
+while IFS= read -r file; do
+  from=$(layer_of "$file")
+  [ -n "${may[$from]+set}" ] || continue
+  while IFS=: read -r line inc; do
+    to=$(layer_of "$inc")
+    [ -n "${may[$to]+set}" ] || continue # a system or third-party header
+    [ "$to" = "$from" ] && continue
+    case " ${may[$from]} " in
+      *" $to "*) ;;
+      *)
+        echo "$file:$line: $from may not include $inc ($to)"
+        bad=1
+        ;;
+    esac
+  done < <(grep -no '#include "[a-z]*/[A-Za-z0-9_/]*\.h"' "$file" | sed 's/#include "//;s/"$//')
+done < <(git ls-files '*.h' '*.cpp' '*.c' | grep -v '^tests/')
+
+[ "$bad" -eq 0 ] && echo "layers: every include points down"
+exit "$bad"

@@ -69,8 +69,12 @@ void TNetListenThread::Run(std::stop_token stop) {
         TExceptionReport::Guard("receive thread", [&] {
             if (!WaitReadable(stop))
                 return;
-            if (std::size_t count = ReceiveBatch())
+            if (std::size_t count = ReceiveBatch()) {
                 Gui.RunAndWait([&] { RunBatch(count, stop); }, stop);
+                // The batch's replies, sent here rather than on the GUI
+                // thread; the GUI thread has left the batch by now.
+                Endpoint.FlushDeferred();
+            }
         });
     }
 }
@@ -138,6 +142,9 @@ bool TNetListenThread::Accept(TDatagram& d) const {
 }
 
 void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
+    Endpoint.DeferSends(true);
+    if (OnBatch)
+        TExceptionReport::Guard("batch start", [&] { OnBatch(true); });
     for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
         const TDatagram& d = Batch[i];
         std::memcpy(Block.Sender, d.Sender, sizeof Block.Sender);
@@ -146,6 +153,9 @@ void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
         Block.PayloadLength = static_cast<int>(d.Length);
         RunHandler(d.Word);
     }
+    if (OnBatch)
+        TExceptionReport::Guard("batch end", [&] { OnBatch(false); });
+    Endpoint.DeferSends(false);
 }
 
 void TNetListenThread::RunHandler(TCommandWord word) {

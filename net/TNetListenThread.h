@@ -44,8 +44,13 @@ public:
     // dropped like an unknown one.
     void SetHandler(TCommandWord word, TCommandHandler handler);
 
-    // Sizes the receive buffer, then starts receiving, at a priority above
-    // normal where the system allows.
+    // Runs on the GUI thread before (true) and after (false) each batch's
+    // handlers: for work that can be done once a batch, not once a
+    // datagram (writing out what the handlers buffered, say).
+    std::function<void(bool starting)> OnBatch;
+
+    // Sizes the receive buffer, then starts receiving, at a priority above normal where the system
+    // allows.
     void Start();
     // Ends the thread and waits for it. Safe on the GUI thread, also while
     // the thread waits for a batch there (the batch is then not run).

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A bound UDP endpoint with broadcast permission and the list of addresses
 // that SendToAll goes to. The same Service is the destination port of every
@@ -50,6 +51,17 @@ public:
     }
     void SendToAll(std::string_view bytes) { SendToAll(bytes.data(), bytes.size()); }
 
+    // While sends are deferred, SendTo only queues (already resolved) and
+    // reports the length as sent; FlushDeferred sends the queue, in order,
+    // with as few system calls as it can. The receive thread defers the
+    // replies of a batch this way and sends them itself after the batch,
+    // so that the GUI thread does not pay for every reply's way through
+    // the network stack. Set and queue on one thread at a time.
+    void DeferSends(bool on) { Deferring = on; }
+    bool DeferringSends() const { return Deferring; }
+    // Returns how many datagrams went out.
+    std::size_t FlushDeferred();
+
     // Blocks until a datagram arrives, stores up to size bytes and, when
     // sender is given (room for at least 16 characters), the sender's
     // dotted address. Returns the receive call's result.
@@ -72,5 +84,13 @@ public:
     static void DiscoverLocalNetwork(NET_INFORMATION& net);
 
 private:
+    struct TQueued {
+        sockaddr_in To;
+        std::string Bytes;
+    };
+
     int Open();
+
+    bool Deferring = false;
+    std::vector<TQueued> Deferred;
 };

@@ -64,6 +64,7 @@ void TMessageLog::WriteAcknowledgement(const std::tm& time, const std::string& n
 void TMessageLog::Close(const std::tm& now) {
     if (!IsOpen())
         return;
+    Hold(false);
     Write(EndLine(now));
     ::close(MessageLog_);
     MessageLog_ = -1;
@@ -101,13 +102,29 @@ std::string TMessageLog::AcknowledgementLine(const std::tm& time, const std::str
     return WithCrLf("[" + Time2(time) + "] Receive message " + name + " (" + address + ")\n");
 }
 
+void TMessageLog::Hold(bool on) {
+    Holding_ = on;
+    if (!on && !Held_.empty()) {
+        WriteOut(Held_);
+        Held_.clear();
+    }
+}
+
 void TMessageLog::Write(const std::string& line) {
     if (!IsOpen())
         return;
-    // One call per line, so a line never interleaves with another writer's;
-    // a failed write is dropped like any other log failure.
+    if (Holding_) {
+        Held_ += line;
+        return;
+    }
+    WriteOut(line);
+}
+
+void TMessageLog::WriteOut(const std::string& bytes) {
+    // One call for whole lines, so a line never interleaves with another
+    // writer's; a failed write is dropped like any other log failure.
     ssize_t n;
     do {
-        n = ::write(MessageLog_, line.data(), line.size());
+        n = ::write(MessageLog_, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
 }

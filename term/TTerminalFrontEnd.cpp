@@ -17,7 +17,16 @@ void TTerminalFrontEnd::Attach() {
 void TTerminalFrontEnd::Print(const std::string& line) {
     std::fputs(line.c_str(), Out);
     std::fputc('\n', Out);
-    std::fflush(Out); // a reader at the other end of a pipe sees each event at once
+    // A reader at the other end of a pipe sees each event at once, or, for
+    // a batch of datagrams, each batch at once.
+    if (!Holding)
+        std::fflush(Out);
+}
+
+void TTerminalFrontEnd::HoldOutput(bool on) {
+    Holding = on;
+    if (!on)
+        std::fflush(Out);
 }
 
 std::string TTerminalFrontEnd::RowText(const TUserListRow& row) const {
@@ -73,13 +82,17 @@ void TTerminalFrontEnd::PrintCaption() {
 }
 
 void TTerminalFrontEnd::PrintUsers() {
-    for (const TUserListRow& row : Man.UserList.AllRows()) {
+    // One flush for the whole list, however long it is.
+    const bool held = Holding;
+    HoldOutput(true);
+    Man.UserList.ForEachRow([this](const TUserListRow& row) {
         auto it = Man.Users.find(row.Address);
         int state = it == Man.Users.end() ? -1 : it->second.PeerState;
         Print("USER " + TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
               " checked=" + (row.Checked ? "1" : "0") + " state=" + std::to_string(state) + " " +
               TermText::Visible(row.Caption));
-    }
+    });
+    HoldOutput(held);
     // known= counts the registry too: a peer purged after a refresh is gone
     // from both, one that merely has no row yet is still known.
     Print("USERS " + std::to_string(Man.UserList.Count()) +

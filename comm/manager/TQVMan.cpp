@@ -74,6 +74,8 @@ void TQVMan::AttachTo(TNetListenThread& listener) {
         auto word = static_cast<TCommandWord>(i);
         listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
     }
+    // The log lines of a batch of messages go out in one write.
+    listener.OnBatch = [this](bool starting) { MessagesLog.Hold(starting); };
 }
 
 void TQVMan::Broadcast(const std::string& bytes) {

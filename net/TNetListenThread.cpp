@@ -63,20 +63,26 @@ void TNetListenThread::Stop() {
 
 void TNetListenThread::Run(std::stop_token stop) {
     RaisePriority();
+    // The replies of the last batch: sent by this thread while the GUI
+    // thread runs the next batch, or at once when no next batch waits.
+    TUDPServer::TSendQueue replies;
     while (!stop.stop_requested()) {
         // Nothing may end the thread but a stop: a failure here loses at
         // most the batch at hand.
         TExceptionReport::Guard("receive thread", [&] {
-            if (!WaitReadable(stop))
-                return;
-            if (std::size_t count = ReceiveBatch()) {
-                Gui.RunAndWait([&] { RunBatch(count, stop); }, stop);
-                // The batch's replies, sent here rather than on the GUI
-                // thread; the GUI thread has left the batch by now.
-                Endpoint.FlushDeferred();
+            std::size_t count = ReceiveBatch();
+            if (count == 0) {
+                Endpoint.SendQueued(replies);
+                if (!WaitReadable(stop) || (count = ReceiveBatch()) == 0)
+                    return;
             }
+            Gui.RunAndWait([&] { RunBatch(count, stop); }, stop,
+                           [&] { Endpoint.SendQueued(replies); });
+            // The GUI thread has left the batch: its replies are ours now.
+            replies = Endpoint.TakeDeferred();
         });
     }
+    Endpoint.SendQueued(replies);
 }
 
 bool TNetListenThread::WaitReadable(std::stop_token stop) {

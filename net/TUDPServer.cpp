@@ -115,15 +115,26 @@ int TUDPServer::SendTo(std::string_view address, const void* bytes, std::size_t 
     return static_cast<int>(sent);
 }
 
+TUDPServer::TSendQueue TUDPServer::TakeDeferred() {
+    TSendQueue taken;
+    taken.swap(Deferred);
+    return taken;
+}
+
 std::size_t TUDPServer::FlushDeferred() {
+    TSendQueue queue = TakeDeferred();
+    return SendQueued(queue);
+}
+
+std::size_t TUDPServer::SendQueued(TSendQueue& queue) {
     constexpr std::size_t Chunk = 64;
     std::size_t sent = 0;
-    for (std::size_t at = 0; at < Deferred.size();) {
+    for (std::size_t at = 0; at < queue.size();) {
         mmsghdr headers[Chunk]{};
         iovec areas[Chunk];
-        std::size_t n = std::min(Chunk, Deferred.size() - at);
+        std::size_t n = std::min(Chunk, queue.size() - at);
         for (std::size_t i = 0; i < n; ++i) {
-            TQueued& q = Deferred[at + i];
+            TQueuedDatagram& q = queue[at + i];
             areas[i] = {q.Bytes.data(), q.Bytes.size()};
             headers[i].msg_hdr.msg_iov = &areas[i];
             headers[i].msg_hdr.msg_iovlen = 1;
@@ -136,7 +147,7 @@ std::size_t TUDPServer::FlushDeferred() {
         sent += done > 0 ? step : 0;
         at += step;
     }
-    Deferred.clear();
+    queue.clear();
     return sent;
 }
 

@@ -57,9 +57,18 @@ public:
     // replies of a batch this way and sends them itself after the batch,
     // so that the GUI thread does not pay for every reply's way through
     // the network stack. Set and queue on one thread at a time.
+    struct TQueuedDatagram {
+        sockaddr_in To;
+        std::string Bytes;
+    };
+    using TSendQueue = std::vector<TQueuedDatagram>;
+
     void DeferSends(bool on) { Deferring = on; }
     bool DeferringSends() const { return Deferring; }
-    // Returns how many datagrams went out.
+    // Takes the queue as it is, to be sent later by SendQueued.
+    TSendQueue TakeDeferred();
+    // Sends and empties a queue; returns how many datagrams went out.
+    std::size_t SendQueued(TSendQueue& queue);
     std::size_t FlushDeferred();
 
     // Blocks until a datagram arrives, stores up to size bytes and, when
@@ -84,13 +93,8 @@ public:
     static void DiscoverLocalNetwork(NET_INFORMATION& net);
 
 private:
-    struct TQueued {
-        sockaddr_in To;
-        std::string Bytes;
-    };
-
     int Open();
 
     bool Deferring = false;
-    std::vector<TQueued> Deferred;
+    TSendQueue Deferred;
 };

@@ -21,10 +21,22 @@ struct PendingCall {
 TPostingGuiDispatcher::TPostingGuiDispatcher() : GuiThread(std::this_thread::get_id()) {}
 
 bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::stop_token stop) {
-    if (stop.stop_requested())
+    return RunAndWait(task, stop, {});
+}
+
+bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                                       const std::function<void()>& meanwhile) {
+    auto alsoMeanwhile = [&] {
+        if (meanwhile)
+            TExceptionReport::Guard("work beside a GUI-thread task", meanwhile);
+    };
+    if (stop.stop_requested()) {
+        alsoMeanwhile();
         return false;
+    }
     if (IsGuiThread()) {
         TExceptionReport::Guard("GUI-thread task", task);
+        alsoMeanwhile();
         return true;
     }
     auto call = std::make_shared<PendingCall>();
@@ -44,6 +56,7 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
         call->State = CallState::Done;
         call->Changed.notify_all();
     });
+    alsoMeanwhile();
     std::unique_lock lock(call->Lock);
     call->Changed.wait(lock, stop, [&] { return call->State == CallState::Done; });
     if (call->State == CallState::Pending) {

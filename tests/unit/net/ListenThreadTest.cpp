@@ -178,6 +178,11 @@ struct CountingDispatcher : IGuiDispatcher {
         ++Calls;
         return Queue.RunAndWait(task, stop);
     }
+    bool RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                    const std::function<void()>& meanwhile) override {
+        ++Calls;
+        return Queue.RunAndWait(task, stop, meanwhile);
+    }
 };
 
 } // namespace

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -91,7 +91,8 @@ void BM_HandledUnderFlood(benchmark::State& state) {
         parsed += TDiscoveryPacket::Parse(b.PayloadArea()).has_value();
         ++handledCount;
     });
-    const std::string bytes = state.range(0) == 0 ? std::string("IamAbsent flood") : Discovery(true);
+    const std::string bytes =
+        state.range(0) == 0 ? std::string("IamAbsent flood") : Discovery(true);
     thread.Start();
     std::atomic<bool> flooding{true};
     std::atomic<std::uint64_t> offered{0};

@@ -171,6 +171,7 @@ int RunGui(const TGuiOptions& options) {
         texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
         texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
         texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
+        texts.ConnectionLost = mainForm.KeptText("StatusBarMessage_ConnectionLost");
         texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
         texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
         texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");

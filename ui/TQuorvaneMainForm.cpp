@@ -660,6 +660,7 @@ void TQuorvaneMainForm::ConferenceRightClick() {
 
 std::string TQuorvaneMainForm::AskPasswordInBox() {
     TQVConferencePasswordForm box(this);
+    box.SetNote(QtText(KeptText("ConferencePasswordNote")));
     box.CentreOn(*this);
     box.exec();
     return CoreText(box.Password());

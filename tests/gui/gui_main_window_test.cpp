@@ -243,6 +243,24 @@ TEST(GuiConferencePassword, EnterKeepsAndEscClearsTheText) {
     EXPECT_EQ(box.geometry().center().x() / 10, window.frameGeometry().center().x() / 10);
 }
 
+TEST(GuiConferencePassword, TheBoxSaysThePasswordDoesNotProtectTheTalk) {
+    TQVConferencePasswordForm box;
+    const int bare = box.height();
+    std::string note;
+    for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
+        if (std::string(key.Key) == "ConferencePasswordNote")
+            note = key.Default;
+    ASSERT_NE(note.find("does not protect the talk"), std::string::npos);
+    box.SetNote(QString::fromStdString(note));
+    box.show();
+    EXPECT_TRUE(box.QVConferencePasswordNoteL->isVisible());
+    EXPECT_GT(box.height(), bare);
+    // The whole note fits in the box.
+    EXPECT_GE(
+        box.QVConferencePasswordNoteL->height(),
+        box.QVConferencePasswordNoteL->heightForWidth(box.QVConferencePasswordNoteL->width()));
+}
+
 TEST_F(GuiMainWindow, EveryMainWindowTextKeyHasATarget) {
     for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
         EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;

@@ -5,6 +5,7 @@
 // opened (its folder is missing, say) the run simply writes nothing.
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 class TMessageLog {
@@ -36,6 +37,10 @@ public:
 
     static std::tm LocalNow();
 
+    // Hears a line that could not be written (a full disk, say), once per
+    // run of failures: the first line that fails after one that did not.
+    std::function<void(const std::string&)> OnWriteError;
+
     // The lines as written, with CR LF line ends. Date and time follow the
     // locale's short date and time formats; the message time is always
     // hh:mm:ss in 24 hours.
@@ -53,4 +58,6 @@ private:
     int MessageLog_ = -1;
     bool Holding_ = false;
     std::string Held_;
+    std::string Path_;
+    bool Failing_ = false;
 };

@@ -7,6 +7,9 @@
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <filesystem>
 
 TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
@@ -89,9 +92,15 @@ void TTerminalFrontEnd::PrintUsers() {
     // One flush for the whole list, however long it is.
     const bool held = Holding;
     HoldOutput(true);
-    Man.UserList.ForEachRow([this](const TUserListRow& row) {
-        auto it = Man.Users.find(row.Address);
-        int state = it == Man.Users.end() ? -1 : it->second.PeerState;
+    // The states by address in one pass over the registry: a tree lookup a
+    // row was most of the listing's time with a full registry.
+    std::unordered_map<std::string_view, int> states;
+    states.reserve(Man.Users.size());
+    for (const auto& [address, user] : Man.Users)
+        states.emplace(address, user.PeerState);
+    Man.UserList.ForEachRow([&](const TUserListRow& row) {
+        auto it = states.find(row.Address);
+        int state = it == states.end() ? -1 : it->second;
         Print("USER " + TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
               " checked=" + (row.Checked ? "1" : "0") + " state=" + std::to_string(state) + " " +
               TermText::Visible(row.Caption));

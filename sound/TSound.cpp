@@ -1,5 +1,6 @@
 #include "sound/TSound.h"
 
+#include "platform/QvAssert.h"
 #include "platform/TMessageBox.h"
 #include "sound/MapWaveFormats.h"
 #include "sound/SoundErrors.h"
@@ -38,6 +39,7 @@ TSound::~TSound() {
 }
 
 void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
+    QV_ASSERT(StreamsStopped());
     Card = std::move(backend);
     BaseSound.SetBackend(Card.get());
     DirectSound.SetBackend(Card.get());
@@ -76,8 +78,13 @@ void TSound::SelectInputDevice(unsigned index) {
     InputDevice = DeviceToOpen(index, InputDevices);
 }
 
+bool TSound::StreamsStopped() {
+    return !Playing.IsSet() && !Capturing.IsSet();
+}
+
 void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
                        std::unique_ptr<TCodec> decoder) {
+    QV_ASSERT(StreamsStopped());
     CodecKind = kind;
     Encoder = std::move(encoder);
     Decoder = std::move(decoder);
@@ -86,26 +93,31 @@ void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
 }
 
 void TSound::SetChannels(uint16_t channels) {
+    QV_ASSERT(StreamsStopped());
     PlayFormat.SetChannels(channels);
     CaptureFormat.SetChannels(channels);
 }
 
 void TSound::SetSamplesPerSec(uint32_t rate) {
+    QV_ASSERT(StreamsStopped());
     PlayFormat.SetSamplesPerSec(rate);
     CaptureFormat.SetSamplesPerSec(rate);
 }
 
 void TSound::SetBitsPerSample(uint16_t bits) {
+    QV_ASSERT(StreamsStopped());
     PlayFormat.SetBitsPerSample(bits);
     CaptureFormat.SetBitsPerSample(bits);
 }
 
 void TSound::SetFlags(bool stereo, bool sixteenBit) {
+    QV_ASSERT(StreamsStopped());
     Stereo = stereo;
     Is16Bit = sixteenBit;
 }
 
 void TSound::SetBlockUnits(uint32_t units) {
+    QV_ASSERT(StreamsStopped());
     BlockSize = units * 640;
     BaseSound.BlockSize = BlockSize;
     DirectSound.BlockSize = BlockSize;

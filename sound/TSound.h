@@ -81,7 +81,7 @@ public:
     void StartMemberStream(uint8_t slot, TDirectSound::MemberCallback callback);
     void StopAllMemberStreams();
 
-    // What ApplyQuality sets; only while no stream runs.
+    // What ApplyQuality sets; only while no stream runs (asserted).
     void SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
                    std::unique_ptr<TCodec> decoder) override;
     void SetChannels(uint16_t channels) override;
@@ -96,6 +96,9 @@ public:
     void StartCaptureThread(std::function<std::string()> body);
 
 private:
+    // Neither the playback nor the capture thread runs: the state they read
+    // without locks may change.
+    bool StreamsStopped();
     static unsigned DeviceToOpen(unsigned index, const std::vector<std::string>& list);
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
                 std::atomic<bool>& stop, std::function<std::string()> body);

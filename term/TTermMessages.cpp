@@ -28,7 +28,8 @@ const char* ColourName(uint32_t colour) {
 } // namespace
 
 TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
-    : Man(man), Front(front), Main(man), Host(man), Core(Host, *this, Main, Window, man.ViewMode) {
+    : Man(man), Front(front), Main(man), Host(man),
+      Core(Host, {*this, *this}, Main, Window, man.ViewMode) {
     Host.Log = &man.MessagesLog;
     // No emoticon table: a terminal shows the typed characters themselves.
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
@@ -125,11 +126,7 @@ void TTermMessages::ToggleRowCheck(int row) {
 }
 
 std::vector<std::string> TTermMessages::CheckedAddresses() const {
-    std::vector<std::string> out;
-    for (const TUserListRow& row : Man.UserList.AllRows())
-        if (row.Checked)
-            out.push_back(row.Address);
-    return out;
+    return Man.UserList.CheckedAddresses();
 }
 
 void TTermMessages::RefreshUserList() {

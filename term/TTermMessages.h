@@ -7,7 +7,7 @@
 #pragma once
 
 #include "comm/messages/IMessageWindows.h"
-#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/IShortCutRoles.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "comm/messages/TTextEntry.h"
@@ -17,7 +17,7 @@
 class TQVMan;
 class TTerminalFrontEnd;
 
-class TTermMessages : public qv::IShortCutHost {
+class TTermMessages : public qv::IHeldKeys, public qv::IUserTicks {
 public:
     TTermMessages(TQVMan& man, TTerminalFrontEnd& front);
     ~TTermMessages() override;
@@ -32,44 +32,14 @@ public:
     // The chat texts, the receipt text and the captions of a language file.
     void ApplyLanguage(const std::string& path);
 
-    // IShortCutHost: a terminal has no windows, sound controls or list
-    // selection; only the user list's ticks and the refresh are real.
+    // The key handling's roles a terminal has: the held Alt of ":send" and
+    // the user list's ticks; it has no windows, selection or sound controls.
     bool AltDown() const override { return Alt; }
     bool CtrlDown() const override { return false; }
-    bool AboutBoxOpen() const override { return false; }
-    void CloseAboutBox() override {}
-    bool OptionsVisible() const override { return false; }
-    void HideToTray() override {}
-    void Help() override {}
-    bool CallButtonEnabled() const override { return false; }
-    bool CallButtonDown() const override { return false; }
-    void SetCallButtonDown(bool) override {}
-    void TalkToggle() override {}
-    void FocusUserList() override {}
-    bool SoundCardPresent() const override { return false; }
-    void ToggleSoundMute() override {}
-    void ToggleMicMute() override {}
-    int SoundTrackBar() const override { return 0; }
-    void SetSoundTrackBar(int) override {}
-    int MicTrackBar() const override { return 0; }
-    void SetMicTrackBar(int) override {}
-    bool MessageButtonEnabled() const override { return false; }
-    void MessageAction() override {}
-    bool MultiLineMessages() const override { return false; }
     int RowCount() const override;
-    int CurrentRow() const override { return -1; }
-    void SelectRow(int) override {}
-    void ClearFocusMark(int) override {}
-    void SyncListSelection() override {}
-    void SetDropHighlight(int) override {}
     void ToggleRowCheck(int row) override;
     std::vector<std::string> CheckedAddresses() const override;
     void RefreshUserList() override;
-    bool Talking() const override { return false; }
-    bool MessageWindowVisible() const override { return false; }
-    bool MessageWindowActive() const override { return false; }
-    void BringMainWindowToTop() override {}
-    void BringMessageWindowToTop() override {}
 
 private:
     class TWindow : public qv::IMessageWindow {

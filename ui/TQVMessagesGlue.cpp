@@ -210,11 +210,7 @@ void TQVMessagesGlue::ToggleRowCheck(int row) {
 }
 
 std::vector<std::string> TQVMessagesGlue::CheckedAddresses() const {
-    std::vector<std::string> out;
-    for (const TUserListRow& row : Man.UserList.AllRows())
-        if (row.Checked)
-            out.push_back(row.Address);
-    return out;
+    return Man.UserList.CheckedAddresses();
 }
 
 void TQVMessagesGlue::RefreshUserList() {

@@ -3,7 +3,7 @@
 // handling wired to the main window, the message window and the manager,
 // and the program-wide key handling.
 
-#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/IShortCutRoles.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "ui/TQVShortCutFilter.h"
@@ -16,7 +16,12 @@ class TQVMessageForm;
 class TQVSettingsRepository;
 class TQuorvaneMainForm;
 
-class TQVMessagesGlue : public qv::IShortCutHost {
+// The window front end has every role of the key handling.
+class TQVMessagesGlue : public qv::IHeldKeys,
+                        public qv::IUserTicks,
+                        public qv::IUserListSelection,
+                        public qv::IWindowControls,
+                        public qv::ISoundControls {
 public:
     TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
                     TQVMessageForm& messageForm);
@@ -30,7 +35,7 @@ public:
 
     qv::TQVMessages& Messages() { return Core; }
 
-    // IShortCutHost
+    // The roles of the key handling
     bool AltDown() const override { return Modifiers & Qt::AltModifier; }
     bool CtrlDown() const override { return Modifiers & Qt::ControlModifier; }
     bool AboutBoxOpen() const override;

@@ -79,6 +79,15 @@ std::unique_ptr<TUserListModel::TNode> TUserListModel::Take(TNode* node) {
     return Rows.Remove(node);
 }
 
+std::vector<std::string> TUserListModel::CheckedAddresses() const {
+    std::vector<std::string> out;
+    ForEachRow([&out](const TUserListRow& row) {
+        if (row.Checked)
+            out.push_back(row.Address);
+    });
+    return out;
+}
+
 int TUserListModel::AddRow(const std::string& caption, const std::string& address, int icon) {
     auto node = std::make_unique<TNode>();
     node->Row.Id = NextId++;

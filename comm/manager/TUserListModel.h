@@ -33,6 +33,8 @@ public:
     void ForEachRow(const std::function<void(const TUserListRow&)>& visit) const;
     // A copy of every row in the shown order.
     std::vector<TUserListRow> AllRows() const;
+    // The addresses of the ticked rows in the shown order.
+    std::vector<std::string> CheckedAddresses() const;
 
     int AddRow(const std::string& caption, const std::string& address, int icon);
     void RemoveRow(int index);

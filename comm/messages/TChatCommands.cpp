@@ -27,9 +27,9 @@ TMsgArguments ParseMsgArguments(std::string_view args) {
     return out;
 }
 
-TChatCommands::TChatCommands(IMessagesHost& host, IShortCutHost& controls, TMessageList& list,
+TChatCommands::TChatCommands(IMessagesHost& host, IUserTicks& ticks, TMessageList& list,
                              TEntryHistory& history, TQVMessageFormModel& form)
-    : Host(host), Controls(controls), List(list), History(history), Form(form) {}
+    : Host(host), Ticks(ticks), List(list), History(history), Form(form) {}
 
 void TChatCommands::EchoOwnLine(std::string_view text, uint32_t colour) {
     const TTimeStamp stamp = MakeTimeStamp(Host.Now());
@@ -47,9 +47,9 @@ TChatCommands::TResult TChatCommands::Send(const std::string& text, bool alt, bo
             handled = true;
         return TResult::Sent;
     }
-    if (Controls.RowCount() > 0 && alt) {
+    if (Ticks.RowCount() > 0 && alt) {
         handled = true;
-        const auto targets = Controls.CheckedAddresses();
+        const auto targets = Ticks.CheckedAddresses();
         if (targets.empty())
             return TResult::Kept;
         const std::string datagram = TextCommands::BuildMessage(Host.OwnNick(), text);
@@ -88,7 +88,7 @@ bool TChatCommands::RunCommand(std::string_view command) {
         // The help has always spelt it the second way.
         History.Clear();
     } else if (word == "refresh" || word == "who") {
-        Controls.RefreshUserList();
+        Ticks.RefreshUserList();
     } else if (word == "nick") {
         // reserved: the nick is changed in the options
     } else if (word == "msg") {

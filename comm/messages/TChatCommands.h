@@ -3,7 +3,7 @@
 // everybody, or one of the chat commands that begin with "/".
 
 #include "comm/messages/IMessagesHost.h"
-#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/IShortCutRoles.h"
 #include "comm/messages/TEntryHistory.h"
 #include "comm/messages/TMessageList.h"
 #include "comm/messages/TQVMessageFormModel.h"
@@ -39,7 +39,7 @@ TMsgArguments ParseMsgArguments(std::string_view arguments);
 
 class TChatCommands {
 public:
-    TChatCommands(IMessagesHost& host, IShortCutHost& controls, TMessageList& list,
+    TChatCommands(IMessagesHost& host, IUserTicks& ticks, TMessageList& list,
                   TEntryHistory& history, TQVMessageFormModel& form);
 
     void SetTexts(const TChatTexts& texts) { Texts = texts; }
@@ -64,7 +64,7 @@ private:
     bool PrivateMessage(std::string_view arguments);
 
     IMessagesHost& Host;
-    IShortCutHost& Controls;
+    IUserTicks& Ticks;
     TMessageList& List;
     TEntryHistory& History;
     TQVMessageFormModel& Form;

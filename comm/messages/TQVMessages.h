@@ -14,10 +14,10 @@ namespace qv {
 
 class TQVMessages {
 public:
-    TQVMessages(IMessagesHost& host, IShortCutHost& controls, IMainWindowPort& mainWindow,
+    TQVMessages(IMessagesHost& host, TShortCutRoles controls, IMainWindowPort& mainWindow,
                 IMessageWindow& window, uint8_t& viewMode)
         : Form(MessageList, viewMode), Handlers(host, MessageList, Form, &window, &mainWindow),
-          Commands(host, controls, MessageList, EntryHistory, Form),
+          Commands(host, controls.Ticks, MessageList, EntryHistory, Form),
           ShortCut(controls, mainWindow, window, Form, MessageList, EntryHistory, Commands) {
         Form.Attach(&window, &mainWindow);
     }

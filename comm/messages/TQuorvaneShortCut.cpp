@@ -6,66 +6,67 @@
 
 namespace qv {
 
-TQuorvaneShortCut::TQuorvaneShortCut(IShortCutHost& host, IMainWindowPort& mainWindow,
+TQuorvaneShortCut::TQuorvaneShortCut(TShortCutRoles roles, IMainWindowPort& mainWindow,
                                      IMessageWindow& window, TQVMessageFormModel& form,
                                      TMessageList& list, TEntryHistory& history,
                                      TChatCommands& commands)
-    : Host(host), Main(mainWindow), Window(window), Form(form), List(list), History(history),
+    : Roles(roles), Main(mainWindow), Window(window), Form(form), List(list), History(history),
       Commands(commands) {}
 
 IEntry& TQuorvaneShortCut::EntryInUse() {
-    const bool memo = Host.MultiLineMessages();
+    const bool memo = Roles.Windows.MultiLineMessages();
     if (Form.ViewMode == MessageViewMode)
         return memo ? Main.Memo() : Main.Edit();
     return memo ? Window.Memo() : Window.Edit();
 }
 
 bool TQuorvaneShortCut::QuorvaneEventsShortCut(TKey key) {
-    if (Host.AboutBoxOpen()) {
+    if (Roles.Windows.AboutBoxOpen()) {
         if (key == TKey::Enter || key == TKey::Escape)
-            Host.CloseAboutBox();
+            Roles.Windows.CloseAboutBox();
         return false;
     }
     if (FirstKey) {
         FirstKey = false;
         History.ToEnd();
     }
-    const bool alt = Host.AltDown();
-    const bool ctrl = Host.CtrlDown();
+    const bool alt = Roles.Keys.AltDown();
+    const bool ctrl = Roles.Keys.CtrlDown();
     bool handled = false;
 
-    if (key == TKey::Escape && !Host.OptionsVisible())
-        Host.HideToTray();
+    if (key == TKey::Escape && !Roles.Windows.OptionsVisible())
+        Roles.Windows.HideToTray();
     if (key == TKey::F1)
-        Host.Help();
-    if (key == TKey::F2 && Host.CallButtonEnabled()) {
-        Host.SetCallButtonDown(!Host.CallButtonDown());
-        Host.TalkToggle();
-        if (!Host.CallButtonDown())
-            Host.FocusUserList();
+        Roles.Windows.Help();
+    if (key == TKey::F2 && Roles.Sound.CallButtonEnabled()) {
+        Roles.Sound.SetCallButtonDown(!Roles.Sound.CallButtonDown());
+        Roles.Sound.TalkToggle();
+        if (!Roles.Sound.CallButtonDown())
+            Roles.Selection.FocusUserList();
     }
-    if (Host.SoundCardPresent())
+    if (Roles.Sound.SoundCardPresent())
         SoundKeys(key, alt, ctrl);
-    if (key == TKey::F9 && Host.MessageButtonEnabled()) {
+    if (key == TKey::F9 && Roles.Windows.MessageButtonEnabled()) {
         if (Form.ViewMode == MessageViewMode)
             Main.SetMessageButtonDown(!Main.MessageButtonDown());
         History.ToEnd();
-        Host.MessageAction();
+        Roles.Windows.MessageAction();
     }
     if (key == TKey::F11 && (Main.MessageButtonDown() || Form.ViewMode == ChatViewMode))
         ConvertEntryLayout();
-    if (ctrl && !alt && (key == TKey::Up || key == TKey::Down) && !Host.Talking())
+    if (ctrl && !alt && (key == TKey::Up || key == TKey::Down) && !Roles.Selection.Talking())
         return MoveListSelection(key);
     if (ctrl && !alt && key == TKey::Space) {
-        if (Host.CurrentRow() >= 0)
-            Host.ToggleRowCheck(Host.CurrentRow());
+        if (Roles.Selection.CurrentRow() >= 0)
+            Roles.Ticks.ToggleRowCheck(Roles.Selection.CurrentRow());
         handled = true;
     }
-    if (ctrl && !alt && key == TKey::Tab && Host.MessageWindowVisible() && !Host.OptionsVisible()) {
-        if (Host.MessageWindowActive())
-            Host.BringMainWindowToTop();
+    if (ctrl && !alt && key == TKey::Tab && Roles.Windows.MessageWindowVisible() &&
+        !Roles.Windows.OptionsVisible()) {
+        if (Roles.Windows.MessageWindowActive())
+            Roles.Windows.BringMainWindowToTop();
         else
-            Host.BringMessageWindowToTop();
+            Roles.Windows.BringMessageWindowToTop();
         handled = true;
     }
     if (ctrl && !alt && key == TKey::A && SelectAllInFocusedEntry())
@@ -82,17 +83,18 @@ void TQuorvaneShortCut::SoundKeys(TKey key, bool alt, bool ctrl) {
     const int step = ctrl ? TrackBarStep : -TrackBarStep;
     switch (key) {
     case TKey::F3:
-        Host.ToggleSoundMute();
+        Roles.Sound.ToggleSoundMute();
         break;
     case TKey::F4:
         if (!alt)
-            Host.ToggleMicMute();
+            Roles.Sound.ToggleMicMute();
         break;
     case TKey::F7:
-        Host.SetSoundTrackBar(std::clamp(Host.SoundTrackBar() + step, 0, TrackBarMax));
+        Roles.Sound.SetSoundTrackBar(
+            std::clamp(Roles.Sound.SoundTrackBar() + step, 0, TrackBarMax));
         break;
     case TKey::F8:
-        Host.SetMicTrackBar(std::clamp(Host.MicTrackBar() + step, 0, TrackBarMax));
+        Roles.Sound.SetMicTrackBar(std::clamp(Roles.Sound.MicTrackBar() + step, 0, TrackBarMax));
         break;
     default:
         break;
@@ -117,21 +119,21 @@ void TQuorvaneShortCut::ConvertEntryLayout() {
 }
 
 bool TQuorvaneShortCut::MoveListSelection(TKey key) {
-    const int rows = Host.RowCount();
-    int row = Host.CurrentRow();
+    const int rows = Roles.Ticks.RowCount();
+    int row = Roles.Selection.CurrentRow();
     if (row < 0) {
         if (rows > 0)
-            Host.SelectRow(0);
+            Roles.Selection.SelectRow(0);
     } else if (key == TKey::Up && row > 0) {
-        Host.ClearFocusMark(row);
-        Host.SelectRow(row - 1);
+        Roles.Selection.ClearFocusMark(row);
+        Roles.Selection.SelectRow(row - 1);
     } else if (key == TKey::Down && row + 1 < rows) {
-        Host.ClearFocusMark(row);
-        Host.SelectRow(row + 1);
+        Roles.Selection.ClearFocusMark(row);
+        Roles.Selection.SelectRow(row + 1);
     }
-    Host.SyncListSelection();
-    if (Host.CurrentRow() >= 0)
-        Host.SetDropHighlight(Host.CurrentRow());
+    Roles.Selection.SyncListSelection();
+    if (Roles.Selection.CurrentRow() >= 0)
+        Roles.Selection.SetDropHighlight(Roles.Selection.CurrentRow());
     return true;
 }
 
@@ -152,7 +154,7 @@ bool TQuorvaneShortCut::AnyEntryFocused() {
 void TQuorvaneShortCut::BrowseHistory(TKey key, bool alt, bool ctrl) {
     IEntry& entry = EntryInUse();
     // In a memo the plain arrows move the caret; only Alt with them browses.
-    const bool acts = (alt && !ctrl) || (!alt && !ctrl && !Host.MultiLineMessages());
+    const bool acts = (alt && !ctrl) || (!alt && !ctrl && !Roles.Windows.MultiLineMessages());
     if (!acts)
         return;
     const std::string shown =
@@ -189,7 +191,7 @@ bool TQuorvaneShortCut::SendEntryText(bool alt, bool ctrl, bool& handled) {
 }
 
 void TQuorvaneShortCut::MessageKeys(TKey key) {
-    if (List.Empty() || !Host.MessageWindowActive() || Form.ViewMode != MessageViewMode)
+    if (List.Empty() || !Roles.Windows.MessageWindowActive() || Form.ViewMode != MessageViewMode)
         return;
     switch (key) {
     case TKey::Delete:

@@ -3,11 +3,11 @@
 // comes here, in the order the steps below test them.
 
 #include "comm/messages/IMessageWindows.h"
-#include "comm/messages/IShortCutHost.h"
 #include "comm/messages/TChatCommands.h"
 #include "comm/messages/TEntryHistory.h"
 #include "comm/messages/TMessageList.h"
 #include "comm/messages/TQVMessageFormModel.h"
+#include "comm/messages/TShortCutRoles.h"
 
 namespace qv {
 
@@ -37,7 +37,7 @@ enum class TKey {
 
 class TQuorvaneShortCut {
 public:
-    TQuorvaneShortCut(IShortCutHost& host, IMainWindowPort& mainWindow, IMessageWindow& window,
+    TQuorvaneShortCut(TShortCutRoles roles, IMainWindowPort& mainWindow, IMessageWindow& window,
                       TQVMessageFormModel& form, TMessageList& list, TEntryHistory& history,
                       TChatCommands& commands);
 
@@ -61,7 +61,7 @@ private:
     bool SendEntryText(bool alt, bool ctrl, bool& handled);
     void MessageKeys(TKey key);
 
-    IShortCutHost& Host;
+    TShortCutRoles Roles;
     IMainWindowPort& Main;
     IMessageWindow& Window;
     TQVMessageFormModel& Form;

@@ -4,7 +4,7 @@
 
 #include "comm/messages/IMessageWindows.h"
 #include "comm/messages/IMessagesHost.h"
-#include "comm/messages/IShortCutHost.h"
+#include "comm/messages/IShortCutRoles.h"
 #include "comm/messages/TTextEntry.h"
 #include "settings/TMessageLog.h"
 
@@ -15,7 +15,12 @@
 
 namespace qv::test {
 
-struct FakeHost : IMessagesHost, IShortCutHost {
+struct FakeHost : IMessagesHost,
+                  IHeldKeys,
+                  IUserTicks,
+                  IUserListSelection,
+                  IWindowControls,
+                  ISoundControls {
     // IMessagesHost
     void SendTo(const std::string& a, std::string_view d) override { Sent.emplace_back(a, d); }
     void SendToAll(std::string_view d) override { Broadcast.emplace_back(d); }
@@ -52,7 +57,7 @@ struct FakeHost : IMessagesHost, IShortCutHost {
     std::string ReceiveMessageText() const override { return ReceiveText; }
     std::tm Now() const override { return Clock; }
 
-    // IShortCutHost
+    // The roles of the key handling
     bool AltDown() const override { return Alt; }
     bool CtrlDown() const override { return Ctrl; }
     bool AboutBoxOpen() const override { return AboutOpen; }

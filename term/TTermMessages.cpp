@@ -118,11 +118,7 @@ int TTermMessages::RowCount() const {
 }
 
 void TTermMessages::ToggleRowCheck(int row) {
-    const bool checked = !Man.UserList.Row(row).Checked;
-    Man.UserList.SetChecked(row, checked);
-    auto it = Man.Users.find(Man.UserList.Row(row).Address);
-    if (it != Man.Users.end())
-        it->second.Checked = checked;
+    Man.UserList.SetChecked(row, !Man.UserList.Row(row).Checked);
 }
 
 std::vector<std::string> TTermMessages::CheckedAddresses() const {

@@ -72,34 +72,26 @@ const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
 
 // The list rows as the selection rule sees them: the model keeps icons,
 // check marks and the current row; the widget knows which row is selected.
-class TRowsAdapter : public IUserListRows {
+class TRowsAdapter final : public TModelListRows {
 public:
-    TRowsAdapter(TUserListModel& model, QListWidget& list) : Model(model), List(list) {}
-    int RowCount() const override { return Model.Count(); }
-    std::string RowAddress(int row) const override { return Model.Row(row).Address; }
-    int RowImage(int row) const override { return Model.Row(row).Icon; }
-    void SetRowImage(int row, int image) override { Model.SetIcon(row, image); }
-    bool RowChecked(int row) const override { return Model.Row(row).Checked; }
+    TRowsAdapter(TUserListModel& model, QListWidget& list) : TModelListRows(model), Widget(list) {}
     int SelectedRow() const override {
-        QListWidgetItem* item = List.currentItem();
-        return item && item->isSelected() ? List.row(item) : -1;
+        QListWidgetItem* item = Widget.currentItem();
+        return item && item->isSelected() ? Widget.row(item) : -1;
     }
-    int CurrentRow() const override { return Model.CurrentRow(); }
-    void SetCurrentRow(int row) override { Model.SetCurrentRow(row); }
     void ShowRefusedSelection(int selectedRow, int currentRow) override {
-        Model.SetSelected(selectedRow, false);
-        if (QListWidgetItem* item = List.item(selectedRow))
+        List.SetSelected(selectedRow, false);
+        if (QListWidgetItem* item = Widget.item(selectedRow))
             item->setSelected(false);
         if (currentRow >= 0) {
-            Model.SetSelected(currentRow, true);
-            Model.SetDropTarget(currentRow, true);
-            List.setCurrentRow(currentRow, QItemSelectionModel::ClearAndSelect);
+            List.SetSelected(currentRow, true);
+            List.SetDropTarget(currentRow, true);
+            Widget.setCurrentRow(currentRow, QItemSelectionModel::ClearAndSelect);
         }
     }
 
 private:
-    TUserListModel& Model;
-    QListWidget& List;
+    QListWidget& Widget;
 };
 
 // Hot tracking: the row under the pointer is underlined, like a link.
@@ -635,8 +627,8 @@ void TQuorvaneMainForm::OnCleared() {
 
 void TQuorvaneMainForm::SyncListSelection() {
     TRowsAdapter rows(Man.UserList, *MyListView);
-    TManUserFlags users(Man);
-    TListSelection::SyncListSelection(rows, users, Man.ManagerState);
+    TManAddresseeRow addressee(Man);
+    TListSelection::SyncListSelection(rows, addressee, Man.ManagerState);
 }
 
 bool TQuorvaneMainForm::ShowHint(const QPoint& position) {

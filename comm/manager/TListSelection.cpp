@@ -11,7 +11,7 @@ void TListSelection::MoveHighlight(IUserListRows& rows, int from, int to) {
         rows.SetRowImage(to, rows.RowImage(to) + HighlightOffset);
 }
 
-void TListSelection::SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users,
+void TListSelection::SyncListSelection(IUserListRows& rows, IAddresseeRow& addressee,
                                        uint8_t managerState) {
     const int selected = rows.SelectedRow();
     const int current = rows.CurrentRow();
@@ -22,19 +22,10 @@ void TListSelection::SyncListSelection(IUserListRows& rows, IUserSelectionFlags&
             return;
         }
         MoveHighlight(rows, current, selected);
-        users.SetAddresseeListIndex(selected);
+        addressee.SetAddresseeListIndex(selected);
     }
-    if (selected >= 0) {
-        if (current >= 0 && users.HasUser(rows.RowAddress(current)))
-            users.SetUserSelected(rows.RowAddress(current), false);
-        const std::string address = rows.RowAddress(selected);
-        if (users.HasUser(address))
-            users.SetUserSelected(address, true);
+    // The rows hold the ticks and the current row; nothing else keeps a
+    // copy to bring in step.
+    if (selected >= 0)
         rows.SetCurrentRow(selected);
-    }
-    for (int row = 0; row < rows.RowCount(); ++row) {
-        const std::string address = rows.RowAddress(row);
-        if (users.HasUser(address))
-            users.SetUserChecked(address, rows.RowChecked(row));
-    }
 }

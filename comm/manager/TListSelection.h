@@ -11,7 +11,6 @@ public:
     virtual std::string RowAddress(int row) const = 0;
     virtual int RowImage(int row) const = 0;
     virtual void SetRowImage(int row, int image) = 0;
-    virtual bool RowChecked(int row) const = 0;
     virtual int SelectedRow() const = 0; // -1 when none
     // The row of the current addressee, kept by the list model so that it
     // follows its peer when rows are sorted or inserted.
@@ -22,13 +21,10 @@ public:
     virtual void ShowRefusedSelection(int selectedRow, int currentRow) = 0;
 };
 
-// The per-peer flags that follow the list.
-class IUserSelectionFlags {
+// Where the addressee's row is kept beside the list.
+class IAddresseeRow {
 public:
-    virtual ~IUserSelectionFlags() = default;
-    virtual bool HasUser(const std::string& address) const = 0;
-    virtual void SetUserSelected(const std::string& address, bool selected) = 0;
-    virtual void SetUserChecked(const std::string& address, bool checked) = 0;
+    virtual ~IAddresseeRow() = default;
     virtual void SetAddresseeListIndex(int row) = 0;
 };
 
@@ -37,7 +33,7 @@ class TListSelection {
 public:
     static constexpr int HighlightOffset = 12;
 
-    static void SyncListSelection(IUserListRows& rows, IUserSelectionFlags& users,
+    static void SyncListSelection(IUserListRows& rows, IAddresseeRow& addressee,
                                   uint8_t managerState);
 
 private:

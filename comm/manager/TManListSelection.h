@@ -1,31 +1,46 @@
-// The list selection rule run on the manager's own user list and registry,
-// so that a click in any front end moves the highlight, the Selected and
-// Checked flags and the current row in one place.
+// The list selection rule run on the manager's own user list, so that a
+// click in any front end moves the highlight, the current row and the
+// addressee's row in one place.
 #pragma once
 
 #include "comm/manager/TListSelection.h"
+#include "comm/manager/TUserListModel.h"
 
 class TQVMan;
 
-// The selection rule's flags kept where they live: the registry's Selected
-// and Checked flags and the partner's row. Every front end's list uses it.
-class TManUserFlags final : public IUserSelectionFlags {
+// The addressee's row kept where it lives, in the manager's addressee.
+class TManAddresseeRow final : public IAddresseeRow {
 public:
-    explicit TManUserFlags(TQVMan& man) : Man(man) {}
-    bool HasUser(const std::string& address) const override;
-    void SetUserSelected(const std::string& address, bool selected) override;
-    void SetUserChecked(const std::string& address, bool checked) override;
+    explicit TManAddresseeRow(TQVMan& man) : Man(man) {}
     void SetAddresseeListIndex(int row) override;
 
 private:
     TQVMan& Man;
 };
 
+// The rows of the list model as the selection rule sees them. A front end
+// whose widget knows the selection itself overrides the last two.
+class TModelListRows : public IUserListRows {
+public:
+    explicit TModelListRows(TUserListModel& list) : List(list) {}
+    int RowCount() const override { return List.Count(); }
+    std::string RowAddress(int row) const override { return List.Row(row).Address; }
+    int RowImage(int row) const override { return List.Row(row).Icon; }
+    void SetRowImage(int row, int image) override { List.SetIcon(row, image); }
+    int CurrentRow() const override { return List.CurrentRow(); }
+    void SetCurrentRow(int row) override { List.SetCurrentRow(row); }
+    int SelectedRow() const override;
+    void ShowRefusedSelection(int selectedRow, int currentRow) override;
+
+protected:
+    TUserListModel& List;
+};
+
 class TManListSelection {
 public:
     explicit TManListSelection(TQVMan& man) : Man(man) {}
-    // After a click or a key release in the list: the rows' Selected flags
-    // and check boxes are what the user left there.
+    // After a click or a key release in the list: the current row follows
+    // the row the user selected.
     void SyncListSelection();
 
 private:

@@ -172,6 +172,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         u.VersionNumbers = packet->VersionNumbers;
         u.VersionSuffix = packet->VersionSuffix;
         Users.emplace(address, std::move(u));
+        UserList.TakeKeptMarks(address); // a peer met anew starts unticked
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
         return;
@@ -180,8 +181,9 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
     if (user.Stale) {
         user.Stale = false;
         int row = AddRowFor(*packet, address);
-        UserList.SetChecked(row, user.Checked);
-        if (user.Selected && row >= 0) {
+        const TUserListModel::TKeptMarks marks = UserList.TakeKeptMarks(address);
+        UserList.SetChecked(row, marks.Checked);
+        if (marks.Current && row >= 0) {
             int icon = UserList.Row(row).Icon;
             if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
                 UserList.SetIcon(row, icon + PeerIcons::HighlightOffset);
@@ -351,6 +353,8 @@ void TQVMan::PurgeStale() {
         ResetPeerLink(address);
         Users.erase(address);
     }
+    // Every peer that answered has taken its marks back; the rest are gone.
+    UserList.ForgetKeptMarks();
 }
 
 void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,

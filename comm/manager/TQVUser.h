@@ -19,8 +19,6 @@ struct TQVUser {
     uint8_t OsPlatform = 0;
     std::array<uint8_t, 4> VersionNumbers{};
     char VersionSuffix = ' ';
-    bool Checked = false;
-    bool Selected = false;
     bool Stale = false;
 };
 

@@ -113,6 +113,13 @@ void TUserListModel::RemoveRow(int index) {
 }
 
 void TUserListModel::Clear() {
+    ForEachRow([this](const TUserListRow& row) {
+        const TKeptMarks marks{row.Checked, row.Id == CurrentId};
+        if (marks.Checked || marks.Current)
+            Kept[row.Address] = marks;
+        else
+            Kept.erase(row.Address);
+    });
     Rows.Clear();
     ByAddress.clear();
     ByCaption.clear();
@@ -205,4 +212,23 @@ int TUserListModel::CurrentRow() const {
 void TUserListModel::SetCurrentRow(int index) {
     TNode* node = NodeAt(index);
     CurrentId = node ? node->Row.Id : 0;
+}
+
+bool TUserListModel::IsChecked(const std::string& address) const {
+    const int row = FindByAddress(address);
+    return row >= 0 && Row(row).Checked;
+}
+
+bool TUserListModel::IsCurrent(const std::string& address) const {
+    const int row = FindByAddress(address);
+    return row >= 0 && row == CurrentRow();
+}
+
+TUserListModel::TKeptMarks TUserListModel::TakeKeptMarks(const std::string& address) {
+    auto it = Kept.find(address);
+    if (it == Kept.end())
+        return {};
+    const TKeptMarks marks = it->second;
+    Kept.erase(it);
+    return marks;
 }

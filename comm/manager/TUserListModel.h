@@ -56,6 +56,21 @@ public:
     int CurrentRow() const;
     void SetCurrentRow(int index);
     void ClearCurrentRow() { CurrentId = 0; }
+    // Whether the row of this address is ticked, or is the current row.
+    bool IsChecked(const std::string& address) const;
+    bool IsCurrent(const std::string& address) const;
+
+    // The list is the one record of a row's tick and of the current row. A
+    // refresh empties it while the registry keeps its peers: Clear keeps
+    // the marks of the rows it removes, and a peer that answers again takes
+    // its marks back. The marks of peers that never answer are forgotten
+    // when they are purged.
+    struct TKeptMarks {
+        bool Checked = false;
+        bool Current = false;
+    };
+    TKeptMarks TakeKeptMarks(const std::string& address);
+    void ForgetKeptMarks() { Kept.clear(); }
 
     // Captions compare without regard to letter case (Latin and Cyrillic
     // in Windows-1251), the way the list control orders them.
@@ -81,4 +96,5 @@ private:
     IUserListObserver* Observer = nullptr;
     uint64_t NextId = 1;
     uint64_t CurrentId = 0;
+    std::unordered_map<std::string, TKeptMarks> Kept;
 };

@@ -41,17 +41,11 @@ void TQVTalk::MoveHighlightTo(int row) {
         int icon = list.Row(previous).Icon;
         if (PeerIcons::IsHighlighted(icon))
             list.SetIcon(previous, icon - PeerIcons::HighlightOffset);
-        auto it = man.Users.find(list.Row(previous).Address);
-        if (it != man.Users.end())
-            it->second.Selected = false;
     }
     int icon = list.Row(row).Icon;
     if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
         list.SetIcon(row, icon + PeerIcons::HighlightOffset);
     list.SetCurrentRow(row);
-    auto it = man.Users.find(list.Row(row).Address);
-    if (it != man.Users.end())
-        it->second.Selected = true;
     man.Addressee.PartnerRow = row;
 }
 

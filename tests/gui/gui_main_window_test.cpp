@@ -91,7 +91,7 @@ TEST_F(GuiMainWindow, ThreePeersShowSortedWithTheirPictures) {
 TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(1);
     EXPECT_EQ(Man->UserList.Row(1).Icon, 14);
-    EXPECT_TRUE(Man->Users["10.0.0.3"].Selected);
+    EXPECT_TRUE(Man->UserList.IsCurrent("10.0.0.3"));
     EXPECT_EQ(Pixels(Row(1)->icon()), Pixels(TQVArtwork::ListImage(14)));
 
     ClickRow(2);
@@ -103,7 +103,7 @@ TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(0);
     EXPECT_EQ(Man->UserList.CurrentRow(), 2);
     EXPECT_EQ(Man->UserList.Row(0).Icon, 1);
-    EXPECT_FALSE(Man->Users["10.0.0.4"].Selected);
+    EXPECT_FALSE(Man->UserList.IsCurrent("10.0.0.4"));
 }
 
 TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
@@ -120,7 +120,7 @@ TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
 
 TEST_F(GuiMainWindow, CheckBoxReachesThePeerInTheSameClick) {
     Row(2)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(Man->Users["10.0.0.2"].Checked);
+    EXPECT_TRUE(Man->UserList.IsChecked("10.0.0.2"));
     EXPECT_TRUE(Man->UserList.Row(2).Checked);
 }
 

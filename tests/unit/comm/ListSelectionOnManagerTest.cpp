@@ -27,9 +27,9 @@ TEST_F(ListSelectionOnManager, SelectingMovesHighlightFlagAndCurrentRow) {
     Click(1);
     EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
     EXPECT_EQ(Man.UserList.Row(1).Icon, 12);
-    EXPECT_FALSE(Man.Users.at("10.0.0.1").Selected);
-    EXPECT_TRUE(Man.Users.at("10.0.0.2").Selected);
-    EXPECT_TRUE(Man.Users.at("10.0.0.2").Checked);
+    EXPECT_FALSE(Man.UserList.IsCurrent("10.0.0.1"));
+    EXPECT_TRUE(Man.UserList.IsCurrent("10.0.0.2"));
+    EXPECT_TRUE(Man.UserList.IsChecked("10.0.0.2"));
     EXPECT_EQ(Man.UserList.CurrentRow(), 1);
     EXPECT_EQ(Man.Addressee.PartnerRow, 1);
 }

@@ -121,8 +121,8 @@ TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
 TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.Users.at("10.0.0.2").Checked = true;
-    Man.Users.at("10.0.0.2").Selected = true;
+    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
+    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.2"));
     TakeSent();
     Man.RefreshUserList();
     EXPECT_EQ(Man.UserList.Count(), 0);
@@ -329,13 +329,35 @@ TEST_F(ManFixture, PartnerRowKeepsNamingThePartnersRowAsRowsMove) {
     // A refresh empties the list; the selected user answering is the
     // addressee again.
     Hello("10.0.0.5", "m");
-    Man.Users.at("10.0.0.5").Selected = true;
+    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.5"));
     Man.RefreshUserList();
     EXPECT_EQ(Man.Addressee.PartnerRow, -1);
     Hello("10.0.0.1", "a");
     Hello("10.0.0.5", "m");
     EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList.FindByAddress("10.0.0.5"));
     EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+}
+
+TEST_F(ManFixture, MarksOutlastRepeatedRefreshesButNotThePurge) {
+    Hello("10.0.0.2", "bob");
+    Hello("10.0.0.3", "carol");
+    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
+    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.3"), true);
+    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.3"));
+    Man.RefreshUserList();
+    Man.RefreshUserList(); // bob and carol have not answered the first one yet
+    Hello("10.0.0.3", "carol");
+    EXPECT_TRUE(Man.UserList.IsChecked("10.0.0.3"));
+    EXPECT_TRUE(Man.UserList.IsCurrent("10.0.0.3"));
+    while (!Man.TickPurge()) {
+    }
+    ASSERT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    // Purged, bob is a new peer when he comes back: no tick of old.
+    Hello("10.0.0.2", "bob");
+    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
+    Man.RefreshUserList();
+    Hello("10.0.0.2", "bob");
+    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
 }
 
 TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {

@@ -20,7 +20,6 @@ struct FakeRows : IUserListRows {
     std::string RowAddress(int row) const override { return Rows[row].Address; }
     int RowImage(int row) const override { return Rows[row].Image; }
     void SetRowImage(int row, int image) override { Rows[row].Image = image; }
-    bool RowChecked(int row) const override { return Rows[row].Checked; }
     int SelectedRow() const override { return Selected; }
     void ShowRefusedSelection(int, int) override { ++Refused; }
     int CurrentRow() const override {
@@ -32,25 +31,16 @@ struct FakeRows : IUserListRows {
     void SetCurrentRow(int row) override { Current = Rows[row].Address; }
 };
 
-struct FakeUsers : IUserSelectionFlags {
-    struct Flags {
-        bool Selected = false;
-        bool Checked = false;
-    };
-    std::map<std::string, Flags> Users;
+struct FakeAddressee : IAddresseeRow {
     int AddresseeIndex = -1;
-    bool HasUser(const std::string& a) const override { return Users.count(a) != 0; }
-    void SetUserSelected(const std::string& a, bool s) override { Users.at(a).Selected = s; }
-    void SetUserChecked(const std::string& a, bool c) override { Users.at(a).Checked = c; }
     void SetAddresseeListIndex(int row) override { AddresseeIndex = row; }
 };
 
 struct Fixture : ::testing::Test {
     FakeRows Rows;
-    FakeUsers Users;
+    FakeAddressee Users;
     void SetUp() override {
         Rows.Rows = {{"10.0.0.1", 0}, {"10.0.0.2", 0}};
-        Users.Users = {{"10.0.0.1", {}}, {"10.0.0.2", {}}};
         Rows.Selected = 0;
         TListSelection::SyncListSelection(Rows, Users, 255); // A becomes current
     }
@@ -65,13 +55,13 @@ TEST_F(UiListSelection, SelectingAnotherRowMovesHighlightAndFlags) {
     TListSelection::SyncListSelection(Rows, Users, 255);
     EXPECT_EQ(Rows.Rows[0].Image, 0);
     EXPECT_EQ(Rows.Rows[1].Image, 12);
-    EXPECT_FALSE(Users.Users["10.0.0.1"].Selected);
-    EXPECT_TRUE(Users.Users["10.0.0.2"].Selected);
+    EXPECT_NE(Rows.Current, "10.0.0.1");
+    EXPECT_EQ(Rows.Current, "10.0.0.2");
     EXPECT_EQ(Rows.CurrentRow(), 1);
     EXPECT_EQ(Users.AddresseeIndex, 1);
 }
 
-TEST_F(UiListSelection, RefusedWhileTalkingButCheckBoxesStillFollow) {
+TEST_F(UiListSelection, RefusedWhileTalkingButNotWhileRinging) {
     Rows.Selected = 1;
     Rows.Rows[1].Checked = true;
     TListSelection::SyncListSelection(Rows, Users, 6);
@@ -79,29 +69,25 @@ TEST_F(UiListSelection, RefusedWhileTalkingButCheckBoxesStillFollow) {
     EXPECT_EQ(Rows.Rows[0].Image, 12);
     EXPECT_EQ(Rows.Rows[1].Image, 0);
     EXPECT_EQ(Rows.CurrentRow(), 0);
-    EXPECT_TRUE(Users.Users["10.0.0.1"].Selected);
-    // A refused change returns before the check boxes are read.
-    EXPECT_FALSE(Users.Users["10.0.0.2"].Checked);
+    EXPECT_EQ(Rows.Current, "10.0.0.1");
 
     // Ringing or busy do not hold the addressee.
     TListSelection::SyncListSelection(Rows, Users, 2);
     EXPECT_EQ(Rows.CurrentRow(), 1);
-    EXPECT_TRUE(Users.Users["10.0.0.2"].Checked);
 }
 
-TEST_F(UiListSelection, HighlightFollowsItsPeerAndUnknownRowsChangeNoUser) {
+TEST_F(UiListSelection, HighlightFollowsItsPeerAndReachesUnknownRows) {
     // A new peer sorted in front shifts the rows; the highlight stays on A.
     Rows.Rows.insert(Rows.Rows.begin(), FakeRow{"10.0.0.9", 0});
-    Users.Users["10.0.0.9"] = {};
     Rows.Selected = 1;
     TListSelection::SyncListSelection(Rows, Users, 255);
     EXPECT_EQ(Rows.Rows[1].Image, 12);
     EXPECT_EQ(Rows.Rows[0].Image, 0);
 
-    // A row whose peer left the registry changes no user but still highlights.
+    // A row whose peer left the registry still highlights.
     Rows.Rows.push_back({"10.0.0.77", 2});
     Rows.Selected = 3;
     TListSelection::SyncListSelection(Rows, Users, 255);
     EXPECT_EQ(Rows.Rows[3].Image, 14);
-    EXPECT_FALSE(Users.Users["10.0.0.1"].Selected);
+    EXPECT_NE(Rows.Current, "10.0.0.1");
 }

@@ -6,9 +6,8 @@
 
 TDirectSound::~TDirectSound() {
     StopAllMemberStreams();
-    for (SLOT& s : Slots)
-        if (s.Thread.joinable())
-            s.Thread.detach(); // blocked in a receive nobody will wake; it owns its copies
+    for (uint8_t i = 0; i < SlotCount; ++i)
+        WaitMemberStream(i);
     MixerStop = true;
     if (Mixer.joinable())
         Mixer.join();
@@ -142,11 +141,19 @@ void TDirectSound::StopAllMemberStreams() {
 void TDirectSound::WaitMemberStream(uint8_t slot) {
     if (slot >= SlotCount)
         return;
-    while (SlotStop[slot])
+    // A slot thread sees its stop within a wait step and its 100 ms pause;
+    // one stuck past the limit is left behind, never waited for forever.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitMs);
+    while (SlotStop[slot] && Slots[slot].Thread.joinable() &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A slot still playing was not asked to stop: it is not waited for.
-    if (!SlotActive[slot] && Slots[slot].Thread.joinable())
-        Slots[slot].Thread.join();
+    if (!SlotActive[slot] && Slots[slot].Thread.joinable()) {
+        if (SlotStop[slot])
+            Slots[slot].Thread.detach();
+        else
+            Slots[slot].Thread.join();
+    }
 }
 
 void TDirectSound::WaitMemberStreams() {

@@ -17,6 +17,7 @@
 class TDirectSound {
 public:
     static constexpr int SlotCount = 10;
+    static constexpr unsigned StopWaitMs = 10000;
     // Leaves one decoded block of the slot's member in the buffer.
     using MemberCallback = std::function<void(uint8_t* block, uint32_t length, uint8_t slot)>;
 

@@ -22,4 +22,8 @@ public:
     virtual uint8_t VoiceBaffle() const = 0;
     virtual void SetOutLevel(uint8_t level) = 0;
     virtual void SetInLevel(uint8_t level) = 0;
+    // A datagram of the stream came from its peer (slot -1: talk or radio,
+    // else the conference slot). Runs on the audio thread, once per
+    // datagram: keep it to setting a flag or a time.
+    virtual void VoiceHeard(int /*slot*/) {}
 };

@@ -5,7 +5,9 @@
 #include "sound/SampleWidth.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,9 +60,61 @@ void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         endpoint->SendTo(Context.PartnerAddress(), datagram, size);
 }
 
-void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* block, uint32_t length,
-                             bool talkFilter) {
+TSound::FillCallback TVoiceHandlers::Play() {
+    auto playout = std::make_shared<TVoicePlayout>(Sound.PlayFormat, Sound.BlockSize);
+    playout->OnDatagram = [this] { Context.VoiceHeard(-1); };
+    {
+        std::lock_guard g(Lock);
+        Latest = playout;
+    }
+    return [this, playout](uint8_t* b, uint32_t capacity) {
+        return PlayBlockHandler(*playout, b, capacity);
+    };
+}
+
+std::shared_ptr<const TVoicePlayout> TVoiceHandlers::LastPlayout() {
+    std::lock_guard g(Lock);
+    return Latest;
+}
+
+void TVoiceHandlers::Heard(uint8_t* block, uint32_t length) {
+    Context.SetInLevel(Level(block, length, Sound.Is16Bit));
+    const uint8_t baffle = Context.VoiceBaffle();
+    if (!Sound.Is16Bit && baffle != 0)
+        ApplyVoiceBaffle(block, length, baffle);
+}
+
+uint32_t TVoiceHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block,
+                                          uint32_t capacity) {
+    // In a call only the partner is heard; a listener hears any speaker.
+    TVoicePlayout::Accept accept;
+    if (Context.State() == ManagerState::Talking) {
+        const uint32_t partner = AddressOf(Context.PartnerAddress());
+        accept = [partner](uint32_t sender) { return sender == partner; };
+    }
+    const uint32_t n = playout.Fill(block, capacity, Context.VoiceEndpoint(), Sound.Decoder.get(),
+                                    accept, [this] { return Sound.BaseSound.PlayStop.load(); });
+    if (n > 0)
+        Heard(block, n);
+    return n;
+}
+
+void TVoiceHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
+    TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
+    TUDPServer* endpoint = Context.MemberEndpoint(slot);
     const bool wide = Sound.Is16Bit;
+    auto stopped = [&] {
+        return slot >= TDirectSound::SlotCount || Sound.DirectSound.SlotStop[slot];
+    };
+    // Waits in short steps, so that a stop never needs a datagram.
+    int ready = 0;
+    while (!stopped() && (ready = endpoint ? endpoint->WaitReadable(20) : -1) == 0) {
+    }
+    if (ready <= 0) {
+        if (ready < 0 && !stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return;
+    }
     std::vector<uint8_t> coded;
     uint8_t* target = block;
     size_t size = length;
@@ -70,43 +124,19 @@ void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* blo
         target = coded.data();
         size = coded.size();
     }
-    if (endpoint) {
-        const uint32_t partner = talkFilter ? AddressOf(Context.PartnerAddress()) : 0;
-        const uint32_t loopback = htonl(INADDR_LOOPBACK);
-        for (;;) {
-            uint32_t sender = 0;
-            // A closed endpoint fails at once: give up the block, do not spin.
-            if (endpoint->ReceiveRaw(&sender, target, size) < 0)
-                break;
-            // In a call only the partner is heard; 127.0.0.1 is the wake-up.
-            if (!talkFilter || sender == partner || sender == loopback)
-                break;
+    // Everything that waits is decoded in order (the decoder follows the
+    // encoder); the newest block is the one played, so no queue builds up.
+    uint32_t sender = 0;
+    for (int got; (got = endpoint->ReceiveRawNow(&sender, target, size)) >= 0;) {
+        Context.VoiceHeard(slot);
+        if (!decoder && static_cast<size_t>(got) < size)
+            std::memset(block + got, wide ? 0 : 128, size - got);
+        if (decoder) {
+            if (wide)
+                decoder->Decode16(reinterpret_cast<int16_t*>(block), coded.data());
+            else
+                decoder->Decode8(block, coded.data());
         }
-    } else if (!decoder) {
-        std::memset(block, wide ? 0 : 128, length);
     }
-    if (decoder) {
-        if (wide)
-            decoder->Decode16(reinterpret_cast<int16_t*>(block), coded.data());
-        else
-            decoder->Decode8(block, coded.data());
-    }
-}
-
-void TVoiceHandlers::PlayBlockHandler(uint8_t* block, uint32_t length) {
-    Receive(Context.VoiceEndpoint(), Sound.Decoder.get(), block, length,
-            Context.State() == ManagerState::Talking);
-    Context.SetInLevel(Level(block, length, Sound.Is16Bit));
-    const uint8_t baffle = Context.VoiceBaffle();
-    if (!Sound.Is16Bit && baffle != 0)
-        ApplyVoiceBaffle(block, length, baffle);
-}
-
-void TVoiceHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
-    TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
-    Receive(Context.MemberEndpoint(slot), decoder, block, length, false);
-    Context.SetInLevel(Level(block, length, Sound.Is16Bit));
-    const uint8_t baffle = Context.VoiceBaffle();
-    if (!Sound.Is16Bit && baffle != 0)
-        ApplyVoiceBaffle(block, length, baffle);
+    Heard(block, length);
 }

@@ -101,10 +101,8 @@ void TQVConference::Leave(bool announce) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     const bool owner = Voice.State() == MS::ConferenceOwner;
+    // The slot threads wait for datagrams in short steps: no wake-up needed.
     Voice.Engine.StopAllMemberStreams();
-    for (int i = 0; i < TVoiceLink::SlotCount; ++i)
-        if (a.SlotUsed[i])
-            TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
     Voice.Engine.WaitMemberStreams();
     if (Voice.Engine.CaptureRunning())
         Voice.StopCapturing();
@@ -240,7 +238,6 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
         (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
         return;
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
-    TVoiceLink::WakeUp(Voice.MemberEndpoint(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
     a.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);

@@ -27,7 +27,7 @@ void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
 }
 
 void TSoundVoiceEngine::StartPlayStream() {
-    Sound.StartPlayStream(Handlers.Play());
+    Sound.StartFillStream(Handlers.Play());
 }
 
 void TSoundVoiceEngine::StartCaptureStream() {

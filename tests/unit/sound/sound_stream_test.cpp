@@ -154,7 +154,7 @@ TEST_F(Streams, AStopAsAStreamEndsByItselfDoesNotEndTheNextOne) {
         void (TSound::*StartThread)(std::function<std::string()>);
         void (TSound::*StartStream)(TSound::BlockCallback);
         void (TSound::*Stop)();
-        void (TSound::*Wait)();
+        bool (TSound::*Wait)();
     } cases[] = {
         {"play", &TSound::StartPlayThread, &TSound::StartPlayStream, &TSound::StopPlay,
          &TSound::WaitPlayStopped},

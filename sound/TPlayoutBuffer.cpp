@@ -102,10 +102,16 @@ size_t TPlayoutBuffer::Trim(int16_t* out, Time now) {
         !Arrivals.empty() &&
         now - Arrivals.front().At >= std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double, std::milli>(CalmMs * 0.9));
+    // A link that jitters keeps the room it needs: the delay is given back
+    // only beyond half the spread of the recent spare times.
+    double most = -1e9;
+    for (const TArrival& a : Arrivals)
+        most = std::max(most, a.SpareMs);
     const double excess = MinSpareMs() - SafetyMs;
+    const double hysteresis = std::max(HysteresisMs, 0.5 * (most - MinSpareMs()));
     const size_t n = BlockFrames;
     const size_t window = Concealer.MinPitch() * 2;
-    if (!calmFor || excess <= HysteresisMs || n < window + Concealer.MaxPitch() + 1)
+    if (!calmFor || excess <= hysteresis || n < window + Concealer.MaxPitch() + 1)
         return 0;
     const int16_t* x = Fifo.data() + Head;
     const size_t lag = Concealer.FindPitch(x, n);

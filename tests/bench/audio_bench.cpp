@@ -101,7 +101,9 @@ void Play(benchmark::State& state) {
     ctx.Endpoint = &endpoint;
     TVoiceHandlers encode(sender, senderCtx), handlers(sound, ctx);
     const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 2);
-    std::vector<uint8_t> block(sound.BlockSize), in(sound.BlockSize);
+    // The playout of one stream: receive, decode, queue and hand over.
+    TSound::FillCallback fill = handlers.Play();
+    std::vector<uint8_t> block(2 * sound.BlockSize), in(sound.BlockSize);
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,7 +111,7 @@ void Play(benchmark::State& state) {
         encode.CaptureBlockHandler(in.data(), sound.BlockSize);
         state.ResumeTiming();
         const double before = ThreadCpu();
-        handlers.PlayBlockHandler(block.data(), sound.BlockSize);
+        fill(block.data(), static_cast<uint32_t>(block.size()));
         cpu += ThreadCpu() - before;
         benchmark::DoNotOptimize(block.data());
     }

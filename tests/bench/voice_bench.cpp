@@ -307,6 +307,9 @@ void BM_CallDelay(benchmark::State& state) {
     a->Voice->Talk.SelectRow(0);
     a->Voice->Talk.TalkToggle();
     Pump(peers, [&] { return b->Man.ManagerState == ManagerState::Ringing; });
+    // The call rings for a while, as a person takes a moment to answer: the
+    // caller's microphone is open (paused) all that time.
+    PumpFor(peers, std::chrono::milliseconds(2000));
     b->Voice->Talk.TalkToggle();
     Pump(peers, [&] { return b->Engine->PlayRunning(); });
     // Each direction: where the speaker's signal appears in the listener's

@@ -135,7 +135,9 @@ void TLossConcealer::Conceal(int16_t* frames, size_t count) {
 }
 
 void TLossConcealer::Receive(int16_t* frames, size_t count) {
-    if (Erased > 0 && count > 0) {
+    if (count == 0)
+        return; // nothing came: a gap goes on
+    if (Erased > 0) {
         const size_t tenMs = SampleRate / 100;
         const size_t extra = Erased > tenMs ? (Erased - tenMs + tenMs - 1) / tenMs : 0;
         const size_t fadeMs = std::min<size_t>(4 + 4 * extra, 10);

@@ -101,42 +101,42 @@ uint32_t TVoiceHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block
 
 void TVoiceHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
     TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
-    TUDPServer* endpoint = Context.MemberEndpoint(slot);
     const bool wide = Sound.Is16Bit;
-    auto stopped = [&] {
-        return slot >= TDirectSound::SlotCount || Sound.DirectSound.SlotStop[slot];
+    const auto stopped = [&] {
+        return slot >= TDirectSound::SlotCount || Sound.DirectSound.SlotStop[slot] != 0;
     };
-    // Waits in short steps, so that a stop never needs a datagram.
-    int ready = 0;
-    while (!stopped() && (ready = endpoint ? endpoint->WaitReadable(20) : -1) == 0) {
-    }
-    if (ready <= 0) {
-        if (ready < 0 && !stopped())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return;
-    }
     std::vector<uint8_t> coded;
     uint8_t* target = block;
     size_t size = length;
     if (decoder) {
         decoder->SetBlockSize(length, wide ? 1 : 0);
-        coded.resize(decoder->EncodedSize());
+        coded.assign(decoder->EncodedSize(), 0);
         target = coded.data();
         size = coded.size();
     }
-    // Everything that waits is decoded in order (the decoder follows the
-    // encoder); the newest block is the one played, so no queue builds up.
-    uint32_t sender = 0;
-    for (int got; (got = endpoint->ReceiveRawNow(&sender, target, size)) >= 0;) {
-        Context.VoiceHeard(slot);
-        if (!decoder && static_cast<size_t>(got) < size)
-            std::memset(block + got, wide ? 0 : 128, size - got);
-        if (decoder) {
-            if (wide)
-                decoder->Decode16(reinterpret_cast<int16_t*>(block), coded.data());
-            else
-                decoder->Decode8(block, coded.data());
-        }
+    // One datagram, waited for in short steps, so that a stop never needs
+    // one to arrive. The slot's playout takes it from here.
+    int got = -1;
+    while (!stopped()) {
+        TUDPServer* endpoint = Context.MemberEndpoint(slot);
+        const int ready = endpoint ? endpoint->WaitReadable(20) : -1;
+        if (ready < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        uint32_t sender = 0;
+        if (ready > 0 && (got = endpoint->ReceiveRawNow(&sender, target, size)) >= 0)
+            break;
+    }
+    if (got < 0)
+        return;
+    Context.VoiceHeard(slot);
+    if (decoder) {
+        if (wide)
+            decoder->Decode16(reinterpret_cast<int16_t*>(block), coded.data());
+        else
+            decoder->Decode8(block, coded.data());
+    } else if (static_cast<size_t>(got) < size) {
+        // Only what came is the member's; the rest of the block is silence.
+        std::memset(block + got, wide ? 0 : 128, size - got);
     }
     Heard(block, length);
 }

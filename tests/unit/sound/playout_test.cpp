@@ -247,7 +247,7 @@ TEST(PlayoutBuffer, JitterGrowsTheDelayAndACalmLinkGivesItBack) {
     EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
 }
 
-TEST(PlayoutBuffer, LossIsConcealedAndTheClockKeepsToTheWallClock) {
+TEST(PlayoutBuffer, LossIsConcealedWithoutAddingDelay) {
     Link link(Speech());
     link.Run(0, Delays(250, 5, 2, 0.3, 5));
     const auto& s = link.Buffer.Stats();
@@ -255,6 +255,27 @@ TEST(PlayoutBuffer, LossIsConcealedAndTheClockKeepsToTheWallClock) {
     // Nothing queues up behind the losses: the delay stays where it was.
     EXPECT_LE(link.Buffer.AddedDelayMs(), 30);
     EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
+}
+
+TEST(PlayoutBuffer, APartnerWhoStopsSendingFadesOutAndStopsTheDevice) {
+    Link link(Speech());
+    link.Run(0, Delays(5, 2, 0, 0, 8));
+    // Nothing more comes: the device is handed concealment that fades to
+    // silence, then nothing, until the stream starts again.
+    std::vector<int16_t> piece(link.Buffer.MaxFill());
+    auto t = Time{} + std::chrono::hours(2);
+    size_t handed = 0, quiet = 0;
+    for (size_t n; (n = link.Buffer.Fill(piece.data(), t)) > 0;
+         t += std::chrono::milliseconds(10)) {
+        handed += n;
+        quiet = std::all_of(piece.begin(), piece.begin() + static_cast<long>(n),
+                            [](int16_t v) { return v == 0; })
+                    ? quiet + n
+                    : 0;
+        ASSERT_LT(handed, 8000u) << "the gap never ends";
+    }
+    EXPECT_FALSE(link.Buffer.Active());
+    EXPECT_GE(quiet, handed - 480); // silent from 60 ms on
 }
 
 TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {

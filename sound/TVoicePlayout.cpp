@@ -1,7 +1,5 @@
 #include "sound/TVoicePlayout.h"
 
-#include "net/TUDPServer.h"
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -53,17 +51,16 @@ void TVoicePlayout::Queue(const uint8_t* datagram, int length, TCodec* decoder,
     Playout.Push(Frames.data(), frames, at, Deadline());
 }
 
-void TVoicePlayout::Receive(TUDPServer* endpoint, TCodec* decoder, const Accept& accept,
+void TVoicePlayout::Receive(IVoiceSocket* socket, TCodec* decoder, const Accept& accept,
                             Clock::time_point until) {
     const auto now = Clock::now();
     const auto wait =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
     const int ms = static_cast<int>(std::clamp<long>(wait, 0, StepMs));
-    if (!endpoint || endpoint->OpenResult() < 0) {
+    const int ready = socket ? socket->WaitReadable(ms) : -1;
+    if (ready < 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return;
-    }
-    if (endpoint->WaitReadable(ms) <= 0)
+    if (ready <= 0)
         return;
     size_t size = BlockBytes;
     if (decoder) {
@@ -72,7 +69,7 @@ void TVoicePlayout::Receive(TUDPServer* endpoint, TCodec* decoder, const Accept&
     }
     for (;;) {
         uint32_t sender = 0;
-        const int got = endpoint->ReceiveRawNow(&sender, Datagram.data(), size);
+        const int got = socket->ReceiveNow(&sender, Datagram.data(), size);
         if (got < 0)
             return;
         if (accept && !accept(sender))
@@ -101,7 +98,7 @@ uint32_t TVoicePlayout::Store(uint8_t* out, uint32_t capacity, size_t frames) {
     return static_cast<uint32_t>(whole * (Wide ? 2u : 1u));
 }
 
-uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, TUDPServer* endpoint, TCodec* decoder,
+uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* socket, TCodec* decoder,
                              const Accept& accept, const Stop& stop) {
     while (!stop()) {
         const auto now = Clock::now();
@@ -113,7 +110,7 @@ uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, TUDPServer* endpoi
                 return Store(out, capacity, frames);
             continue; // the stream ran dry: wait for its next block
         }
-        Receive(endpoint, decoder, accept,
+        Receive(socket, decoder, accept,
                 Playout.Active() ? Deadline() : now + std::chrono::milliseconds(StepMs));
     }
     return 0;

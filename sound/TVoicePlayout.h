@@ -6,6 +6,7 @@
 // wait has an end: the socket is waited on in short steps that look at the
 // stop request, so stopping never depends on a datagram arriving.
 #include "platform/audio/TWaveFormat.h"
+#include "sound/IVoiceSocket.h"
 #include "sound/TCodec.h"
 #include "sound/TPlayoutBuffer.h"
 
@@ -13,8 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-class TUDPServer;
 
 class TVoicePlayout {
 public:
@@ -32,7 +31,7 @@ public:
 
     // Fills the device's next piece (up to capacity bytes): 0 only when
     // stop() holds.
-    uint32_t Fill(uint8_t* out, uint32_t capacity, TUDPServer* endpoint, TCodec* decoder,
+    uint32_t Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* socket, TCodec* decoder,
                   const Accept& accept, const Stop& stop);
 
     const TPlayoutBuffer& Buffer() const { return Playout; }
@@ -41,7 +40,7 @@ public:
 
 private:
     // Waits until `until` (at most one step) and queues what has come.
-    void Receive(TUDPServer* endpoint, TCodec* decoder, const Accept& accept,
+    void Receive(IVoiceSocket* socket, TCodec* decoder, const Accept& accept,
                  Clock::time_point until);
     void Queue(const uint8_t* datagram, int length, TCodec* decoder, Clock::time_point at);
     uint32_t Store(uint8_t* out, uint32_t capacity, size_t frames);

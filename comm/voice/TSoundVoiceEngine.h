@@ -4,8 +4,8 @@
 #pragma once
 
 #include "comm/voice/IVoiceEngine.h"
-#include "sound/TVoiceContext.h"
-#include "sound/TVoiceHandlers.h"
+#include "comm/voice/TVoiceContext.h"
+#include "comm/voice/TVoiceHandlers.h"
 
 #include <functional>
 

@@ -251,7 +251,7 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     EXPECT_EQ(Sound.OutputDevice, 5u);
     EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
 
-    ApplyQuality(0x81, 11, Sound); // ADPCM in a conference
+    ApplyQuality(0x81, TStreamRole::Conference, Sound); // ADPCM in a conference
     std::atomic<bool> release{false};
     const auto member = [&](uint8_t*, uint32_t, uint8_t) {
         while (!release)

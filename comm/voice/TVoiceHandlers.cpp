@@ -1,4 +1,6 @@
-#include "sound/TVoiceHandlers.h"
+#include "comm/voice/TVoiceHandlers.h"
+
+#include "comm/voice/TEndpointSocket.h"
 
 #include "net/ManagerState.h"
 #include "net/TUDPServer.h"
@@ -92,8 +94,9 @@ uint32_t TVoiceHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block
         const uint32_t partner = AddressOf(Context.PartnerAddress());
         accept = [partner](uint32_t sender) { return sender == partner; };
     }
-    const uint32_t n = playout.Fill(block, capacity, Context.VoiceEndpoint(), Sound.Decoder.get(),
-                                    accept, [this] { return Sound.BaseSound.PlayStop.load(); });
+    TEndpointSocket socket(Context.VoiceEndpoint());
+    const uint32_t n = playout.Fill(block, capacity, &socket, Sound.Decoder.get(), accept,
+                                    [this] { return Sound.BaseSound.PlayStop.load(); });
     if (n > 0)
         Heard(block, n);
     return n;

@@ -1,11 +1,11 @@
 // The voice block handlers over real UDP sockets on loopback: levels, the
 // noise gate, codecs, the talk-mode sender filter, and a whole talk path
 // from a microphone file to a speaker file.
+#include "../sound/sound_test_util.h"
+#include "comm/voice/TVoiceHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
-#include "sound/TVoiceHandlers.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     EXPECT_EQ(ctx.OutLevel, 130);
 
     // GSM in a call: one datagram of 12 frames to the partner.
-    ApplyQuality(0x41, Idle, sound);
+    ApplyQuality(0x41, TStreamRole::Talk, sound);
     ctx.StateValue = Talking;
     handlers.CaptureBlockHandler(block.data(), 1920);
     EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 396);
@@ -168,7 +168,7 @@ struct Side {
     Side(TVirtualCardConfig card, uint8_t quality) {
         Sound.SetBackend(std::make_unique<TVirtualSoundCard>(std::move(card)));
         Sound.EnumerateDevices();
-        ApplyQuality(quality, Idle, Sound);
+        ApplyQuality(quality, TStreamRole::Talk, Sound);
         Ctx.Endpoint = &Endpoint;
     }
     TSound Sound;

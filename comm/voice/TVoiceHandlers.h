@@ -5,8 +5,8 @@
 // concealed; conference slots receive their member's latest block. They
 // run on the audio threads, and none of them waits for a datagram without
 // looking at its stop request.
+#include "comm/voice/TVoiceContext.h"
 #include "sound/TSound.h"
-#include "sound/TVoiceContext.h"
 #include "sound/TVoicePlayout.h"
 
 #include <cstdint>

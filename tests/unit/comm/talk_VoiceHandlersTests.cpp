@@ -2,6 +2,7 @@
 // noise gate, codecs, the talk-mode sender filter, and a whole talk path
 // from a microphone file to a speaker file.
 #include "../sound/sound_test_util.h"
+#include "comm/manager/StreamRoleOf.h"
 #include "comm/voice/TVoiceHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
@@ -321,3 +322,16 @@ INSTANTIATE_TEST_SUITE_P(Codecs, TalkOverLoopback,
                                            TALKCASE{"GSM", 0x41, false, 0.75},
                                            TALKCASE{"ADPCM", 0x81, false, 0.9}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StreamRole, FollowsTheManagerState) {
+    struct CASE {
+        uint8_t State;
+        TStreamRole Role;
+    } cases[] = {
+        {255, TStreamRole::Talk},      {2, TStreamRole::Talk},        {6, TStreamRole::Talk},
+        {10, TStreamRole::Talk},       {7, TStreamRole::Radio},       {8, TStreamRole::Radio},
+        {11, TStreamRole::Conference}, {12, TStreamRole::Conference},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(StreamRoleOf(c.State), c.Role) << int(c.State);
+}

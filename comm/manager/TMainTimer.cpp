@@ -34,6 +34,8 @@ void TMainTimer::Tick() {
             AutoAnswer();
         --AutoAnswerTicks;
     }
+    if (CheckVoicePeers)
+        CheckVoicePeers();
 }
 
 void TMainTimer::TickSoundIcons() {

@@ -22,8 +22,9 @@ public:
     virtual uint8_t VoiceBaffle() const = 0;
     virtual void SetOutLevel(uint8_t level) = 0;
     virtual void SetInLevel(uint8_t level) = 0;
-    // A datagram of the stream came from its peer (slot -1: talk or radio,
-    // else the conference slot). Runs on the audio thread, once per
-    // datagram: keep it to setting a flag or a time.
+    // A voice datagram of the heard peer arrived: `slot` is the member slot,
+    // PlayStream the talk or radio stream. The manager times its peers'
+    // silence by it.
+    static constexpr int PlayStream = -1;
     virtual void VoiceHeard(int /*slot*/) {}
 };

@@ -31,8 +31,10 @@ public:
     uint8_t VoiceBaffle() const override { return Baffle; }
     void SetOutLevel(uint8_t level) override { OutLevel = level; }
     void SetInLevel(uint8_t level) override { InLevel = level; }
+    void VoiceHeard(int slot) override { Heard.push_back(slot); }
 
     std::atomic<uint8_t> StateValue{Talking};
+    std::vector<int> Heard; // the handlers here run on the test's thread
     std::string Partner = "127.0.0.1";
     TUDPServer* Endpoint = nullptr;
     uint8_t Baffle = 0;
@@ -99,6 +101,7 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     TSound::FillCallback talk = handlers.Play();
     EXPECT_EQ(FirstPiece(talk, lead), (std::vector<uint8_t>{127, 140, 124, 100}));
     EXPECT_EQ(ctx.InLevel, 128);
+    EXPECT_EQ(ctx.Heard, std::vector<int>{TVoiceContext::PlayStream});
 
     // A radio listener plays whoever sends.
     ctx.StateValue = Listener;
@@ -110,6 +113,8 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     std::vector<uint8_t> block(4);
     handlers.MemberBlockHandler(block.data(), 4, 2);
     EXPECT_EQ(block[1], 140);
+    EXPECT_EQ(ctx.Heard,
+              (std::vector<int>{TVoiceContext::PlayStream, TVoiceContext::PlayStream, 2}));
 }
 
 TEST(VoiceHandlers, AStopNeedsNoDatagram) {

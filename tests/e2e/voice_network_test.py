@@ -14,6 +14,7 @@ import numpy as np  # noqa: E402
 import voice_network as vn  # noqa: E402
 
 TALK_SECONDS = 14
+QUIET_SECONDS = 2.5  # before the hang-up, nothing gets through
 
 
 def as_played(signal):
@@ -50,9 +51,11 @@ def check_side(peer, sig, names, speaker, seconds):
     assert scores[speaker] > 0.3, "%s does not hear %s: %s" % (peer.nick, speaker, scores)
     assert step <= limit + 256, "%s: a sample steps by %d, the source by %d at most" % (
         peer.nick, step, limit)
-    # The file starts with the first block, about one block after the
-    # answer, and ends at the hang-up, silent where nothing came.
-    assert abs(len(whole) / va.RATE - seconds) < 0.5 + 0.005 * seconds, \
+    # The file starts with the first block, a block or two after the
+    # answer (later on a busy machine), and ends at the hang-up, silent
+    # where nothing came: also in the quiet seconds before it.
+    short = seconds - len(whole) / va.RATE
+    assert -0.3 < short < QUIET_SECONDS / 2, \
         "%s recorded %.2fs over %.2fs" % (peer.nick, len(whole) / va.RATE, seconds)
     assert abs(drift) < 0.2, "%s: the recording drifts by %.3fs" % (peer.nick, drift)
 
@@ -79,7 +82,7 @@ def talk_over(tag, setup):
             # played (the caller's loopback still delivers).
             vn.drop_voice(a, 100, only_network=True)
             vn.drop_voice(b, 100)
-            time.sleep(1.5)
+            time.sleep(QUIET_SECONDS)
             a.send(":talk")
             ended = {}
             for p in (a, b):

@@ -6,7 +6,7 @@
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "term/TTermEventLoop.h"
@@ -40,7 +40,7 @@ int RunTerminal(const TTermOptions& options) {
     gui.AdoptCurrentThread();
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSettingsRepository repository;
     TQVMan man;
     TQVSession session(man, repository);

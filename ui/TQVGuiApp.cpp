@@ -12,15 +12,17 @@
 #include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/TWindowPlacer.h"
@@ -35,6 +37,7 @@
 #include <QSessionManager>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -76,7 +79,7 @@ int RunGui(const TGuiOptions& options) {
     TQVMan man;
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSession session(man, repository);
     session.LoadSettings();
 
@@ -154,6 +157,19 @@ int RunGui(const TGuiOptions& options) {
             &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
     };
     voice.Context.Controls.SetView(&mainForm);
+    // Calls, messages and chat lines for a user who is not looking.
+    TQtNotices notices(man.Notices, mainForm, messageForm);
+    man.Notices.View = &notices;
+    {
+        const QString icon = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                             "/Quorvane-notice.png";
+        if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
+            notices.SetIconFile(icon);
+    }
+    man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
+    man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
+    man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
     mainForm.OnTalk = [&voice] {
         voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
     };
@@ -165,7 +181,12 @@ int RunGui(const TGuiOptions& options) {
         voice.Conference.ConferenceRightButton(password);
     };
     // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm] {
+    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
+        man.Notices.Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
+        man.Notices.Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
+        man.Notices.Texts.Chat = mainForm.KeptText("Notify_Chat");
+        notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
+        notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
         TVoiceTexts& texts = voice.Context.Texts;
         texts.Call = mainForm.KeptText("StatusBarMessage_Call");
         texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");

@@ -4,6 +4,7 @@ peer's cable and the bridge delays both directions with jitter (the kernel
 has no netem)."""
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -36,7 +37,15 @@ class Delay:
         self.lan, self.peer = lan, peer
         self.dir = tempfile.mkdtemp(prefix="qvdelay-", dir=lan.tmp)
         self.pids = []
-        sw, i = lan.switch, peer.index
+        self.session = None
+        try:
+            self._build(ms, jitter)
+        except BaseException:
+            self.close()  # what has started so far
+            raise
+
+    def _build(self, ms, jitter):
+        sw, i = self.lan.switch, self.peer.index
         a, b, br, port = "tda%d" % i, "tdb%d" % i, "brd%d" % i, "port%d" % i
         run = qv_e2e.run
         run("ip", "-n", sw, "link", "add", br, "type", "bridge")
@@ -59,6 +68,30 @@ class Delay:
         self._spawn(["ip", "netns", "exec", sw, "setsid", "-f", "sh", "-c", script], "filter.log")
         self._wait_for(shpid)
         self.session = int(open(shpid).read().split()[0])
+
+    def wait_through(self, other):
+        """Waits until a datagram from `other` gets through the delayed link
+        (the filter attaches to the switch a moment after it starts, and
+        later on a busy machine)."""
+        code = ("import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                "s.bind(('', 2999)); s.settimeout(30); s.recvfrom(16)")
+        listener = subprocess.Popen(["ip", "netns", "exec", self.peer.ns, sys.executable, "-c",
+                                     code], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        send = ("import socket,sys; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
+                "s.sendto(b'probe', (sys.argv[1], 2999))")
+        try:
+            deadline = time.monotonic() + 30
+            while listener.poll() is None:
+                if time.monotonic() > deadline:
+                    raise AssertionError("nothing gets through the delayed link")
+                ns_run(other, sys.executable, "-c", send, self.peer.ip)
+                time.sleep(0.2)
+        finally:
+            if listener.poll() is None:
+                listener.kill()
+            listener.wait()
+        if listener.returncode != 0:
+            raise AssertionError("nothing got through the delayed link")
 
     def _spawn(self, cmd, log):
         with open(os.path.join(self.dir, log), "wb") as out:
@@ -87,7 +120,8 @@ class Delay:
 
     def close(self):
         """Ends the switch and the filter's session, each by its pid."""
-        for pid in self.pids + self._session_members():
+        members = self._session_members() if self.session else []
+        for pid in self.pids + members:
             try:
                 os.kill(pid, 15)
             except OSError:

@@ -70,7 +70,7 @@ def talk_over(tag, setup):
         try:
             a = lan.voice_peer("alice", sig[0])
             b = lan.voice_peer("bob", sig[1])
-            faults = setup(lan, a, b)
+            setup(lan, a, b, faults)
             know_each_other([a, b])
             call(a, b)
             start = time.monotonic()
@@ -98,17 +98,17 @@ def talk_over(tag, setup):
 
 
 def test_a_third_of_the_voice_lost():
-    def setup(lan, a, b):
+    def setup(lan, a, b, faults):
         vn.drop_voice(a, 30)
         vn.drop_voice(b, 30)
-        return []
     talk_over("loss", setup)
 
 
 def test_delay_with_jitter_and_loss():
-    def setup(lan, a, b):
+    def setup(lan, a, b, faults):
         vn.drop_voice(b, 10)
-        return [vn.Delay(lan, b, 50, 30)]
+        faults.append(vn.Delay(lan, b, 50, 30))  # ended by talk_over, whatever happens
+        faults[-1].wait_through(a)
     talk_over("jitter", setup)
 
 

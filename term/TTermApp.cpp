@@ -12,7 +12,7 @@
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
-#include "term/TTermVoice.h"
+#include "term/TTermVoiceCommands.h"
 #include "term/TTerminalFrontEnd.h"
 
 #include <csignal>
@@ -69,7 +69,7 @@ int RunTerminal(const TTermOptions& options) {
     front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
     TTermMessages messages(man, front);
     front.OnTypedText = [&](const std::string& text) { messages.TypedText(text); };
-    TTermVoice voice(man, sound, timer, gui, front);
+    TTermVoiceCommands voice(man, sound, timer, gui, front);
     front.OnCommand = [&](const std::string& name, const std::string& argument) {
         return voice.Command(name, argument) || messages.Command(name, argument);
     };

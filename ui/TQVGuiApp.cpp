@@ -6,8 +6,8 @@
 #include "comm/manager/TQVSession.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
+#include "comm/voice/TVoiceEngineOnSound.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "net/TUDPServer.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
@@ -20,9 +20,9 @@
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
-#include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtMessages.h"
 #include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
@@ -95,7 +95,7 @@ int RunGui(const TGuiOptions& options) {
 
     // The message window comes after the main window, with the emoticon table.
     TQVMessageForm messageForm;
-    TQVMessagesGlue messages(man, repository, mainForm, messageForm);
+    TQtMessages messages(man, repository, mainForm, messageForm);
     messages.InstallKeyHandling();
 
     TQtOptionsHost host(man, sound, mainForm);
@@ -142,8 +142,8 @@ int RunGui(const TGuiOptions& options) {
         entry.SetSelection(text.size(), 0);
     };
     // Talk, radio and conference behind the control panel's buttons.
-    TSoundVoiceEngine engine(sound, man);
-    TQVVoice voice(man, engine, &timer, &gui);
+    TVoiceEngineOnSound engine(sound, man);
+    TVoiceSessions voice(man, engine, &timer, &gui);
     engine.SetLink(&voice.Context);
     // The beep may come from an audio thread; it sounds on the GUI thread.
     engine.OnBeep = [&app] {

@@ -1,7 +1,7 @@
 #include "ui/TQVMessageForm.h"
 #include "ui/TReadableLabel.h"
 
-#include "comm/messages/Links.h"
+#include "comm/messages/UrlsInText.h"
 #include "ui/QVText.h"
 #include "ui/QVWindowSnap.h"
 #include "ui/TQVRichTextBrowser.h"

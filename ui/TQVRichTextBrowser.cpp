@@ -1,7 +1,7 @@
 #include "ui/TQVRichTextBrowser.h"
 
-#include "comm/messages/Links.h"
 #include "comm/messages/TRtfReader.h"
+#include "comm/messages/UrlsInText.h"
 #include "ui/QVReadable.h"
 #include "ui/QVText.h"
 

@@ -722,7 +722,7 @@ std::string TQuorvaneMainForm::AskPasswordInBox() {
 
 // --- voice controls ------------------------------------------------------------
 
-void TQuorvaneMainForm::ShowVoiceControls(const TVoiceControlState& state) {
+void TQuorvaneMainForm::ShowVoiceControls(const TVoiceActionState& state) {
     AOptions->setEnabled(state.OptionsEnabled);
     ATalk->setEnabled(state.TalkEnabled);
     ARadio->setEnabled(state.RadioEnabled);

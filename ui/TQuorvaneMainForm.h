@@ -7,7 +7,7 @@
 #include "comm/manager/TUserListModel.h"
 #include "comm/present/THintTracker.h"
 #include "comm/present/TSoundControls.h"
-#include "comm/voice/TVoiceControls.h"
+#include "comm/voice/TVoiceActions.h"
 
 #include "ui/TQVAboutBox.h"
 
@@ -44,7 +44,7 @@ class TQuorvaneMainForm : public QMainWindow,
                           public IMainWindowView,
                           public IWindowPlacement,
                           public ISoundControlsView,
-                          public IVoiceControlsView {
+                          public IVoiceActionsView {
     Q_OBJECT
 public:
     explicit TQuorvaneMainForm(TQVMan& man, QWidget* parent = nullptr);
@@ -121,8 +121,8 @@ public:
     TWindowPlace WindowPlace() const override;
     void MoveWindow(TWindowMove move) override;
 
-    // IVoiceControlsView
-    void ShowVoiceControls(const TVoiceControlState& state) override;
+    // IVoiceActionsView
+    void ShowVoiceControls(const TVoiceActionState& state) override;
     void PopupRadioMenu() override;
 
     // ISoundControlsView

@@ -1,6 +1,6 @@
 #include "comm/messages/TRichTextView.h"
 
-#include "comm/messages/Links.h"
+#include "comm/messages/UrlsInText.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "comm/manager/Md5Hex.h"
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/voice/TVoiceLink.h"
+#include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
@@ -29,11 +29,11 @@ void TQVConference::ConferenceAction() {
 void TQVConference::ConferenceRightButton(const std::string& typedPassword) {
     if (Voice.Controls.State().ConferenceDown) {
         ConferenceToggle();
-        Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+        Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;
     }
     Voice.Man.UserInfo.ConferencePassword = typedPassword;
-    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     ConferenceToggle();
 }
 
@@ -65,7 +65,7 @@ void TQVConference::ConferenceToggle() {
 }
 
 void TQVConference::RefuseWhileRinging() {
-    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
     // The status bar keeps saying why: the call that rings.
     const std::string& text = Voice.Man.StatusBar.PermanentStatusText();
     if (!text.empty())
@@ -75,7 +75,7 @@ void TQVConference::RefuseWhileRinging() {
 void TQVConference::Create() {
     TQVMan& man = Voice.Man;
     Voice.SetState(MS::ConferenceOwner);
-    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     Voice.Engine.ApplyQuality(man.TalkQualityFlags, MS::ConferenceOwner);
     Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
     Voice.Engine.OpenConferenceOutput();
@@ -96,11 +96,11 @@ void TQVConference::Join() {
     if (!a.ConferenceDigest.empty() &&
         a.ConferenceDigest != Md5Hex(man.UserInfo.ConferencePassword)) {
         Voice.Controls.ToggleForConference();
-        Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+        Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;
     }
     Voice.SetState(MS::ConferenceMember);
-    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     Voice.Tray(MemberIcon, man.MainCaption());
     Voice.Engine.ApplyQuality(a.ConferenceQuality, MS::ConferenceMember);
     Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
@@ -134,10 +134,10 @@ void TQVConference::Leave(bool announce) {
     } else if (announce) {
         Voice.SendToAll(VC::BuildLeaveConference(man.Net.PrimaryAddress(), a.ConferenceSlotByte));
     }
-    a.ConferenceSlotByte = TVoiceLink::NoSlot;
+    a.ConferenceSlotByte = TVoiceServices::NoSlot;
     Voice.DestroyVoiceEndpoint();
     Voice.SetState(MS::Idle);
-    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
     Voice.PermanentText(std::string());
     Voice.TrayIdle();
 }
@@ -158,14 +158,14 @@ void TQVConference::CheckParticipants() {
     if (Voice.State() == MS::ConferenceMember) {
         const int own = a.ConferenceSlotByte;
         if (Voice.Watch.Silent(TVoiceWatch::JoinStream) ||
-            (own < TVoiceLink::SlotCount && Voice.Watch.Silent(own))) {
+            (own < TVoiceServices::SlotCount && Voice.Watch.Silent(own))) {
             OwnerLost();
             return;
         }
     } else if (Voice.State() != MS::ConferenceOwner) {
         return;
     }
-    for (int i = 0; i < TVoiceLink::SlotCount; ++i) {
+    for (int i = 0; i < TVoiceServices::SlotCount; ++i) {
         if (!a.SlotUsed[i] || !Voice.Watch.Silent(i))
             continue;
         // As if the member had left; it cannot hear a word from us.
@@ -181,9 +181,8 @@ void TQVConference::OwnerLost() {
     const std::string owner = man.Addressee.OwnerAddress;
     if (owner.empty()) {
         Leave(false);
-        Voice.Controls.Change([](TVoiceControlState& s) {
-            s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
-        });
+        Voice.Controls.Change(
+            [](TVoiceActionState& s) { s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true; });
     } else {
         // As if the owner had disposed of the conference.
         CommandBlock block;
@@ -237,7 +236,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
             Voice.SendTo(sender, VC::BuildSlotAssignment(sender, -1));
             return;
         }
-        for (int i = 0; i < TVoiceLink::SlotCount; ++i)
+        for (int i = 0; i < TVoiceServices::SlotCount; ++i)
             if (a.SlotUsed[i])
                 Voice.SendTo(sender, VC::BuildSlotAssignment(a.MemberSlots[i], i));
         Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
@@ -251,14 +250,14 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     if (Voice.State() != MS::ConferenceMember || !m->Slot || sender != a.OwnerAddress)
         return;
     const int slot = *m->Slot;
-    const bool waiting = a.ConferenceSlotByte == TVoiceLink::NoSlot;
+    const bool waiting = a.ConferenceSlotByte == TVoiceServices::NoSlot;
     if (slot == -1) {
         if (!waiting)
             return;
         Voice.Watch.ForgetAll();
         Voice.Engine.WaitMemberStreams();
         Voice.SetState(MS::Idle);
-        Voice.Controls.Change([](TVoiceControlState& s) {
+        Voice.Controls.Change([](TVoiceActionState& s) {
             s.ConferenceDown = false;
             s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
         });
@@ -347,7 +346,7 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
         a.OwnerAddress.clear();
         if (member) {
             Leave(false);
-            Voice.Controls.Change([](TVoiceControlState& s) {
+            Voice.Controls.Change([](TVoiceActionState& s) {
                 s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
                 s.ConferenceDown = false;
             });

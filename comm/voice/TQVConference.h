@@ -8,11 +8,11 @@
 
 #include <string>
 
-class TVoiceLink;
+class TVoiceServices;
 
 class TQVConference {
 public:
-    explicit TQVConference(TVoiceLink& voice) : Voice(voice) {}
+    explicit TQVConference(TVoiceServices& voice) : Voice(voice) {}
 
     // Creates, joins or leaves; the password in the manager's user
     // information is the one typed for this toggle.
@@ -49,5 +49,5 @@ private:
     void RefuseWhileRinging();
     void ResetConferenceIcons();
 
-    TVoiceLink& Voice;
+    TVoiceServices& Voice;
 };

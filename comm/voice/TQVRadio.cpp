@@ -1,7 +1,7 @@
 #include "comm/voice/TQVRadio.h"
 
 #include "comm/manager/TQVMan.h"
-#include "comm/voice/TVoiceLink.h"
+#include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 #include "settings/TQVSettingsRepository.h"
@@ -12,7 +12,7 @@ void TQVRadio::RadioToggle() {
     if (!Voice.Controls.State().RadioEnabled)
         return;
     TQVMan& man = Voice.Man;
-    Voice.Controls.Change([](TVoiceControlState& s) { s.OptionsEnabled = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = true; });
     Voice.PermanentText(std::string());
     if (Voice.InState({MS::Absent, MS::Autoresponding})) {
         Voice.SetState(MS::Idle);
@@ -20,7 +20,7 @@ void TQVRadio::RadioToggle() {
     }
     if (Voice.State() == MS::Idle) {
         SavedGlyph = Voice.Controls.State().RadioGlyph;
-        Voice.Controls.Change([](TVoiceControlState& s) { s.RadioDown = false; });
+        Voice.Controls.Change([](TVoiceActionState& s) { s.RadioDown = false; });
         Voice.Controls.PopupRadioMenu();
         return;
     }
@@ -40,7 +40,7 @@ void TQVRadio::RadioToggle() {
     if (man.Repository)
         man.Repository->SaveManagerState(man.ManagerState);
     const int glyph = SavedGlyph;
-    Voice.Controls.Change([glyph](TVoiceControlState& s) {
+    Voice.Controls.Change([glyph](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = true;
         s.RadioGlyph = glyph;
         s.RadioDown = false;
@@ -57,11 +57,11 @@ void TQVRadio::StartSpeaker() {
         Voice.TemporaryText(Voice.Texts.SpeakerExist);
         return;
     }
-    Voice.Controls.Change([](TVoiceControlState& s) { s.OptionsEnabled = false; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
     Voice.SendToAll(VoiceCommands::BuildCreateSpeaker(man.Net.Nick, man.SpeakerQualityFlags));
     Voice.SetState(MS::Speaker);
-    Voice.Controls.Change([](TVoiceControlState& s) {
+    Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
         s.RadioGlyph = SpeakerGlyph;
         s.RadioDown = true;
@@ -78,11 +78,11 @@ void TQVRadio::StartListener() {
     TQVMan& man = Voice.Man;
     if (Voice.State() != MS::Idle)
         return;
-    Voice.Controls.Change([](TVoiceControlState& s) { s.OptionsEnabled = false; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
     Voice.SendToAll(VoiceCommands::BuildAddListener(man.Net.ComputerName));
     Voice.SetState(MS::Listener);
-    Voice.Controls.Change([](TVoiceControlState& s) {
+    Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
         s.RadioGlyph = ListenerGlyph;
         s.RadioDown = true;

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 
-class TVoiceLink;
+class TVoiceServices;
 
 class TQVRadio {
 public:
     static constexpr int SpeakerGlyph = 11;
     static constexpr int ListenerGlyph = 9;
 
-    explicit TQVRadio(TVoiceLink& voice) : Voice(voice) {}
+    explicit TQVRadio(TVoiceServices& voice) : Voice(voice) {}
 
     // Idle: shows the radio menu; speaker or listener: ends that role.
     void RadioToggle();
@@ -32,6 +32,6 @@ public:
     void EndSessions();
 
 private:
-    TVoiceLink& Voice;
+    TVoiceServices& Voice;
     int SavedGlyph = -1;
 };

@@ -3,7 +3,7 @@
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/voice/TVoiceLink.h"
+#include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 #include "platform/IGuiDispatcher.h"
@@ -23,7 +23,7 @@ std::string Described(const std::string& word, const std::string& name, const st
 
 } // namespace
 
-TQVTalk::TQVTalk(TVoiceLink& voice) : Voice(voice) {}
+TQVTalk::TQVTalk(TVoiceServices& voice) : Voice(voice) {}
 
 TQVTalk::~TQVTalk() {
     if (Autoresponder.joinable()) {
@@ -75,7 +75,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
         (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count())) {
-        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+        Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = false; });
         Voice.TemporaryText(Voice.Texts.UserNotSelected);
         return;
     }
@@ -108,7 +108,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         Voice.Watch.Watch(TVoiceWatch::PlayStream);
     else
         Voice.Watch.Forget(TVoiceWatch::PlayStream);
-    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = true; });
 }
 
 void TQVTalk::EndRunningCall() {
@@ -125,7 +125,7 @@ void TQVTalk::EndRunningCall() {
         Voice.StopPlayback();
     Voice.DestroyVoiceEndpoint();
     Voice.SetState(MS::Idle);
-    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = false; });
 }
 
 std::string TQVTalk::CallerName() const {
@@ -192,7 +192,7 @@ void TQVTalk::Decline() {
 }
 
 void TQVTalk::AutoAnswer() {
-    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
+    Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = true; });
     TalkToggle(false);
 }
 
@@ -299,7 +299,7 @@ void TQVTalk::OnStopCall(CommandBlock& block) {
         Voice.StopCapturing();
         Voice.Engine.PausePlay(false);
         Voice.StopPlayback();
-        Voice.Controls.Change([](TVoiceControlState& s) {
+        Voice.Controls.Change([](TVoiceActionState& s) {
             s.TalkChecked = false;
             s.ConferenceEnabled = s.RadioEnabled = s.OptionsEnabled = true;
         });

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-class TVoiceLink;
+class TVoiceServices;
 
 class TQVTalk {
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr int CallButtonHoldTicks = 7;
     static constexpr int AutoresponderTailMs = 300;
 
-    explicit TQVTalk(TVoiceLink& voice);
+    explicit TQVTalk(TVoiceServices& voice);
     ~TQVTalk();
     TQVTalk(const TQVTalk&) = delete;
     TQVTalk& operator=(const TQVTalk&) = delete;
@@ -63,7 +63,7 @@ private:
     void StartAutoresponder(const std::string& caller);
     void FinishAutoresponder();
 
-    TVoiceLink& Voice;
+    TVoiceServices& Voice;
     std::jthread Autoresponder;
     std::atomic<bool> Finished{true};
     std::string AutoresponderCaller;

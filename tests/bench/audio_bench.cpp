@@ -4,7 +4,7 @@
 //  - AddedDelay: the engine's own delay from a block being full (the device
 //    hands it over) to its datagram having left (sendto returned), through
 //    the capture loop, the pause event, the codec and the socket.
-#include "comm/voice/TVoiceHandlers.h"
+#include "comm/voice/TVoiceBlockHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TAudioDevice.h"
 #include "sound/ApplyQuality.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint8_t kTalking = 6;
 
-class Context : public TVoiceContext {
+class Context : public IVoiceBlockContext {
 public:
     uint8_t State() const override { return kTalking; }
     std::string PartnerAddress() const override { return "127.0.0.1"; }
@@ -73,7 +73,7 @@ void Capture(benchmark::State& state) {
     endpoint.Service = std::to_string(sink.LocalPort());
     Context ctx;
     ctx.Endpoint = &endpoint;
-    TVoiceHandlers handlers(sound, ctx);
+    TVoiceBlockHandlers handlers(sound, ctx);
     const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 1);
     std::vector<uint8_t> block(sound.BlockSize), drain(sound.BlockSize);
     double cpu = 0;
@@ -99,7 +99,7 @@ void Play(benchmark::State& state) {
     Context senderCtx, ctx;
     senderCtx.Endpoint = &peer;
     ctx.Endpoint = &endpoint;
-    TVoiceHandlers encode(sender, senderCtx), handlers(sound, ctx);
+    TVoiceBlockHandlers encode(sender, senderCtx), handlers(sound, ctx);
     const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 2);
     // The playout of one stream: receive, decode, queue and hand over.
     TSound::FillCallback fill = handlers.Play();
@@ -158,7 +158,7 @@ void AddedDelay(benchmark::State& state) {
     endpoint.Service = std::to_string(sink.LocalPort());
     Context ctx;
     ctx.Endpoint = &endpoint;
-    TVoiceHandlers handlers(sound, ctx);
+    TVoiceBlockHandlers handlers(sound, ctx);
     std::vector<uint8_t> drain(sound.BlockSize);
     constexpr int kBlocks = 64;
     for (auto _ : state) {

@@ -12,8 +12,8 @@
 //                     the playout buffers add (their share of it)
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
+#include "comm/voice/TVoiceEngineOnSound.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "net/CommandWords.h"
 #include "net/ManagerState.h"
 #include "net/TUDPServer.h"
@@ -182,8 +182,8 @@ struct TPeer {
             if (a != Address)
                 Control->Targets.push_back(a);
         Man.Control = Control.get();
-        Engine = std::make_unique<TSoundVoiceEngine>(Sound, Man);
-        Voice = std::make_unique<TQVVoice>(Man, *Engine, &Timer, &Gui);
+        Engine = std::make_unique<TVoiceEngineOnSound>(Sound, Man);
+        Voice = std::make_unique<TVoiceSessions>(Man, *Engine, &Timer, &Gui);
         Engine->SetLink(&Voice->Context);
         const std::string host = Address;
         Voice->Context.MakeEndpoint = [host](uint16_t port) {
@@ -214,8 +214,8 @@ struct TPeer {
     TGuiCallQueue Gui;
     std::unique_ptr<TUDPServer> Control;
     CommandBlock Block;
-    std::unique_ptr<TSoundVoiceEngine> Engine;
-    std::unique_ptr<TQVVoice> Voice;
+    std::unique_ptr<TVoiceEngineOnSound> Engine;
+    std::unique_ptr<TVoiceSessions> Voice;
     std::thread Listener;
 };
 

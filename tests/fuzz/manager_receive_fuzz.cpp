@@ -10,7 +10,7 @@
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TMessageHandlers.h"
 #include "comm/voice/IVoiceEngine.h"
-#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "term/TTerminalFrontEnd.h"
@@ -37,7 +37,7 @@ struct Harness {
     qv::TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
     TMainTimer Timer{Man};
     TSilentVoiceEngine Engine;
-    TQVVoice Voice{Man, Engine, &Timer, &Gui};
+    TVoiceSessions Voice{Man, Engine, &Timer, &Gui};
 
     Harness() {
         Man.Net.SetLocalAddresses({"10.0.0.5"});

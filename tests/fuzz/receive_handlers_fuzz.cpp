@@ -9,7 +9,7 @@
 // absent action.
 #include "TSilentVoiceEngine.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
@@ -46,7 +46,7 @@ struct Program {
     TTerminalFrontEnd Front{Man, Sink()};
     TTermMessages Messages{Man, Front};
     TSilentVoiceEngine Engine;
-    TQVVoice Voice{Man, Engine, nullptr, nullptr};
+    TVoiceSessions Voice{Man, Engine, nullptr, nullptr};
     TUDPServer Control{"0.0.0.0", "no-such-service"};
     TInlineGuiDispatcher Gui;
     CommandBlock Block;

@@ -4,7 +4,7 @@
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVMessageForm.h"
-#include "ui/TQVMessagesGlue.h"
+#include "ui/TQtMessages.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAccessible>
@@ -70,7 +70,7 @@ TEST(GuiAccessibility, TheChatViewsEntrySaysTheSameAsTheMainOne) {
     TQVSettingsRepository repository;
     TQuorvaneMainForm main(man);
     TQVMessageForm window;
-    TQVMessagesGlue glue(man, repository, main, window);
+    TQtMessages glue(man, repository, main, window);
     EXPECT_EQ(window.QVSMSEdit->placeholderText(), main.QVSMSEdit->placeholderText());
     EXPECT_EQ(window.QVSMSMemo->placeholderText(), main.QVSMSMemo->placeholderText());
     // The main window's texts come first, then the message window's.

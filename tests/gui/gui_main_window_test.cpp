@@ -226,7 +226,7 @@ TEST_F(GuiMainWindow, StatusMetersTextsAndClosing) {
 }
 
 TEST_F(GuiMainWindow, VoiceControlsMirrorTheCore) {
-    TVoiceControlState state;
+    TVoiceActionState state;
     state.TalkChecked = true;
     state.RadioEnabled = false;
     state.OptionsEnabled = false;
@@ -236,7 +236,7 @@ TEST_F(GuiMainWindow, VoiceControlsMirrorTheCore) {
     EXPECT_FALSE(Form->SBRadio->isEnabled());
     EXPECT_FALSE(Form->AOptions->isEnabled());
     EXPECT_EQ(Pixels(Form->SBRadio->icon()), Pixels(TQVArtwork::ListImage(11)));
-    Form->ShowVoiceControls(TVoiceControlState{});
+    Form->ShowVoiceControls(TVoiceActionState{});
     EXPECT_FALSE(Form->SBCall->isChecked());
     EXPECT_TRUE(Form->SBRadio->isEnabled());
 }

@@ -8,8 +8,8 @@
 #include "net/TUDPServer.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TQVMessageForm.h"
-#include "ui/TQVMessagesGlue.h"
 #include "ui/TQVRichTextBrowser.h"
+#include "ui/TQtMessages.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAction>
@@ -45,7 +45,7 @@ struct GuiMessages : ::testing::Test {
         Main = std::make_unique<TQuorvaneMainForm>(*Man);
         Main->Attach();
         Window = std::make_unique<TQVMessageForm>();
-        Glue = std::make_unique<TQVMessagesGlue>(*Man, Repo, *Main, *Window);
+        Glue = std::make_unique<TQtMessages>(*Man, Repo, *Main, *Window);
         Glue->InstallKeyHandling();
         Main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
@@ -78,7 +78,7 @@ struct GuiMessages : ::testing::Test {
     std::unique_ptr<TQVMan> Man;
     std::unique_ptr<TQuorvaneMainForm> Main;
     std::unique_ptr<TQVMessageForm> Window;
-    std::unique_ptr<TQVMessagesGlue> Glue;
+    std::unique_ptr<TQtMessages> Glue;
 };
 
 } // namespace

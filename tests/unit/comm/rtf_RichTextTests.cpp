@@ -1,7 +1,7 @@
-#include "comm/messages/Links.h"
 #include "comm/messages/TRichTextBuilder.h"
 #include "comm/messages/TRichTextView.h"
 #include "comm/messages/TRtfReader.h"
+#include "comm/messages/UrlsInText.h"
 #include "rtf_Bitmaps.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "ManFixture.h"
 
 #include "comm/manager/TMainTimer.h"
-#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "platform/TGuiCallQueue.h"
 
 #include <chrono>
@@ -133,9 +133,9 @@ struct FakeVoiceEngine : IVoiceEngine {
     void Beep() override { Log("beep"); }
 };
 
-struct RecordingControls : IVoiceControlsView {
+struct RecordingControls : IVoiceActionsView {
     int Popups = 0;
-    void ShowVoiceControls(const TVoiceControlState&) override {}
+    void ShowVoiceControls(const TVoiceActionState&) override {}
     void PopupRadioMenu() override { ++Popups; }
 };
 
@@ -144,7 +144,7 @@ protected:
     void SetUp() override {
         ManFixture::SetUp();
         Man.Net.SetLocalAddresses({"10.0.0.1"});
-        Voice = std::make_unique<TQVVoice>(Man, Engine, &Timer, &Gui);
+        Voice = std::make_unique<TVoiceSessions>(Man, Engine, &Timer, &Gui);
         Voice->Context.Controls.SetView(&Controls);
         Voice->Context.MakeEndpoint = [this](uint16_t port) {
             Ports.push_back(port);
@@ -181,7 +181,7 @@ protected:
         }
         return true;
     }
-    const TVoiceControlState& Ctl() const { return Voice->Context.Controls.State(); }
+    const TVoiceActionState& Ctl() const { return Voice->Context.Controls.State(); }
     TUDPServer* VoiceEndpoint() const { return Voice->Context.VoiceEndpoint(); }
 
     FakeVoiceEngine Engine;
@@ -190,5 +190,5 @@ protected:
     TGuiCallQueue Gui;
     std::vector<uint16_t> Ports;
     int64_t NowMs = 1000000;
-    std::unique_ptr<TQVVoice> Voice;
+    std::unique_ptr<TVoiceSessions> Voice;
 };

@@ -3,7 +3,7 @@
 // from a microphone file to a speaker file.
 #include "../sound/sound_test_util.h"
 #include "comm/manager/StreamRoleOf.h"
-#include "comm/voice/TVoiceHandlers.h"
+#include "comm/voice/TVoiceBlockHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint8_t Idle = 255, Talking = 6, Speaker = 7, Listener = 8;
 
-class FakeContext : public TVoiceContext {
+class FakeContext : public IVoiceBlockContext {
 public:
     uint8_t State() const override { return StateValue; }
     std::string PartnerAddress() const override { return Partner; }
@@ -57,12 +57,12 @@ TEST(VoiceLevels, FirstSampleAndNoiseGate) {
         {{0xFF, 0x7F}, true, 255}, {{0x00, 0x80}, true, 0},
     };
     for (const auto& c : levels)
-        EXPECT_EQ(TVoiceHandlers::Level(c.Block.data(), c.Block.size(), c.Wide), c.Level);
+        EXPECT_EQ(TVoiceBlockHandlers::Level(c.Block.data(), c.Block.size(), c.Wide), c.Level);
 
     std::vector<uint8_t> block{125, 124, 129, 130, 127, 0, 255};
-    TVoiceHandlers::ApplyVoiceBaffle(block.data(), block.size(), 3);
+    TVoiceBlockHandlers::ApplyVoiceBaffle(block.data(), block.size(), 3);
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
-    TVoiceHandlers::ApplyVoiceBaffle(block.data(), block.size(), 0);
+    TVoiceBlockHandlers::ApplyVoiceBaffle(block.data(), block.size(), 0);
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
 }
 
@@ -89,7 +89,7 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     ctx.Endpoint = &endpoint;
     ctx.Partner = "127.0.0.3";
     ctx.Baffle = 3;
-    TVoiceHandlers handlers(sound, ctx);
+    TVoiceBlockHandlers handlers(sound, ctx);
     const size_t lead = 80; // 10 ms at 8000 Hz
 
     // Strangers, and 127.0.0.1 too (no wake-up datagram exists any more),
@@ -101,7 +101,7 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     TSound::FillCallback talk = handlers.Play();
     EXPECT_EQ(FirstPiece(talk, lead), (std::vector<uint8_t>{127, 140, 124, 100}));
     EXPECT_EQ(ctx.InLevel, 128);
-    EXPECT_EQ(ctx.Heard, std::vector<int>{TVoiceContext::PlayStream});
+    EXPECT_EQ(ctx.Heard, std::vector<int>{IVoiceBlockContext::PlayStream});
 
     // A radio listener plays whoever sends.
     ctx.StateValue = Listener;
@@ -113,8 +113,8 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     std::vector<uint8_t> block(4);
     handlers.MemberBlockHandler(block.data(), 4, 2);
     EXPECT_EQ(block[1], 140);
-    EXPECT_EQ(ctx.Heard,
-              (std::vector<int>{TVoiceContext::PlayStream, TVoiceContext::PlayStream, 2}));
+    EXPECT_EQ(ctx.Heard, (std::vector<int>{IVoiceBlockContext::PlayStream,
+                                           IVoiceBlockContext::PlayStream, 2}));
 }
 
 TEST(VoiceHandlers, AStopNeedsNoDatagram) {
@@ -124,7 +124,7 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
     TUDPServer endpoint("127.0.0.1", "0");
     FakeContext ctx;
     ctx.Endpoint = &endpoint;
-    TVoiceHandlers handlers(sound, ctx);
+    TVoiceBlockHandlers handlers(sound, ctx);
     TSound::FillCallback fill = handlers.Play();
     std::vector<uint8_t> block(2 * 5120);
     auto played = std::async(std::launch::async, [&] {
@@ -146,7 +146,7 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     TUDPServer endpoint("127.0.0.1", "0");
     FakeContext ctx;
     ctx.Endpoint = &endpoint;
-    TVoiceHandlers handlers(sound, ctx);
+    TVoiceBlockHandlers handlers(sound, ctx);
     std::vector<uint8_t> block(1920, 130), got(4000);
 
     // The target list carries addresses only; both peers share a port here,
@@ -180,7 +180,7 @@ struct Side {
     TSound Sound;
     TUDPServer Endpoint{"127.0.0.1", "0"};
     FakeContext Ctx;
-    TVoiceHandlers Handlers{Sound, Ctx};
+    TVoiceBlockHandlers Handlers{Sound, Ctx};
 };
 
 double Sample(uint8_t v) {

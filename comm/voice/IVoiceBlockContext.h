@@ -8,9 +8,9 @@
 
 class TUDPServer;
 
-class TVoiceContext {
+class IVoiceBlockContext {
 public:
-    virtual ~TVoiceContext() = default;
+    virtual ~IVoiceBlockContext() = default;
     virtual uint8_t State() const = 0;
     // Dotted address of the talk partner.
     virtual std::string PartnerAddress() const = 0;

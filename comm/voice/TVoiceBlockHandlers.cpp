@@ -1,4 +1,4 @@
-#include "comm/voice/TVoiceHandlers.h"
+#include "comm/voice/TVoiceBlockHandlers.h"
 
 #include "comm/voice/TEndpointSocket.h"
 
@@ -21,13 +21,13 @@ uint32_t AddressOf(const std::string& dotted) {
 
 } // namespace
 
-uint8_t TVoiceHandlers::Level(const uint8_t* block, uint32_t length, bool sixteenBit) {
+uint8_t TVoiceBlockHandlers::Level(const uint8_t* block, uint32_t length, bool sixteenBit) {
     if (sixteenBit)
         return length >= 2 ? Sample16To8(static_cast<int16_t>(block[0] | (block[1] << 8))) : 128;
     return length >= 1 ? block[0] : 128;
 }
 
-void TVoiceHandlers::ApplyVoiceBaffle(uint8_t* block, uint32_t length, uint8_t threshold) {
+void TVoiceBlockHandlers::ApplyVoiceBaffle(uint8_t* block, uint32_t length, uint8_t threshold) {
     for (uint32_t i = 0; i < length; ++i) {
         const int distance = block[i] > 127 ? block[i] - 127 : 127 - block[i];
         if (distance < threshold)
@@ -35,7 +35,7 @@ void TVoiceHandlers::ApplyVoiceBaffle(uint8_t* block, uint32_t length, uint8_t t
     }
 }
 
-void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
+void TVoiceBlockHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
     const bool wide = Sound.Is16Bit;
     Context.SetOutLevel(Level(block, length, wide));
     TUDPServer* endpoint = Context.VoiceEndpoint();
@@ -62,9 +62,9 @@ void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         endpoint->SendTo(Context.PartnerAddress(), datagram, size);
 }
 
-TSound::FillCallback TVoiceHandlers::Play() {
+TSound::FillCallback TVoiceBlockHandlers::Play() {
     auto playout = std::make_shared<TVoicePlayout>(Sound.PlayFormat, Sound.BlockSize);
-    playout->OnDatagram = [this] { Context.VoiceHeard(TVoiceContext::PlayStream); };
+    playout->OnDatagram = [this] { Context.VoiceHeard(IVoiceBlockContext::PlayStream); };
     {
         std::lock_guard g(Lock);
         Latest = playout;
@@ -74,20 +74,20 @@ TSound::FillCallback TVoiceHandlers::Play() {
     };
 }
 
-std::shared_ptr<const TVoicePlayout> TVoiceHandlers::LastPlayout() {
+std::shared_ptr<const TVoicePlayout> TVoiceBlockHandlers::LastPlayout() {
     std::lock_guard g(Lock);
     return Latest;
 }
 
-void TVoiceHandlers::Heard(uint8_t* block, uint32_t length) {
+void TVoiceBlockHandlers::Heard(uint8_t* block, uint32_t length) {
     Context.SetInLevel(Level(block, length, Sound.Is16Bit));
     const uint8_t baffle = Context.VoiceBaffle();
     if (!Sound.Is16Bit && baffle != 0)
         ApplyVoiceBaffle(block, length, baffle);
 }
 
-uint32_t TVoiceHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block,
-                                          uint32_t capacity) {
+uint32_t TVoiceBlockHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block,
+                                               uint32_t capacity) {
     // In a call only the partner is heard; a listener hears any speaker.
     TVoicePlayout::Accept accept;
     if (Context.State() == ManagerState::Talking) {
@@ -102,7 +102,7 @@ uint32_t TVoiceHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* block
     return n;
 }
 
-void TVoiceHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
+void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
     TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
     const bool wide = Sound.Is16Bit;
     const auto stopped = [&] {

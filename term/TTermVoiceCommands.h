@@ -9,8 +9,8 @@
 //   BEEP                          the warning beep
 #pragma once
 
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
+#include "comm/voice/TVoiceEngineOnSound.h"
+#include "comm/voice/TVoiceSessions.h"
 
 #include <string>
 
@@ -20,15 +20,15 @@ class TMainTimer;
 class IGuiDispatcher;
 class TTerminalFrontEnd;
 
-class TTermVoice : public IVoiceControlsView {
+class TTermVoiceCommands : public IVoiceActionsView {
 public:
-    TTermVoice(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
-               TTerminalFrontEnd& front);
+    TTermVoiceCommands(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
+                       TTerminalFrontEnd& front);
 
     // False for commands that are not ours.
     bool Command(const std::string& name, const std::string& argument);
 
-    void ShowVoiceControls(const TVoiceControlState& state) override;
+    void ShowVoiceControls(const TVoiceActionState& state) override;
     void PopupRadioMenu() override;
 
 private:
@@ -37,7 +37,7 @@ private:
 
     TQVMan& Man;
     TTerminalFrontEnd& Front;
-    TSoundVoiceEngine Engine;
-    TQVVoice Voice;
+    TVoiceEngineOnSound Engine;
+    TVoiceSessions Voice;
     std::string LastControls;
 };

@@ -1,4 +1,4 @@
-#include "comm/messages/Links.h"
+#include "comm/messages/UrlsInText.h"
 
 #include <array>
 #include <cstdint>

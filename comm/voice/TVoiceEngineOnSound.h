@@ -3,24 +3,24 @@
 // endpoints through this object.
 #pragma once
 
+#include "comm/voice/IVoiceBlockContext.h"
 #include "comm/voice/IVoiceEngine.h"
-#include "comm/voice/TVoiceContext.h"
-#include "comm/voice/TVoiceHandlers.h"
+#include "comm/voice/TVoiceBlockHandlers.h"
 
 #include <functional>
 
 class TQVMan;
 class TSound;
-class TVoiceLink;
+class TVoiceServices;
 
-class TSoundVoiceEngine : public IVoiceEngine, public TVoiceContext {
+class TVoiceEngineOnSound : public IVoiceEngine, public IVoiceBlockContext {
 public:
-    TSoundVoiceEngine(TSound& sound, TQVMan& man);
+    TVoiceEngineOnSound(TSound& sound, TQVMan& man);
 
     // The endpoints the handlers use; set once the voice link exists.
-    void SetLink(TVoiceLink* link) { Link = link; }
+    void SetLink(TVoiceServices* link) { Link = link; }
     // The block handlers, whose playout reports what the buffer did.
-    TVoiceHandlers& VoiceHandlers() { return Handlers; }
+    TVoiceBlockHandlers& VoiceHandlers() { return Handlers; }
     // The warning beep; the front end decides how it sounds.
     std::function<void()> OnBeep;
 
@@ -50,7 +50,7 @@ public:
     void PlayLoop(const std::string& path) override;
     void Beep() override;
 
-    // TVoiceContext, read by the audio threads
+    // IVoiceBlockContext, read by the audio threads
     uint8_t State() const override;
     std::string PartnerAddress() const override;
     TUDPServer* VoiceEndpoint() override;
@@ -63,6 +63,6 @@ public:
 private:
     TSound& Sound;
     TQVMan& Man;
-    TVoiceLink* Link = nullptr;
-    TVoiceHandlers Handlers;
+    TVoiceServices* Link = nullptr;
+    TVoiceBlockHandlers Handlers;
 };

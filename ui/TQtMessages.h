@@ -17,15 +17,15 @@ class TQVSettingsRepository;
 class TQuorvaneMainForm;
 
 // The window front end has every role of the key handling.
-class TQVMessagesGlue : public qv::IHeldKeys,
-                        public qv::IUserTicks,
-                        public qv::IUserListSelection,
-                        public qv::IWindowControls,
-                        public qv::ISoundControls {
+class TQtMessages : public qv::IHeldKeys,
+                    public qv::IUserTicks,
+                    public qv::IUserListSelection,
+                    public qv::IWindowControls,
+                    public qv::ISoundControls {
 public:
-    TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
-                    TQVMessageForm& messageForm);
-    ~TQVMessagesGlue() override;
+    TQtMessages(TQVMan& man, TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
+                TQVMessageForm& messageForm);
+    ~TQtMessages() override;
 
     // The chat texts, the receipt text and the message window's captions of
     // a language file of the Languages folder (empty: the built-in texts).

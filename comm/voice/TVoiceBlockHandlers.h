@@ -5,7 +5,7 @@
 // concealed; conference slots receive their member's latest block. They
 // run on the audio threads, and none of them waits for a datagram without
 // looking at its stop request.
-#include "comm/voice/TVoiceContext.h"
+#include "comm/voice/IVoiceBlockContext.h"
 #include "sound/TSound.h"
 #include "sound/TVoicePlayout.h"
 
@@ -13,9 +13,10 @@
 #include <memory>
 #include <mutex>
 
-class TVoiceHandlers {
+class TVoiceBlockHandlers {
 public:
-    TVoiceHandlers(TSound& sound, TVoiceContext& context) : Sound(sound), Context(context) {}
+    TVoiceBlockHandlers(TSound& sound, IVoiceBlockContext& context)
+        : Sound(sound), Context(context) {}
 
     void CaptureBlockHandler(uint8_t* block, uint32_t length);
     // Fills the next piece for the speaker; 0 once the stream is asked to stop.
@@ -44,7 +45,7 @@ private:
     void Heard(uint8_t* block, uint32_t length);
 
     TSound& Sound;
-    TVoiceContext& Context;
+    IVoiceBlockContext& Context;
     std::mutex Lock; // Latest
     std::shared_ptr<TVoicePlayout> Latest;
 };

@@ -4,7 +4,7 @@
 // the terminal mirror them.
 #pragma once
 
-struct TVoiceControlState {
+struct TVoiceActionState {
     bool OptionsEnabled = true;    // AOptions
     bool TalkEnabled = true;       // ATalk
     bool RadioEnabled = true;      // ARadio
@@ -18,18 +18,18 @@ struct TVoiceControlState {
     int RadioGlyph = -1;
 };
 
-class IVoiceControlsView {
+class IVoiceActionsView {
 public:
-    virtual ~IVoiceControlsView() = default;
-    virtual void ShowVoiceControls(const TVoiceControlState& state) = 0;
+    virtual ~IVoiceActionsView() = default;
+    virtual void ShowVoiceControls(const TVoiceActionState& state) = 0;
     // The radio pop-up menu ("Speaker", "Listener") at the mouse cursor.
     virtual void PopupRadioMenu() = 0;
 };
 
-class TVoiceControls {
+class TVoiceActions {
 public:
-    void SetView(IVoiceControlsView* view) { View = view; }
-    const TVoiceControlState& State() const { return Current; }
+    void SetView(IVoiceActionsView* view) { View = view; }
+    const TVoiceActionState& State() const { return Current; }
 
     // Changes the state through f, then shows it once.
     template <typename F> void Change(F f) {
@@ -39,7 +39,7 @@ public:
     }
     // AOptions, ARadio, AConference flipped together, as talk does.
     void ToggleForTalk() {
-        Change([](TVoiceControlState& s) {
+        Change([](TVoiceActionState& s) {
             s.OptionsEnabled = !s.OptionsEnabled;
             s.RadioEnabled = !s.RadioEnabled;
             s.ConferenceEnabled = !s.ConferenceEnabled;
@@ -47,7 +47,7 @@ public:
     }
     // ATalk, ARadio, AOptions flipped together, as the conference does.
     void ToggleForConference() {
-        Change([](TVoiceControlState& s) {
+        Change([](TVoiceActionState& s) {
             s.TalkEnabled = !s.TalkEnabled;
             s.RadioEnabled = !s.RadioEnabled;
             s.OptionsEnabled = !s.OptionsEnabled;
@@ -59,6 +59,6 @@ public:
     }
 
 private:
-    IVoiceControlsView* View = nullptr;
-    TVoiceControlState Current;
+    IVoiceActionsView* View = nullptr;
+    TVoiceActionState Current;
 };

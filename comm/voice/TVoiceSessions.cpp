@@ -1,9 +1,10 @@
-#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TVoiceSessions.h"
 
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 
-TQVVoice::TQVVoice(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDispatcher* gui)
+TVoiceSessions::TVoiceSessions(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer,
+                               IGuiDispatcher* gui)
     : Context(man, engine), Talk(Context), Radio(Context), Conference(Context) {
     Context.Timer = timer;
     Context.Gui = gui;
@@ -17,7 +18,7 @@ TQVVoice::TQVVoice(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDis
     }
 }
 
-TQVVoice::~TQVVoice() {
+TVoiceSessions::~TVoiceSessions() {
     TQVMan& man = Context.Man;
     using W = TCommandWord;
     for (W w : {W::Call, W::Answer, W::Busy, W::StopCall, W::CreateSpeaker, W::DeleteSpeaker,
@@ -32,7 +33,7 @@ TQVVoice::~TQVVoice() {
     }
 }
 
-void TQVVoice::RegisterHandlers() {
+void TVoiceSessions::RegisterHandlers() {
     TQVMan& man = Context.Man;
     using W = TCommandWord;
     man.SetCommandHandler(W::Call, [this](CommandBlock& b) { Talk.OnCall(b); });
@@ -54,13 +55,13 @@ void TQVVoice::RegisterHandlers() {
                           [this](CommandBlock& b) { Conference.OnDisposeConference(b); });
 }
 
-void TQVVoice::EndSessions() {
+void TVoiceSessions::EndSessions() {
     Radio.EndSessions();
     Talk.EndSessions();
     Conference.EndSessions();
 }
 
-void TQVVoice::CheckPeers() {
+void TVoiceSessions::CheckPeers() {
     Talk.CheckPartner();
     Conference.CheckParticipants();
 }

@@ -1,4 +1,4 @@
-#include "term/TTermVoice.h"
+#include "term/TTermVoiceCommands.h"
 
 #include "comm/manager/TQVMan.h"
 #include "net/ManagerState.h"
@@ -16,15 +16,15 @@ const char* Down(bool down) {
 
 } // namespace
 
-TTermVoice::TTermVoice(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
-                       TTerminalFrontEnd& front)
+TTermVoiceCommands::TTermVoiceCommands(TQVMan& man, TSound& sound, TMainTimer& timer,
+                                       IGuiDispatcher& gui, TTerminalFrontEnd& front)
     : Man(man), Front(front), Engine(sound, man), Voice(man, Engine, &timer, &gui) {
     Engine.SetLink(&Voice.Context);
     Engine.OnBeep = [this] { Front.Print("BEEP"); };
     Voice.Context.Controls.SetView(this);
 }
 
-bool TTermVoice::Command(const std::string& name, const std::string& argument) {
+bool TTermVoiceCommands::Command(const std::string& name, const std::string& argument) {
     if (name == "talk") {
         Talk(argument);
     } else if (name == "radio") {
@@ -42,7 +42,7 @@ bool TTermVoice::Command(const std::string& name, const std::string& argument) {
     return true;
 }
 
-void TTermVoice::Talk(const std::string& nick) {
+void TTermVoiceCommands::Talk(const std::string& nick) {
     if (!nick.empty() && Man.ManagerState != ManagerState::Ringing) {
         const TUserListModel& list = Man.UserList;
         int row = -1;
@@ -58,7 +58,7 @@ void TTermVoice::Talk(const std::string& nick) {
     Voice.Talk.TalkToggle();
 }
 
-void TTermVoice::RadioCommand(const std::string& argument) {
+void TTermVoiceCommands::RadioCommand(const std::string& argument) {
     if (argument.empty()) {
         Voice.Radio.RadioToggle();
         return;
@@ -80,7 +80,7 @@ void TTermVoice::RadioCommand(const std::string& argument) {
         Voice.Radio.StartListener();
 }
 
-void TTermVoice::ShowVoiceControls(const TVoiceControlState& s) {
+void TTermVoiceCommands::ShowVoiceControls(const TVoiceActionState& s) {
     std::string line =
         std::string("CONTROLS talk=") + OnOff(s.TalkEnabled) + " radio=" + OnOff(s.RadioEnabled) +
         " conference=" + OnOff(s.ConferenceEnabled) + " options=" + OnOff(s.OptionsEnabled) +
@@ -92,6 +92,6 @@ void TTermVoice::ShowVoiceControls(const TVoiceControlState& s) {
     Front.Print(line);
 }
 
-void TTermVoice::PopupRadioMenu() {
+void TTermVoiceCommands::PopupRadioMenu() {
     Front.Print("RADIOMENU Speaker Listener");
 }

@@ -7,16 +7,16 @@
 #include "comm/voice/TQVConference.h"
 #include "comm/voice/TQVRadio.h"
 #include "comm/voice/TQVTalk.h"
-#include "comm/voice/TVoiceLink.h"
+#include "comm/voice/TVoiceServices.h"
 
-class TQVVoice {
+class TVoiceSessions {
 public:
-    TQVVoice(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDispatcher* gui);
-    ~TQVVoice();
-    TQVVoice(const TQVVoice&) = delete;
-    TQVVoice& operator=(const TQVVoice&) = delete;
+    TVoiceSessions(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDispatcher* gui);
+    ~TVoiceSessions();
+    TVoiceSessions(const TVoiceSessions&) = delete;
+    TVoiceSessions& operator=(const TVoiceSessions&) = delete;
 
-    TVoiceLink Context;
+    TVoiceServices Context;
     TQVTalk Talk;
     TQVRadio Radio;
     TQVConference Conference;

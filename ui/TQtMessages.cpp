@@ -1,4 +1,4 @@
-#include "ui/TQVMessagesGlue.h"
+#include "ui/TQtMessages.h"
 
 #include "comm/manager/TQVMan.h"
 #include "comm/messages/TMessagesLanguage.h"
@@ -20,36 +20,36 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-TQVMessagesGlue::TMainPort::TMainPort(TQVMan& man, TQuorvaneMainForm& form)
+TQtMessages::TMainPort::TMainPort(TQVMan& man, TQuorvaneMainForm& form)
     : Man(man), Form(form), EditEntry(form.QVSMSEdit), MemoEntry(form.QVSMSMemo) {}
 
-bool TQVMessagesGlue::TMainPort::EntryPanelVisible() const {
+bool TQtMessages::TMainPort::EntryPanelVisible() const {
     return !Form.QVSMSEditP->isHidden();
 }
 
-void TQVMessagesGlue::TMainPort::SetEntryPanelVisible(bool visible) {
+void TQtMessages::TMainPort::SetEntryPanelVisible(bool visible) {
     Form.QVSMSEditP->setVisible(visible);
     Form.statusBar()->setVisible(!visible);
 }
 
-bool TQVMessagesGlue::TMainPort::MessageButtonDown() const {
+bool TQtMessages::TMainPort::MessageButtonDown() const {
     return Form.AMessage->isChecked();
 }
 
-void TQVMessagesGlue::TMainPort::SetMessageButtonDown(bool down) {
+void TQtMessages::TMainPort::SetMessageButtonDown(bool down) {
     Form.AMessage->setChecked(down);
 }
 
-void TQVMessagesGlue::TMainPort::ChangeStatusBarText(const std::string& text) {
+void TQtMessages::TMainPort::ChangeStatusBarText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(true, text);
 }
 
-void TQVMessagesGlue::TMainPort::BringUp() {
+void TQtMessages::TMainPort::BringUp() {
     Form.RestoreFromTray();
 }
 
-TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
-                                 TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
+TQtMessages::TQtMessages(TQVMan& man, TQVSettingsRepository& repository,
+                         TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
     : Man(man), MainForm(mainForm), MessageForm(messageForm), Host(man), Main(man, mainForm),
       Core(Host, *this, Main, messageForm, man.ViewMode),
       Filter([this](qv::TKey key, Qt::KeyboardModifiers modifiers) {
@@ -70,7 +70,7 @@ TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
     mainForm.OnMultiLine = [this](bool multiLine) { MessageForm.SetMultiLine(multiLine); };
 }
 
-TQVMessagesGlue::~TQVMessagesGlue() {
+TQtMessages::~TQtMessages() {
     for (TCommandWord w :
          {TCommandWord::Message, TCommandWord::ChatMessage, TCommandWord::ReceiveMessage})
         Man.SetCommandHandler(w, {});
@@ -80,7 +80,7 @@ TQVMessagesGlue::~TQVMessagesGlue() {
     MessageForm.SetModel(nullptr);
 }
 
-void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
+void TQtMessages::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
@@ -99,7 +99,7 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     CopyEntryHints();
 }
 
-void TQVMessagesGlue::CopyEntryHints() {
+void TQtMessages::CopyEntryHints() {
     // Enter and Alt+Enter send from the chat view's entry as from the main
     // window's: both say so in the same words.
     MessageForm.QVSMSEdit->setPlaceholderText(MainForm.QVSMSEdit->placeholderText());
@@ -108,129 +108,129 @@ void TQVMessagesGlue::CopyEntryHints() {
     MessageForm.QVSMSMemo->setAccessibleName(MainForm.QVSMSMemo->accessibleName());
 }
 
-bool TQVMessagesGlue::AboutBoxOpen() const {
+bool TQtMessages::AboutBoxOpen() const {
     return MainForm.AboutBoxOpen();
 }
 
-void TQVMessagesGlue::CloseAboutBox() {
+void TQtMessages::CloseAboutBox() {
     if (TQVAboutBox* about = MainForm.AboutBoxWindow())
         about->close();
 }
 
-bool TQVMessagesGlue::OptionsVisible() const {
+bool TQtMessages::OptionsVisible() const {
     return MainForm.OptionsDialogVisible();
 }
 
-void TQVMessagesGlue::HideToTray() {
+void TQtMessages::HideToTray() {
     // The whole program goes to the tray, the message window with it.
     MessageForm.hide();
     MainForm.HideToTray();
 }
 
-void TQVMessagesGlue::Help() {
+void TQtMessages::Help() {
     MainForm.AHelp->trigger();
 }
 
-bool TQVMessagesGlue::CallButtonEnabled() const {
+bool TQtMessages::CallButtonEnabled() const {
     return MainForm.SBCall->isEnabled();
 }
-bool TQVMessagesGlue::CallButtonDown() const {
+bool TQtMessages::CallButtonDown() const {
     return MainForm.ATalk->isChecked();
 }
-void TQVMessagesGlue::SetCallButtonDown(bool down) {
+void TQtMessages::SetCallButtonDown(bool down) {
     MainForm.ATalk->setChecked(down);
 }
 
-void TQVMessagesGlue::TalkToggle() {
+void TQtMessages::TalkToggle() {
     if (MainForm.OnTalk)
         MainForm.OnTalk();
 }
 
-void TQVMessagesGlue::FocusUserList() {
+void TQtMessages::FocusUserList() {
     MainForm.MyListView->setFocus(Qt::OtherFocusReason);
 }
 
-bool TQVMessagesGlue::SoundCardPresent() const {
+bool TQtMessages::SoundCardPresent() const {
     return MainForm.QVSndTrackBar->isEnabled();
 }
-void TQVMessagesGlue::ToggleSoundMute() {
+void TQtMessages::ToggleSoundMute() {
     MainForm.QVSndMuteUnMuteCB->click();
 }
-void TQVMessagesGlue::ToggleMicMute() {
+void TQtMessages::ToggleMicMute() {
     MainForm.QVMicMuteUnMuteCB->click();
 }
-int TQVMessagesGlue::SoundTrackBar() const {
+int TQtMessages::SoundTrackBar() const {
     return MainForm.QVSndTrackBar->value();
 }
-void TQVMessagesGlue::SetSoundTrackBar(int p) {
+void TQtMessages::SetSoundTrackBar(int p) {
     MainForm.QVSndTrackBar->setValue(p);
 }
-int TQVMessagesGlue::MicTrackBar() const {
+int TQtMessages::MicTrackBar() const {
     return MainForm.QVMicTrackBar->value();
 }
-void TQVMessagesGlue::SetMicTrackBar(int p) {
+void TQtMessages::SetMicTrackBar(int p) {
     MainForm.QVMicTrackBar->setValue(p);
 }
 
-bool TQVMessagesGlue::MessageButtonEnabled() const {
+bool TQtMessages::MessageButtonEnabled() const {
     return MainForm.SBSMS->isEnabled();
 }
-void TQVMessagesGlue::MessageAction() {
+void TQtMessages::MessageAction() {
     Core.Form.MessageButtonClick();
 }
-bool TQVMessagesGlue::MultiLineMessages() const {
+bool TQtMessages::MultiLineMessages() const {
     return MainForm.MIMultiLineMessage->isChecked();
 }
 
-int TQVMessagesGlue::RowCount() const {
+int TQtMessages::RowCount() const {
     return MainForm.MyListView->count();
 }
-int TQVMessagesGlue::CurrentRow() const {
+int TQtMessages::CurrentRow() const {
     return MainForm.MyListView->currentRow();
 }
-void TQVMessagesGlue::SelectRow(int row) {
+void TQtMessages::SelectRow(int row) {
     // Ctrl is held for Ctrl+Up and Ctrl+Down: without an explicit command
     // the list would add the row to the selection instead of moving it.
     MainForm.MyListView->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
-void TQVMessagesGlue::SetDropHighlight(int row) {
+void TQtMessages::SetDropHighlight(int row) {
     // One row carries the mark that shows the selection while the focus is
     // in an entry; it moves with the selection.
     for (int other = 0; other < Man.UserList.Count(); ++other)
         Man.UserList.SetDropTarget(other, other == row);
 }
-void TQVMessagesGlue::SyncListSelection() {
+void TQtMessages::SyncListSelection() {
     MainForm.SyncListSelection();
 }
 
-void TQVMessagesGlue::ToggleRowCheck(int row) {
+void TQtMessages::ToggleRowCheck(int row) {
     if (QListWidgetItem* item = MainForm.MyListView->item(row))
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
-std::vector<std::string> TQVMessagesGlue::CheckedAddresses() const {
+std::vector<std::string> TQtMessages::CheckedAddresses() const {
     return Man.UserList.CheckedAddresses();
 }
 
-void TQVMessagesGlue::RefreshUserList() {
+void TQtMessages::RefreshUserList() {
     MainForm.MIRefreshUserList->trigger();
 }
-bool TQVMessagesGlue::Talking() const {
+bool TQtMessages::Talking() const {
     return Man.ManagerState == ManagerState::Talking;
 }
-bool TQVMessagesGlue::MessageWindowVisible() const {
+bool TQtMessages::MessageWindowVisible() const {
     return MessageForm.isVisible();
 }
-bool TQVMessagesGlue::MessageWindowActive() const {
+bool TQtMessages::MessageWindowActive() const {
     return MessageForm.isActiveWindow();
 }
 
-void TQVMessagesGlue::BringMainWindowToTop() {
+void TQtMessages::BringMainWindowToTop() {
     MainForm.raise();
     MainForm.activateWindow();
 }
 
-void TQVMessagesGlue::BringMessageWindowToTop() {
+void TQtMessages::BringMessageWindowToTop() {
     MessageForm.BringUp();
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "comm/voice/IVoiceEngine.h"
-#include "comm/voice/TVoiceControls.h"
+#include "comm/voice/TVoiceActions.h"
 #include "comm/voice/TVoiceWatch.h"
 #include "sound/QualityFlags.h"
 
@@ -43,20 +43,20 @@ struct TVoiceTexts {
 // Opens a voice endpoint bound to `port` that also sends to that port.
 using TVoiceEndpointFactory = std::function<std::unique_ptr<TUDPServer>(uint16_t port)>;
 
-class TVoiceLink {
+class TVoiceServices {
 public:
     static constexpr int SlotCount = 10;
     static constexpr uint8_t NoSlot = 255;
 
-    TVoiceLink(TQVMan& man, IVoiceEngine& engine);
-    ~TVoiceLink();
+    TVoiceServices(TQVMan& man, IVoiceEngine& engine);
+    ~TVoiceServices();
 
     TQVMan& Man;
     IVoiceEngine& Engine;
     TMainTimer* Timer = nullptr;
     // Where the autoresponder hands its last steps to the GUI thread.
     IGuiDispatcher* Gui = nullptr;
-    TVoiceControls Controls;
+    TVoiceActions Controls;
     // When each heard peer last sent voice.
     TVoiceWatch Watch;
     TVoiceTexts Texts;

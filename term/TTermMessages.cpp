@@ -12,13 +12,13 @@ namespace {
 
 const char* ColourName(uint32_t colour) {
     switch (colour) {
-    case qv::Colour::Teal:
+    case Colour::Teal:
         return "teal";
-    case qv::Colour::Navy:
+    case Colour::Navy:
         return "navy";
-    case qv::Colour::Green:
+    case Colour::Green:
         return "green";
-    case qv::Colour::Red:
+    case Colour::Red:
         return "red";
     default:
         return "black";
@@ -33,7 +33,7 @@ TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
     Host.Log = &man.MessagesLog;
     // No emoticon table: a terminal shows the typed characters themselves.
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
-    qv::RegisterMessageHandlers(man, Core.Handlers);
+    RegisterMessageHandlers(man, Core.Handlers);
     if (man.Repository && !man.Repository->Language.empty())
         ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::DataDir(),
                                                     man.Repository->Language));
@@ -41,10 +41,10 @@ TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
 
 void TTermMessages::ApplyLanguage(const std::string& path) {
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
-    Core.Commands.SetTexts(qv::ChatTextsFrom(main));
-    Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);
+    Core.Commands.SetTexts(ChatTextsFrom(main));
+    Host.ReceiveMessage = ReceiveMessageTextFrom(main);
     Core.Form.SetTexts(
-        qv::MessageTextsFrom(TQVLanguage::LoadSection(path, QVLanguageSection::MessageForm)));
+        MessageTextsFrom(TQVLanguage::LoadSection(path, QVLanguageSection::MessageForm)));
 }
 
 TTermMessages::~TTermMessages() {
@@ -55,7 +55,7 @@ TTermMessages::~TTermMessages() {
 }
 
 void TTermMessages::PrintMessage() {
-    const qv::TMessageListItem* item = Core.MessageList.CurrentMessage();
+    const TMessageListItem* item = Core.MessageList.CurrentMessage();
     if (!item)
         return;
     Front.Print("MESSAGE " + Core.Form.Counter + " " + TermText::Visible(item->Address) + " " +
@@ -66,8 +66,8 @@ void TTermMessages::PrintChatLines(size_t first) {
     const auto& lines = Core.Form.ChatView.Lines();
     for (size_t i = first; i < lines.size(); ++i) {
         std::string text;
-        uint32_t colour = qv::Colour::Black;
-        for (const qv::TRichRun& run : lines[i].Runs) {
+        uint32_t colour = Colour::Black;
+        for (const TRichRun& run : lines[i].Runs) {
             text += run.Text;
             colour = run.Colour;
         }
@@ -82,7 +82,7 @@ void TTermMessages::TMain::ChangeStatusBarText(const std::string& text) {
 void TTermMessages::Send(const std::string& text, bool alt) {
     Main.Edit().SetText(text);
     Alt = alt;
-    Core.ShortCut.QuorvaneEventsShortCut(qv::TKey::Enter);
+    Core.ShortCut.QuorvaneEventsShortCut(TKey::Enter);
     Alt = false;
     if (!Main.Edit().Text().empty()) {
         Front.Info("nothing sent: tick a user first (:check ADDRESS)");

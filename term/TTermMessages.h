@@ -17,7 +17,7 @@
 class TQVMan;
 class TTerminalFrontEnd;
 
-class TTermMessages : public qv::IHeldKeys, public qv::IUserTicks {
+class TTermMessages : public IHeldKeys, public IUserTicks {
 public:
     TTermMessages(TQVMan& man, TTerminalFrontEnd& front);
     ~TTermMessages() override;
@@ -28,7 +28,7 @@ public:
     // ":check ADDRESS" ticks or unticks a user. False for other commands.
     bool Command(const std::string& name, const std::string& argument);
 
-    qv::TQVMessages& Messages() { return Core; }
+    TQVMessages& Messages() { return Core; }
     // The chat texts, the receipt text and the captions of a language file.
     void ApplyLanguage(const std::string& path);
 
@@ -42,11 +42,11 @@ public:
     void RefreshUserList() override;
 
 private:
-    class TWindow : public qv::IMessageWindow {
+    class TWindow : public IMessageWindow {
     public:
         explicit TWindow(TTermMessages& owner) : Owner(owner) {}
-        qv::IEntry& Edit() override { return EditEntry; }
-        qv::IEntry& Memo() override { return MemoEntry; }
+        IEntry& Edit() override { return EditEntry; }
+        IEntry& Memo() override { return MemoEntry; }
         bool IsVisible() const override { return false; }
         bool IsActive() const override { return false; }
         void BringUp() override { Owner.PrintMessage(); }
@@ -56,14 +56,14 @@ private:
 
     private:
         TTermMessages& Owner;
-        qv::TTextEntry EditEntry, MemoEntry;
+        TTextEntry EditEntry, MemoEntry;
     };
 
-    class TMain : public qv::IMainWindowPort {
+    class TMain : public IMainWindowPort {
     public:
         explicit TMain(TQVMan& man) : Man(man) { MemoEntry.Shown = false; }
-        qv::IEntry& Edit() override { return EditEntry; }
-        qv::IEntry& Memo() override { return MemoEntry; }
+        IEntry& Edit() override { return EditEntry; }
+        IEntry& Memo() override { return MemoEntry; }
         bool EntryPanelVisible() const override { return false; }
         void SetEntryPanelVisible(bool) override {}
         bool MessageButtonDown() const override { return false; }
@@ -72,7 +72,7 @@ private:
 
     private:
         TQVMan& Man;
-        qv::TTextEntry EditEntry, MemoEntry;
+        TTextEntry EditEntry, MemoEntry;
     };
 
     void PrintMessage();
@@ -83,7 +83,7 @@ private:
     TTerminalFrontEnd& Front;
     TWindow Window{*this};
     TMain Main;
-    qv::TManMessagesHost Host;
+    TManMessagesHost Host;
     bool Alt = false;
-    qv::TQVMessages Core;
+    TQVMessages Core;
 };

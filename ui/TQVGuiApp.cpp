@@ -136,7 +136,7 @@ int RunGui(const TGuiOptions& options) {
         QApplication::quit();
     };
     mainForm.FillChatEntry = [&messageForm](const std::string& text) {
-        qv::IEntry& entry = messageForm.Edit().Visible() ? messageForm.Edit() : messageForm.Memo();
+        IEntry& entry = messageForm.Edit().Visible() ? messageForm.Edit() : messageForm.Memo();
         entry.SetText(text);
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);

@@ -262,7 +262,7 @@ QWidget* TQVMessageForm::BuildButtons() {
     return panel;
 }
 
-void TQVMessageForm::SetModel(qv::TQVMessageFormModel* model) {
+void TQVMessageForm::SetModel(TQVMessageFormModel* model) {
     Model = model;
     QVMessageRxRE->SetView(model ? &model->MessageView : nullptr);
     QVChatRxRE->SetView(model ? &model->ChatView : nullptr);
@@ -280,7 +280,7 @@ void TQVMessageForm::SetButtonTexts(const QString& answer, const QString& del, c
 void TQVMessageForm::StateChanged() {
     if (!Model)
         return;
-    const qv::TQVMessageFormModel& m = *Model;
+    const TQVMessageFormModel& m = *Model;
     setWindowTitle(QtText(m.Caption));
     MessageTime->setText(QtText(m.TimeLabel));
     MessagesCountInfo->setText(QtText(m.Counter));
@@ -314,7 +314,7 @@ void TQVMessageForm::ScrollChatToEnd() {
 }
 
 void TQVMessageForm::QVRxREURLClick(const QString& url) {
-    if (qv::IsOpenableLink(url.toStdString()) && OpenLink)
+    if (IsOpenableLink(url.toStdString()) && OpenLink)
         OpenLink(url);
 }
 

@@ -19,13 +19,13 @@ class QSplitter;
 class QToolButton;
 class TQVRichTextBrowser;
 
-class TQVMessageForm : public QWidget, public qv::IMessageWindow {
+class TQVMessageForm : public QWidget, public IMessageWindow {
     Q_OBJECT
 public:
     explicit TQVMessageForm(QWidget* parent = nullptr);
     ~TQVMessageForm() override;
 
-    void SetModel(qv::TQVMessageFormModel* model);
+    void SetModel(TQVMessageFormModel* model);
     // Opens a clicked link; by default the desktop's opener (xdg-open).
     void SetLinkOpener(std::function<void(const QString&)> opener) { OpenLink = std::move(opener); }
     // The button captions of the language file that the model does not hold.
@@ -33,8 +33,8 @@ public:
                         const QString& messages);
 
     // IMessageWindow
-    qv::IEntry& Edit() override { return EditEntry; }
-    qv::IEntry& Memo() override { return MemoEntry; }
+    IEntry& Edit() override { return EditEntry; }
+    IEntry& Memo() override { return MemoEntry; }
     bool IsVisible() const override { return isVisible(); }
     bool IsActive() const override { return isActiveWindow(); }
     void BringUp() override;
@@ -82,7 +82,7 @@ private:
     void RemoveSelectedChatText();
     void ShowSplitterHandle(bool show);
 
-    qv::TQVMessageFormModel* Model = nullptr;
+    TQVMessageFormModel* Model = nullptr;
     TQtLineEntry EditEntry{nullptr};
     TQtMemoEntry MemoEntry{nullptr};
     std::function<void(const QString&)> OpenLink;

@@ -30,12 +30,12 @@ TQVRichTextBrowser::TQVRichTextBrowser(QWidget* parent) : QTextBrowser(parent) {
         const QString target = url.toString(QUrl::FullyEncoded);
         // The rule is checked again here: whatever reached the anchor, only
         // web and mail links leave the program.
-        if (qv::IsOpenableLink(target.toStdString()))
+        if (IsOpenableLink(target.toStdString()))
             emit LinkClicked(target);
     });
 }
 
-void TQVRichTextBrowser::SetView(qv::TRichTextView* view) {
+void TQVRichTextBrowser::SetView(TRichTextView* view) {
     if (View)
         View->SetObserver({});
     View = view;
@@ -60,12 +60,12 @@ void TQVRichTextBrowser::Render(size_t first) {
     Shown = lines.size();
 }
 
-void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
+void TQVRichTextBrowser::AppendLine(const TRichLine& line, bool first) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (!first)
         cursor.insertBlock();
-    for (const qv::TRichRun& run : line.Runs) {
+    for (const TRichRun& run : line.Runs) {
         QTextCharFormat format;
         // The colour tells what the line is; its shade is the one that reads
         // here. Black is no meaning but the plain text colour.
@@ -74,18 +74,18 @@ void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
                 ? palette().color(QPalette::Text)
                 : Readable(FromBgr(run.Colour), palette().color(viewport()->backgroundRole())));
         switch (run.Kind) {
-        case qv::TRichRun::TKind::Text:
+        case TRichRun::TKind::Text:
             cursor.insertText(QtText(run.Text), format);
             break;
-        case qv::TRichRun::TKind::Link: {
-            const std::string target = qv::LinkTarget(run.Text);
+        case TRichRun::TKind::Link: {
+            const std::string target = LinkTarget(run.Text);
             format.setAnchor(true);
             format.setAnchorHref(QUrl(QtText(target)).toString(QUrl::FullyEncoded));
             format.setFontUnderline(true);
             cursor.insertText(QtText(run.Text), format);
             break;
         }
-        case qv::TRichRun::TKind::Picture: {
+        case TRichRun::TKind::Picture: {
             const QString name = PictureName(run.Dib);
             if (name.isEmpty())
                 break;
@@ -105,7 +105,7 @@ QString TQVRichTextBrowser::PictureName(const std::string& dib) {
     if (auto it = Pictures.constFind(key); it != Pictures.constEnd())
         return *it;
     QImage image;
-    const std::string bmp = qv::DibToBmpFile(dib);
+    const std::string bmp = DibToBmpFile(dib);
     if (bmp.empty() ||
         !image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), int(bmp.size()), "BMP"))
         return {};

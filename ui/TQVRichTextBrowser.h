@@ -14,7 +14,7 @@ public:
     explicit TQVRichTextBrowser(QWidget* parent = nullptr);
 
     // Shows `view` and follows its changes; nullptr detaches.
-    void SetView(qv::TRichTextView* view);
+    void SetView(TRichTextView* view);
     void ScrollToEnd();
 
 signals:
@@ -26,11 +26,11 @@ protected:
 
 private:
     void Render(size_t firstNewLine);
-    void AppendLine(const qv::TRichLine& line, bool first);
+    void AppendLine(const TRichLine& line, bool first);
     // The document's name of a picture, empty when it cannot be shown.
     QString PictureName(const std::string& dib);
 
-    qv::TRichTextView* View = nullptr;
+    TRichTextView* View = nullptr;
     size_t Shown = 0;
     QHash<QByteArray, QString> Pictures;
 };

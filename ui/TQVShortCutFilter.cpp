@@ -12,8 +12,8 @@ void TQVShortCutFilter::Install() {
     qApp->installEventFilter(this);
 }
 
-qv::TKey TQVShortCutFilter::KeyOf(int key) {
-    using K = qv::TKey;
+TKey TQVShortCutFilter::KeyOf(int key) {
+    using K = TKey;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

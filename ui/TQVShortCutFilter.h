@@ -12,7 +12,7 @@
 class TQVShortCutFilter : public QObject {
     Q_OBJECT
 public:
-    using THandler = std::function<bool(qv::TKey key, Qt::KeyboardModifiers modifiers)>;
+    using THandler = std::function<bool(TKey key, Qt::KeyboardModifiers modifiers)>;
 
     explicit TQVShortCutFilter(THandler handler, QObject* parent = nullptr);
 
@@ -20,7 +20,7 @@ public:
     // destroyed.
     void Install();
 
-    static qv::TKey KeyOf(int qtKey);
+    static TKey KeyOf(int qtKey);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,7 +7,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 
-class TQtLineEntry : public qv::IEntry {
+class TQtLineEntry : public IEntry {
 public:
     explicit TQtLineEntry(QLineEdit* edit) : Edit(edit) {}
     std::string Text() const override;
@@ -23,7 +23,7 @@ private:
     QLineEdit* Edit;
 };
 
-class TQtMemoEntry : public qv::IEntry {
+class TQtMemoEntry : public IEntry {
 public:
     explicit TQtMemoEntry(QPlainTextEdit* memo) : Memo(memo) {}
     std::string Text() const override;

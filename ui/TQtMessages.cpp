@@ -52,17 +52,17 @@ TQtMessages::TQtMessages(TQVMan& man, TQVSettingsRepository& repository,
                          TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
     : Man(man), MainForm(mainForm), MessageForm(messageForm), Host(man), Main(man, mainForm),
       Core(Host, *this, Main, messageForm, man.ViewMode),
-      Filter([this](qv::TKey key, Qt::KeyboardModifiers modifiers) {
+      Filter([this](TKey key, Qt::KeyboardModifiers modifiers) {
           Modifiers = modifiers;
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
     Host.Log = &man.MessagesLog;
     repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
-    Core.Form.Builder().SetSmiles(qv::SmilesOf(repository));
+    Core.Form.Builder().SetSmiles(SmilesOf(repository));
     Core.Form.Builder().SetLoader(
-        qv::SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
+        SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
-    qv::RegisterMessageHandlers(man, Core.Handlers);
+    RegisterMessageHandlers(man, Core.Handlers);
     CopyEntryHints();
 
     mainForm.OnMessage = [this] { Core.Form.MessageButtonClick(); };
@@ -86,10 +86,10 @@ void TQtMessages::ApplyLanguage(const std::string& languageFile) {
     const std::string path =
         TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
-    Core.Commands.SetTexts(qv::ChatTextsFrom(main));
-    Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);
+    Core.Commands.SetTexts(ChatTextsFrom(main));
+    Host.ReceiveMessage = ReceiveMessageTextFrom(main);
     const auto form = TQVLanguage::LoadSection(path, QVLanguageSection::MessageForm);
-    Core.Form.SetTexts(qv::MessageTextsFrom(form));
+    Core.Form.SetTexts(MessageTextsFrom(form));
     auto text = [&form](const char* key, const char* fallback) {
         auto it = form.find(key);
         return QtText(it == form.end() ? std::string(fallback) : it->second);

@@ -17,11 +17,11 @@ class TQVSettingsRepository;
 class TQuorvaneMainForm;
 
 // The window front end has every role of the key handling.
-class TQtMessages : public qv::IHeldKeys,
-                    public qv::IUserTicks,
-                    public qv::IUserListSelection,
-                    public qv::IWindowControls,
-                    public qv::ISoundControls {
+class TQtMessages : public IHeldKeys,
+                    public IUserTicks,
+                    public IUserListSelection,
+                    public IWindowControls,
+                    public ISoundControls {
 public:
     TQtMessages(TQVMan& man, TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
                 TQVMessageForm& messageForm);
@@ -33,7 +33,7 @@ public:
     // Installs the key handling on the application.
     void InstallKeyHandling() { Filter.Install(); }
 
-    qv::TQVMessages& Messages() { return Core; }
+    TQVMessages& Messages() { return Core; }
 
     // The roles of the key handling
     bool AltDown() const override { return Modifiers & Qt::AltModifier; }
@@ -76,11 +76,11 @@ public:
 private:
     // The main window's entry hints, also on the chat view's entry.
     void CopyEntryHints();
-    class TMainPort : public qv::IMainWindowPort {
+    class TMainPort : public IMainWindowPort {
     public:
         TMainPort(TQVMan& man, TQuorvaneMainForm& form);
-        qv::IEntry& Edit() override { return EditEntry; }
-        qv::IEntry& Memo() override { return MemoEntry; }
+        IEntry& Edit() override { return EditEntry; }
+        IEntry& Memo() override { return MemoEntry; }
         bool EntryPanelVisible() const override;
         void SetEntryPanelVisible(bool visible) override;
         bool MessageButtonDown() const override;
@@ -98,9 +98,9 @@ private:
     TQVMan& Man;
     TQuorvaneMainForm& MainForm;
     TQVMessageForm& MessageForm;
-    qv::TManMessagesHost Host;
+    TManMessagesHost Host;
     TMainPort Main;
-    qv::TQVMessages Core;
+    TQVMessages Core;
     TQVShortCutFilter Filter;
     Qt::KeyboardModifiers Modifiers;
 };

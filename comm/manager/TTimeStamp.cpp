@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-namespace qv {
-
 TTimeStamp MakeTimeStamp(const std::tm& t) {
     char time[32];
     char date[48];
@@ -18,5 +16,3 @@ std::tm LocalNow() {
     localtime_r(&now, &local);
     return local;
 }
-
-} // namespace qv

@@ -4,8 +4,6 @@
 #include <functional>
 #include <string>
 
-namespace qv {
-
 struct TTimeStamp {
     std::string Time; // "14:03:22"
     std::string Date; // "21/12/2026"
@@ -16,5 +14,3 @@ TTimeStamp MakeTimeStamp(const std::tm& local);
 // The local clock; tests put a fixed time in its place.
 using TLocalClock = std::function<std::tm()>;
 std::tm LocalNow();
-
-} // namespace qv

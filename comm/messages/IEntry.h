@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <string>
 
-namespace qv {
-
 class IEntry {
 public:
     virtual ~IEntry() = default;
@@ -25,5 +23,3 @@ public:
     virtual void SetSelection(size_t start, size_t length) = 0;
     size_t CaretPosition() const { return SelectionStart() + SelectionLength(); }
 };
-
-} // namespace qv

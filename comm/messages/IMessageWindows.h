@@ -6,8 +6,6 @@
 
 #include <string>
 
-namespace qv {
-
 // The message and chat window.
 class IMessageWindow {
 public:
@@ -44,5 +42,3 @@ public:
     // A front end without windows has nothing to bring forward.
     virtual void BringUp() {}
 };
-
-} // namespace qv

@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
-
 class IMessagesHost {
 public:
     virtual ~IMessagesHost() = default;
@@ -37,5 +35,3 @@ public:
     virtual std::string ReceiveMessageText() const = 0;
     virtual std::tm Now() const = 0;
 };
-
-} // namespace qv

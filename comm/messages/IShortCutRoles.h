@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace qv {
-
 // Held modifier keys at the moment the handler runs.
 class IHeldKeys {
 public:
@@ -79,5 +77,3 @@ public:
     virtual int MicTrackBar() const = 0;
     virtual void SetMicTrackBar(int position) = 0;
 };
-
-} // namespace qv

@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace qv {
-
 // 0 where a character has no counterpart.
 extern const std::array<uint8_t, 256> LayoutTable;
 
 // Converts text[start, start + length) in place; characters without a
 // counterpart stay as they are.
 void ConvertLayout(std::string& text, size_t start = 0, size_t length = std::string::npos);
-
-} // namespace qv

@@ -3,8 +3,6 @@
 #include "comm/manager/TTimeStamp.h"
 #include "net/TextCommands.h"
 
-namespace qv {
-
 TMsgArguments ParseMsgArguments(std::string_view args) {
     while (!args.empty() && args.front() == ' ')
         args.remove_prefix(1);
@@ -112,5 +110,3 @@ bool TChatCommands::PrivateMessage(std::string_view arguments) {
     EchoOwnLine(msg.Message, Colour::Teal);
     return true;
 }
-
-} // namespace qv

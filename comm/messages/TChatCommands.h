@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
-
 // The help and error texts (section "QuorvaneMainForm").
 struct TChatTexts {
     std::string AvailableCommands = "Available commands:";
@@ -70,5 +68,3 @@ private:
     TQVMessageFormModel& Form;
     TChatTexts Texts;
 };
-
-} // namespace qv

@@ -1,7 +1,5 @@
 #include "comm/messages/TEntryHistory.h"
 
-namespace qv {
-
 void TEntryHistory::Append(std::string text) {
     Texts.push_back(std::move(text));
     Position = Texts.size();
@@ -47,5 +45,3 @@ std::string TEntryHistory::Down(const std::string& entry) {
     }
     return AtEnd() ? std::string() : Texts[Position];
 }
-
-} // namespace qv

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace qv {
-
 class TEntryHistory {
 public:
     void Append(std::string text); // and the position goes to the end
@@ -27,5 +25,3 @@ private:
     std::vector<std::string> Texts;
     size_t Position = 0;
 };
-
-} // namespace qv

@@ -7,8 +7,6 @@
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"
 
-namespace qv {
-
 void TManMessagesHost::SendTo(const std::string& address, std::string_view datagram) {
     if (Man.Control)
         Man.Control->SendTo(address, datagram);
@@ -96,5 +94,3 @@ std::vector<TSmileEntry> SmilesOf(const TQVSettingsRepository& repository) {
         out.push_back({line.Mask, line.File});
     return out;
 }
-
-} // namespace qv

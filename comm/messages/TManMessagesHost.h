@@ -11,8 +11,6 @@ class TQVMan;
 class TMessageLog;
 class TQVSettingsRepository;
 
-namespace qv {
-
 class TManMessagesHost : public IMessagesHost {
 public:
     explicit TManMessagesHost(TQVMan& man) : Man(man) {}
@@ -45,5 +43,3 @@ void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers);
 
 // The emoticon table as the settings repository loaded it.
 std::vector<TSmileEntry> SmilesOf(const TQVSettingsRepository& repository);
-
-} // namespace qv

@@ -3,8 +3,6 @@
 #include "comm/manager/TTimeStamp.h"
 #include "net/TextCommands.h"
 
-namespace qv {
-
 TMessageParts ParseMessagePayload(std::string_view payload) {
     if (auto fields = TextCommands::ParseMessage(payload))
         return {std::string(fields->Name), std::string(fields->Text)};
@@ -85,5 +83,3 @@ void TMessageHandlers::OnReceiveMessage(const std::string& address, std::string_
     if (Main)
         Main->ChangeStatusBarText(who + " (" + address + ") " + receipt);
 }
-
-} // namespace qv

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
-
 // The parts of a "Message" payload: the name runs from after the first space
 // to the first colon, the text from after that colon to the end.
 struct TMessageParts {
@@ -38,5 +36,3 @@ private:
     IMessageWindow* Window;
     IMainWindowPort* Main;
 };
-
-} // namespace qv

@@ -1,7 +1,5 @@
 #include "comm/messages/TMessageList.h"
 
-namespace qv {
-
 void TMessageList::Append(TMessageListItem item) {
     while (Items.size() >= Capacity) {
         Items.pop_front();
@@ -40,5 +38,3 @@ void TMessageList::DeleteCurrent() {
     if (Items.empty())
         Current = 0;
 }
-
-} // namespace qv

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <deque>
 
-namespace qv {
-
 class TMessageList {
 public:
     static constexpr size_t DefaultCapacity = 5000;
@@ -48,5 +46,3 @@ private:
     size_t Capacity;
     size_t DroppedCount = 0;
 };
-
-} // namespace qv

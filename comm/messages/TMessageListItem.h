@@ -2,8 +2,6 @@
 
 #include <string>
 
-namespace qv {
-
 // One received text message; every field is 8-bit text (Windows-1251).
 struct TMessageListItem {
     std::string Time;    // "%02d:%02d:%02d"
@@ -12,5 +10,3 @@ struct TMessageListItem {
     std::string Address; // the sender's dotted address
     std::string Text;
 };
-
-} // namespace qv

@@ -1,7 +1,5 @@
 #include "comm/messages/TMessagesLanguage.h"
 
-namespace qv {
-
 namespace {
 
 void Take(const TLanguageTexts& texts, const char* key, std::string& into) {
@@ -44,5 +42,3 @@ std::string ReceiveMessageTextFrom(const TLanguageTexts& t) {
     Take(t, "StatusBarMessage_ReceiveMessage", text);
     return text;
 }
-
-} // namespace qv

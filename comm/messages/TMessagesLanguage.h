@@ -10,13 +10,9 @@
 #include <map>
 #include <string>
 
-namespace qv {
-
 using TLanguageTexts = std::map<std::string, std::string>;
 
 TChatTexts ChatTextsFrom(const TLanguageTexts& mainForm);
 TMessageTexts MessageTextsFrom(const TLanguageTexts& messageForm);
 // The main window's "receive message" text of the receipt lines.
 std::string ReceiveMessageTextFrom(const TLanguageTexts& mainForm);
-
-} // namespace qv

@@ -2,8 +2,6 @@
 
 #include "comm/messages/TRtfReader.h"
 
-namespace qv {
-
 TQVMessageFormModel::TQVMessageFormModel(TMessageList& list, uint8_t& viewMode)
     : ViewMode(viewMode), List(list) {
     ChatView.SetLineLimit(ChatLineLimit);
@@ -210,5 +208,3 @@ void TQVMessageFormModel::Changed() {
     if (Window)
         Window->StateChanged();
 }
-
-} // namespace qv

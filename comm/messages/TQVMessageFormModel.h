@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <string>
 
-namespace qv {
-
 // The window's language texts (section "MessageForm").
 struct TMessageTexts {
     std::string ButtonMessages = "Messages";
@@ -90,5 +88,3 @@ private:
     IMessageWindow* Window = nullptr;
     IMainWindowPort* Main = nullptr;
 };
-
-} // namespace qv

@@ -10,8 +10,6 @@
 #include "comm/messages/TQVMessageFormModel.h"
 #include "comm/messages/TQuorvaneShortCut.h"
 
-namespace qv {
-
 class TQVMessages {
 public:
     TQVMessages(IMessagesHost& host, TShortCutRoles controls, IMainWindowPort& mainWindow,
@@ -29,5 +27,3 @@ public:
     TChatCommands Commands;
     TQuorvaneShortCut ShortCut;
 };
-
-} // namespace qv

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-namespace qv {
-
 TQuorvaneShortCut::TQuorvaneShortCut(TShortCutRoles roles, IMainWindowPort& mainWindow,
                                      IMessageWindow& window, TQVMessageFormModel& form,
                                      TMessageList& list, TEntryHistory& history,
@@ -215,5 +213,3 @@ void TQuorvaneShortCut::MessageKeys(TKey key) {
         break;
     }
 }
-
-} // namespace qv

@@ -9,8 +9,6 @@
 #include "comm/messages/TQVMessageFormModel.h"
 #include "comm/messages/TShortCutRoles.h"
 
-namespace qv {
-
 enum class TKey {
     Enter,
     Escape,
@@ -70,5 +68,3 @@ private:
     TChatCommands& Commands;
     bool FirstKey = true;
 };
-
-} // namespace qv

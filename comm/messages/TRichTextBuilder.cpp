@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-namespace qv {
-
 namespace {
 
 uint32_t ReadLE(std::string_view b, size_t at, size_t n) {
@@ -206,5 +204,3 @@ std::string TRichTextBuilder::Build(std::string_view text) const {
     out += '}';
     return out;
 }
-
-} // namespace qv

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
-
 // One row of the emoticon table: the typed mask and its picture file name.
 struct TSmileEntry {
     std::string Mask;
@@ -48,5 +46,3 @@ private:
     std::vector<TSmileEntry> Smiles;
     TPictureLoader Loader;
 };
-
-} // namespace qv

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-namespace qv {
-
 void TRichTextView::Clear() {
     Content.clear();
     Notify(0);
@@ -93,5 +91,3 @@ void TRichTextView::Notify(size_t first) {
     if (Observer)
         Observer(first);
 }
-
-} // namespace qv

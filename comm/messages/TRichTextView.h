@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
-
 // Colours as the views take them: 0x00BBGGRR.
 namespace Colour {
 constexpr uint32_t Black = 0x000000;
@@ -68,5 +66,3 @@ private:
     size_t LineLimit = 0;
     TObserver Observer;
 };
-
-} // namespace qv

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cstdint>
 
-namespace qv {
-
 namespace {
 
 int HexValue(char c) {
@@ -240,5 +238,3 @@ std::string DibToBmpFile(std::string_view dib) {
     out.append(dib);
     return out;
 }
-
-} // namespace qv

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
-
 struct TRtfRun {
     bool Picture = false;
     std::string Text; // 8-bit text of the line (Windows-1251)
@@ -28,5 +26,3 @@ TRtfDocument ReadRtf(std::string_view rtf);
 // The BMP file of a device-independent bitmap as a picture group carries it;
 // empty when the block is too short to hold a bitmap header.
 std::string DibToBmpFile(std::string_view dib);
-
-} // namespace qv

@@ -1,7 +1,5 @@
 #include "comm/messages/TShortCutRoles.h"
 
-namespace qv {
-
 namespace {
 
 class TNoSelection final : public IUserListSelection {
@@ -57,5 +55,3 @@ TShortCutRoles::TShortCutRoles(IHeldKeys& keys, IUserTicks& ticks, IUserListSele
                                IWindowControls* windows, ISoundControls* sound)
     : Keys(keys), Ticks(ticks), Selection(selection ? *selection : NoSelection),
       Windows(windows ? *windows : NoWindows), Sound(sound ? *sound : NoSoundControls) {}
-
-} // namespace qv

@@ -8,8 +8,6 @@
 
 #include <concepts>
 
-namespace qv {
-
 // The roles one front end offers; the ones it leaves out answer "none".
 class TShortCutRoles {
 public:
@@ -28,5 +26,3 @@ public:
     IWindowControls& Windows;
     ISoundControls& Sound;
 };
-
-} // namespace qv

@@ -2,8 +2,6 @@
 
 #include "comm/messages/IEntry.h"
 
-namespace qv {
-
 // An entry that only holds its state: the terminal front end's entry, and
 // the stand-in of tests.
 class TTextEntry : public IEntry {
@@ -32,5 +30,3 @@ private:
     size_t Start = 0;
     size_t Length = 0;
 };
-
-} // namespace qv

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 
-namespace qv {
-
 namespace {
 
 constexpr std::array<std::string_view, 5> Prefixes = {"http://", "https://", "ftp://",
@@ -82,5 +80,3 @@ bool IsOpenableLink(std::string_view url) {
             return url.size() > p.size();
     return false;
 }
-
-} // namespace qv

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
-
 struct TLinkSpan {
     size_t Start;
     size_t Length;
@@ -24,5 +22,3 @@ std::string LinkTarget(std::string_view shown);
 // Only web and mail links may be handed to the desktop's opener, so that a
 // peer's text can never make a click start a program or open a local file.
 bool IsOpenableLink(std::string_view url);
-
-} // namespace qv

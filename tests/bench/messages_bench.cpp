@@ -18,14 +18,14 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-qv::TRichTextBuilder ShippedBuilder() {
-    std::vector<qv::TSmileEntry> smiles = {
+TRichTextBuilder ShippedBuilder() {
+    std::vector<TSmileEntry> smiles = {
         {":)", "smile.bmp"},   {":-)", "smile.bmp"},   {":(", "sad.bmp"},
         {":-(", "sad.bmp"},    {";)", "wink.bmp"},     {";-)", "wink.bmp"},
         {":D", "grin.bmp"},    {":-D", "grin.bmp"},    {":P", "tongue.bmp"},
         {":-P", "tongue.bmp"}, {":O", "surprise.bmp"}, {":-O", "surprise.bmp"}};
     const std::string dir = QV_SMILES_DIR;
-    return qv::TRichTextBuilder(smiles, [dir](const std::string& f) -> std::optional<std::string> {
+    return TRichTextBuilder(smiles, [dir](const std::string& f) -> std::optional<std::string> {
         std::string bytes = ReadFile(dir + "/" + f);
         if (bytes.empty())
             return std::nullopt;
@@ -44,8 +44,8 @@ void BM_BuildAndRead(benchmark::State& state) {
     const auto builder = ShippedBuilder();
     const std::string text = Line(state.range(0) != 0);
     for (auto _ : state) {
-        qv::TRichTextView view;
-        view.AppendDocument(qv::ReadRtf(builder.Build(text)), 0x800000);
+        TRichTextView view;
+        view.AppendDocument(ReadRtf(builder.Build(text)), 0x800000);
         benchmark::DoNotOptimize(view.Lines().data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

@@ -31,10 +31,10 @@ struct Harness {
     TNetListenThread Thread{Endpoint, Man.Net, Gui, Block};
     std::FILE* Sink = std::fopen("/dev/null", "w");
     TTerminalFrontEnd Front{Man, Sink};
-    qv::TManMessagesHost Host{Man};
-    qv::TMessageList List;
-    qv::TQVMessageFormModel Form{List, Man.ViewMode};
-    qv::TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
+    TManMessagesHost Host{Man};
+    TMessageList List;
+    TQVMessageFormModel Form{List, Man.ViewMode};
+    TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
     TMainTimer Timer{Man};
     TSilentVoiceEngine Engine;
     TVoiceSessions Voice{Man, Engine, &Timer, &Gui};
@@ -44,7 +44,7 @@ struct Harness {
         Man.Net.Nick = "me";
         Man.Control = &Endpoint;
         Front.Attach();
-        qv::RegisterMessageHandlers(Man, Messages);
+        RegisterMessageHandlers(Man, Messages);
         // Voice endpoints that never open: no fixed port is taken.
         Voice.Context.MakeEndpoint = [](uint16_t) {
             return std::make_unique<TUDPServer>("0.0.0.0", "no-such-service");

@@ -26,9 +26,8 @@ std::string Bmp(uint8_t fill) {
     return s;
 }
 
-const std::vector<qv::TSmileEntry> Smiles = {{":-)", "0"}, {"tf1", "1"},    {"FF", "2"},
-                                             {"par", "3"}, {"\\", "4"},     {"{", "5"},
-                                             {"00", "6"},  {"A", "missing"}};
+const std::vector<TSmileEntry> Smiles = {{":-)", "0"}, {"tf1", "1"}, {"FF", "2"}, {"par", "3"},
+                                         {"\\", "4"},  {"{", "5"},   {"00", "6"}, {"A", "missing"}};
 
 std::map<std::string, std::string> Dibs() {
     std::map<std::string, std::string> byDib;
@@ -47,17 +46,17 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    qv::ReadRtf(input); // the reader takes any bytes
+    ReadRtf(input); // the reader takes any bytes
 
     static const auto byDib = Dibs();
-    qv::TRichTextBuilder builder(Smiles, [](const std::string& file) -> std::optional<std::string> {
+    TRichTextBuilder builder(Smiles, [](const std::string& file) -> std::optional<std::string> {
         if (file == "missing")
             return std::nullopt;
         return Bmp(uint8_t(file[0]));
     });
-    qv::TRichTextView view;
-    view.AppendDocument(qv::ReadRtf(builder.Build(input)), 0x800000);
-    view.AppendDocument(qv::ReadRtf(builder.Build("next")), 0x000000);
+    TRichTextView view;
+    view.AppendDocument(ReadRtf(builder.Build(input)), 0x800000);
+    view.AppendDocument(ReadRtf(builder.Build("next")), 0x000000);
 
     // Put each picture's mask back: the result must be the input, with line
     // feeds as line ends and carriage returns (never shown) left out.
@@ -72,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i)
             shown += '\n';
         for (const auto& run : lines[i].Runs) {
-            if (run.Kind == qv::TRichRun::TKind::Picture) {
+            if (run.Kind == TRichRun::TKind::Picture) {
                 auto it = byDib.find(run.Dib);
                 Check(it != byDib.end());
                 shown += it->second;

@@ -39,10 +39,10 @@ QColor LineColour(TQVRichTextBrowser& view) {
 }
 
 TEST(GuiDarkPalette, ChatLinesReadAndFollowAPaletteChange) {
-    qv::TRichTextView lines;
+    TRichTextView lines;
     TQVRichTextBrowser view;
     view.SetView(&lines);
-    lines.AppendPlainLine("<bob> hello", qv::Colour::Navy);
+    lines.AppendPlainLine("<bob> hello", Colour::Navy);
     const QColor light = LineColour(view);
     EXPECT_EQ(light, QColor(0, 0, 128)); // navy reads on white as it is
     view.setPalette(Dark());

@@ -25,8 +25,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-using namespace qv;
-using namespace qv::test;
+using namespace msgtest;
 
 namespace {
 

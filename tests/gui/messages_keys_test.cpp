@@ -12,8 +12,6 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-using qv::TKey;
-
 TEST(ShortCutFilter, SeesEachKeyOnceAfterActionsAndCanConsumeIt) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -19,8 +19,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-using namespace qv;
-
 namespace {
 
 void Save(QWidget& widget, const QString& path) {
@@ -41,10 +39,10 @@ int main(int argc, char** argv) {
     const bool russian = language == "QV_ru.lng";
     QDir().mkpath(out);
 
-    test::FakeHost host;
+    msgtest::FakeHost host;
     host.Nick = "olga";
     host.Users = {{"192.168.1.20", "alice"}, {"192.168.1.31", "Bob Smith"}};
-    test::FakeMainWindow main;
+    msgtest::FakeMainWindow main;
     main.MemoEntry.Shown = false;
     TQVMessageForm form;
     uint8_t viewMode = MessageViewMode;

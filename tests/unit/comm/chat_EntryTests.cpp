@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qv;
-using namespace qv::test;
+using namespace msgtest;
 
 namespace {
 

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-using namespace qv;
-
 TEST(MessagesLanguage, ShippedRussianReplacesTextsAndMissingKeysKeepBuiltIns) {
     const char* appDir = std::getenv("QV_TEST_APPDIR");
     ASSERT_NE(appDir, nullptr);

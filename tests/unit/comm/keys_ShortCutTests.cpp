@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qv;
-using namespace qv::test;
+using namespace msgtest;
 
 namespace {
 

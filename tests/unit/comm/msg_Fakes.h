@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::test {
+namespace msgtest {
 
 struct FakeHost : IMessagesHost,
                   IHeldKeys,
@@ -164,4 +164,4 @@ struct FakeMainWindow : IMainWindowPort {
     std::vector<std::string> StatusTexts;
 };
 
-} // namespace qv::test
+} // namespace msgtest

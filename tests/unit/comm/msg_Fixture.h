@@ -5,7 +5,7 @@
 #include "comm/messages/TQVMessages.h"
 #include "msg_Fakes.h"
 
-namespace qv::test {
+namespace msgtest {
 
 struct MessagesFixture {
     MessagesFixture() {
@@ -26,4 +26,4 @@ struct MessagesFixture {
     TQVMessages M{Host, Host, Main, Window, ViewMode};
 };
 
-} // namespace qv::test
+} // namespace msgtest

@@ -15,8 +15,7 @@
 #include <fstream>
 #include <poll.h>
 
-using namespace qv;
-using namespace qv::test;
+using namespace msgtest;
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qv;
-using namespace qv::test;
+using namespace msgtest;
 
 TEST(TimeStamp, PadsFieldsAndWritesTheFullYear) {
     std::tm t{};

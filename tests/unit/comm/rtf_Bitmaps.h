@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qv::test {
+namespace msgtest {
 
 inline void PutLE(std::string& s, uint32_t v, int n) {
     for (int i = 0; i < n; ++i)
@@ -38,4 +38,4 @@ inline std::string MakeBmp(int width, int height, int bits, uint8_t fill = 0xFF)
     return s;
 }
 
-} // namespace qv::test
+} // namespace msgtest

@@ -14,8 +14,7 @@
 #include <fstream>
 #include <map>
 
-using namespace qv;
-using qv::test::MakeBmp;
+using msgtest::MakeBmp;
 
 namespace {
 

@@ -64,9 +64,9 @@ std::string_view StripDotPrefix(std::string_view rel) {
 }
 
 bool IsResourceFolder(std::string_view name) {
-    static constexpr std::array<std::string_view, 4> kFolders = {"Languages", "Sounds", "Smiles",
-                                                                 "Help"};
-    for (auto f : kFolders) {
+    static constexpr std::array<std::string_view, 4> Folders = {"Languages", "Sounds", "Smiles",
+                                                                "Help"};
+    for (auto f : Folders) {
         if (f == name)
             return true;
     }

@@ -6,7 +6,7 @@
 namespace {
 
 // Code points of the bytes 0x80..0xFF; 0 marks the one unassigned byte.
-constexpr std::array<char16_t, 128> kHighHalf = {
+constexpr std::array<char16_t, 128> HighHalf = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
@@ -45,8 +45,8 @@ char ToCp1251(char32_t cp) {
     // enough for a scan of the table.
     if (cp >= 0x0410 && cp <= 0x044F)
         return static_cast<char>(0xC0 + (cp - 0x0410));
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
-        if (kHighHalf[i] != 0 && kHighHalf[i] == cp)
+    for (std::size_t i = 0; i < HighHalf.size(); ++i) {
+        if (HighHalf[i] != 0 && HighHalf[i] == cp)
             return static_cast<char>(0x80 + i);
     }
     return '?';
@@ -93,7 +93,7 @@ std::string Cp1251ToUtf8(std::string_view text) {
         if (b < 0x80) {
             out += c;
         } else {
-            const char16_t cp = kHighHalf[b - 0x80];
+            const char16_t cp = HighHalf[b - 0x80];
             AppendUtf8(out, cp != 0 ? cp : 0xFFFD);
         }
     }

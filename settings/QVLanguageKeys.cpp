@@ -4,11 +4,11 @@ namespace {
 
 // The English texts every window carries; a language file replaces them key
 // by key.
-constexpr QVLanguageKey kLang[] = {
+constexpr QVLanguageKey LangKeys[] = {
     {"Language", "English", true},
 };
 
-constexpr QVLanguageKey kMainForm[] = {
+constexpr QVLanguageKey MainFormKeys[] = {
     {"MemuCommands", "&Commands", false},
     {"MemuCommandsRefreshUserList", "&Refresh user list", false},
     {"MemuService", "&Service", false},
@@ -84,7 +84,7 @@ constexpr QVLanguageKey kMainForm[] = {
      false},
 };
 
-constexpr QVLanguageKey kOptionsForm[] = {
+constexpr QVLanguageKey OptionsFormKeys[] = {
     {"CaptionOptionsForm", "Options", false},
     {"BookmarkSounds", "Sounds", false},
     {"BookmarkView", "View", false},
@@ -156,7 +156,7 @@ constexpr QVLanguageKey kOptionsForm[] = {
     {"CaptionDesktopNotifications", "Desktop notifications", false},
 };
 
-constexpr QVLanguageKey kMessageForm[] = {
+constexpr QVLanguageKey MessageFormKeys[] = {
     {"MessageFormCaption_MessageFrom", "Message from", true},
     {"MessageFormCaption_NoMessages", "No messages", true},
     {"LabelMessageReceiveTime", "Message receive time", true},
@@ -187,13 +187,13 @@ const char* LanguageSectionName(QVLanguageSection section) {
 std::span<const QVLanguageKey> LanguageKeys(QVLanguageSection section) {
     switch (section) {
     case QVLanguageSection::Lang:
-        return kLang;
+        return LangKeys;
     case QVLanguageSection::QuorvaneMainForm:
-        return kMainForm;
+        return MainFormKeys;
     case QVLanguageSection::OptionsForm:
-        return kOptionsForm;
+        return OptionsFormKeys;
     case QVLanguageSection::MessageForm:
-        return kMessageForm;
+        return MessageFormKeys;
     }
     return {};
 }

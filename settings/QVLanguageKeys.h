@@ -7,7 +7,7 @@
 
 enum class QVLanguageSection { Lang, QuorvaneMainForm, OptionsForm, MessageForm };
 
-inline constexpr std::array<QVLanguageSection, 4> kLanguageSections = {
+inline constexpr std::array<QVLanguageSection, 4> LanguageSections = {
     QVLanguageSection::Lang, QVLanguageSection::QuorvaneMainForm, QVLanguageSection::OptionsForm,
     QVLanguageSection::MessageForm};
 

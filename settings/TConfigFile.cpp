@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kCtrlZ = 26;
+constexpr char CtrlZ = 26;
 
 // What a text-mode read yields: CR bytes dropped, the content ending at the
 // first Ctrl-Z or NUL.
@@ -20,7 +20,7 @@ std::string TextModeContent(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (char c : raw) {
-        if (c == kCtrlZ || c == '\0')
+        if (c == CtrlZ || c == '\0')
             break;
         if (c != '\r')
             out += c;
@@ -32,10 +32,10 @@ std::string TextModeContent(std::string_view raw) {
 // it; NUL and Ctrl-Z padding after the stop loses nothing.
 bool StoppedEarly(std::string_view raw) {
     std::size_t stop = 0;
-    while (stop < raw.size() && raw[stop] != kCtrlZ && raw[stop] != '\0')
+    while (stop < raw.size() && raw[stop] != CtrlZ && raw[stop] != '\0')
         ++stop;
     for (std::size_t i = stop; i < raw.size(); ++i) {
-        if (raw[i] != kCtrlZ && raw[i] != '\0')
+        if (raw[i] != CtrlZ && raw[i] != '\0')
             return true;
     }
     return false;

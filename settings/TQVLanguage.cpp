@@ -56,7 +56,7 @@ std::string TQVLanguage::ShownText(QVLanguageSection section, const std::string&
 }
 
 std::string TQVLanguage::DisplayNameField(const std::string& name) {
-    return name.substr(0, kDisplayNameMax);
+    return name.substr(0, DisplayNameMax);
 }
 
 void TQVLanguage::ListLanguageFiles(const std::string& languagesFolder,

@@ -14,7 +14,7 @@ public:
     using Texts = std::map<std::string, std::string>;
 
     // The display name is held in a 15-byte field, so at most 14 bytes.
-    static constexpr std::size_t kDisplayNameMax = 14;
+    static constexpr std::size_t DisplayNameMax = 14;
 
     // The folder of the language files: appDir's "Languages", or the
     // fallback folder's when appDir has none.

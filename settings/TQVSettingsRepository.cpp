@@ -12,19 +12,19 @@
 namespace {
 
 // Keys of the sound slots that are persisted, in slot order.
-constexpr const char* kSoundKeys[] = {"SndEntry",         "SndExit",         "SndMessage",
-                                      "SndReceiveMsg",    "SndRingin",       "SndBusy",
-                                      "SndCreateSpeaker", "SndDeleteSpeaker"};
+constexpr const char* SoundKeyNames[] = {"SndEntry",         "SndExit",         "SndMessage",
+                                         "SndReceiveMsg",    "SndRingin",       "SndBusy",
+                                         "SndCreateSpeaker", "SndDeleteSpeaker"};
 
-constexpr const char* kFirstRunSounds[] = {".\\Sounds\\Entry.wav", ".\\Sounds\\Exit.wav",
-                                           ".\\Sounds\\Message.wav", ".\\Sounds\\ReceiveMsg.wav",
-                                           ".\\Sounds\\Ringin.wav"};
+constexpr const char* FirstRunSounds[] = {".\\Sounds\\Entry.wav", ".\\Sounds\\Exit.wav",
+                                          ".\\Sounds\\Message.wav", ".\\Sounds\\ReceiveMsg.wav",
+                                          ".\\Sounds\\Ringin.wav"};
 
 struct DeviceKey {
     const char* key;
     std::int32_t QVManagerSettings::*field;
 };
-constexpr DeviceKey kDeviceKeys[] = {
+constexpr DeviceKey DeviceKeys[] = {
     {"ConferenceInSoundDevice", &QVManagerSettings::ConferenceInSoundDevice},
     {"ConferenceOutSoundDevice", &QVManagerSettings::ConferenceOutSoundDevice},
     {"ListenerOutSoundDevice", &QVManagerSettings::ListenerOutSoundDevice},
@@ -140,12 +140,12 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
     SendToAllNetIPList = file.GetString("Network", "SendToAllNetIPList", "");
     UseUserSubnet = file.GetBoolean("Network", "UseUserSubnet", true);
 
-    for (const auto& d : kDeviceKeys)
+    for (const auto& d : DeviceKeys)
         man.*d.field = file.GetInteger("SoundDevices", d.key, 0);
 
     DisableSoundMessages = file.GetBoolean("Sounds", "DisableSoundMessages", false);
-    for (std::size_t i = 0; i < std::size(kSoundKeys); ++i)
-        SoundFiles.Path[i] = file.GetString("Sounds", kSoundKeys[i], "");
+    for (std::size_t i = 0; i < std::size(SoundKeyNames); ++i)
+        SoundFiles.Path[i] = file.GetString("Sounds", SoundKeyNames[i], "");
 
     Language = file.GetString("View", "Language", "");
     man.DesktopNotifications = file.GetBoolean("View", "DesktopNotifications", true);
@@ -169,12 +169,12 @@ void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& 
     file.SetString("Network", "SendToAllNetIPList", SendToAllNetIPList);
     file.SetBoolean("Network", "UseUserSubnet", UseUserSubnet);
 
-    for (const auto& d : kDeviceKeys)
+    for (const auto& d : DeviceKeys)
         file.SetInteger("SoundDevices", d.key, man.*d.field);
 
     file.SetBoolean("Sounds", "DisableSoundMessages", DisableSoundMessages);
-    for (std::size_t i = 0; i < std::size(kSoundKeys); ++i)
-        file.SetString("Sounds", kSoundKeys[i], SoundFiles.Path[i]);
+    for (std::size_t i = 0; i < std::size(SoundKeyNames); ++i)
+        file.SetString("Sounds", SoundKeyNames[i], SoundFiles.Path[i]);
 
     file.SetString("View", "Language", Language);
     // Written once the user has switched notifications off, so that a first
@@ -211,7 +211,7 @@ bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
 
 void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
     for (std::size_t i = 0; i < SoundFiles.Path.size(); ++i)
-        SoundFiles.Path[i] = i < std::size(kFirstRunSounds) ? kFirstRunSounds[i] : "";
+        SoundFiles.Path[i] = i < std::size(FirstRunSounds) ? FirstRunSounds[i] : "";
     DisableSoundMessages = false;
 
     LogFiles = LOG_FILES{};
@@ -231,7 +231,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
     man.TalkQualityFlags = 1;
     man.SpeakerQualityFlags = 1;
     man.DesktopNotifications = true;
-    for (const auto& d : kDeviceKeys)
+    for (const auto& d : DeviceKeys)
         man.*d.field = 0;
 }
 
@@ -258,7 +258,7 @@ bool TQVSettingsRepository::LoadSmiles(const std::string& appDir) {
 
 bool TQVSettingsRepository::SaveWindowState(const QVWindowState& state) const {
     TRegistryStore key(RegistryFile);
-    if (!key.Create(kRegistryKey)) {
+    if (!key.Create(RegistryKey)) {
         Tell(SaveFailure("Window state", RegistryFile, EACCES));
         return false;
     }
@@ -272,7 +272,7 @@ bool TQVSettingsRepository::SaveWindowState(const QVWindowState& state) const {
 
 bool TQVSettingsRepository::LoadWindowState(QVWindowState& state, QVDesktopSize desktop) const {
     TRegistryStore key(RegistryFile);
-    if (!key.OpenRead(kRegistryKey))
+    if (!key.OpenRead(RegistryKey))
         return false;
     std::uint32_t v = 0;
     if (key.ReadDword("EnableTransparency", v))
@@ -287,7 +287,7 @@ bool TQVSettingsRepository::LoadWindowState(QVWindowState& state, QVDesktopSize 
 
 bool TQVSettingsRepository::LoadAlwaysOnTop(bool& alwaysOnTop) const {
     TRegistryStore key(RegistryFile);
-    if (!key.OpenRead(kRegistryKey))
+    if (!key.OpenRead(RegistryKey))
         return false;
     std::uint32_t v = 0;
     if (key.ReadDword("Always_On_Top", v))
@@ -298,7 +298,7 @@ bool TQVSettingsRepository::LoadAlwaysOnTop(bool& alwaysOnTop) const {
 
 bool TQVSettingsRepository::SaveManagerState(std::uint8_t managerState) const {
     TRegistryStore key(RegistryFile);
-    if (!key.Create(kRegistryKey)) {
+    if (!key.Create(RegistryKey)) {
         Tell(SaveFailure("Window state", RegistryFile, EACCES));
         return false;
     }

@@ -103,7 +103,7 @@ public:
     // for the status bar or stderr. Unset, nothing is told.
     std::function<void(const std::string&)> Report;
 
-    static constexpr const char* kRegistryKey = "Software\\Tessaly\\Quorvane";
+    static constexpr const char* RegistryKey = "Software\\Tessaly\\Quorvane";
 
 private:
     void Tell(const std::string& text) const;

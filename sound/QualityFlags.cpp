@@ -2,17 +2,17 @@
 
 namespace {
 
-constexpr uint32_t kRates[QualityFlags::RateCount] = {4000,  8000,  11025, 16000,
-                                                      22050, 24000, 32000, 44100};
-constexpr const char* kRateTexts[QualityFlags::RateCount] = {
-    "4,000", "8,000", "11,025", "16,000", "22,050", "24,000", "32,000", "44,100"};
+constexpr uint32_t RatesHz[QualityFlags::RateCount] = {4000,  8000,  11025, 16000,
+                                                       22050, 24000, 32000, 44100};
+constexpr const char* RateTexts[QualityFlags::RateCount] = {"4,000",  "8,000",  "11,025", "16,000",
+                                                            "22,050", "24,000", "32,000", "44,100"};
 
 struct TFactors {
     uint8_t Conference, Radio, Talk;
 };
 // 22050 Hz takes 6 units in a conference, not the 16 its neighbours suggest;
 // peers size their blocks the same way, so it stays.
-constexpr TFactors kFactors[QualityFlags::RateCount] = {
+constexpr TFactors Factors[QualityFlags::RateCount] = {
     {3, 1, 2}, {6, 1, 3}, {8, 2, 4}, {12, 2, 6}, {6, 3, 8}, {18, 3, 9}, {24, 4, 12}, {33, 5, 17}};
 
 } // namespace
@@ -26,15 +26,15 @@ uint16_t BitsOf(uint8_t quality) {
 }
 
 uint32_t RateHz(uint8_t rateIndex) {
-    return kRates[rateIndex & QualityFlags::RateMask];
+    return RatesHz[rateIndex & QualityFlags::RateMask];
 }
 
 const char* RateText(uint8_t rateIndex) {
-    return kRateTexts[rateIndex & QualityFlags::RateMask];
+    return RateTexts[rateIndex & QualityFlags::RateMask];
 }
 
 uint32_t BlockFactor(uint8_t rateIndex, TStreamRole role) {
-    const TFactors& f = kFactors[rateIndex & QualityFlags::RateMask];
+    const TFactors& f = Factors[rateIndex & QualityFlags::RateMask];
     switch (role) {
     case TStreamRole::Conference:
         return f.Conference;

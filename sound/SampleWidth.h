@@ -15,6 +15,6 @@ inline int16_t Sample8To16(uint8_t x) {
 // 16-bit integer and a single-precision constant is exact in a double, so this
 // gives the same bytes as an extended-precision evaluation would.
 inline uint8_t Sample16To8(int16_t y) {
-    constexpr double kScale = static_cast<double>(128.0f / 32767.0f);
-    return static_cast<uint8_t>(static_cast<int32_t>(y * kScale + 128.0));
+    constexpr double EightBitScale = static_cast<double>(128.0f / 32767.0f);
+    return static_cast<uint8_t>(static_cast<int32_t>(y * EightBitScale + 128.0));
 }

@@ -9,7 +9,7 @@ template <class Codec> std::unique_ptr<TCodec> Make() {
     return std::make_unique<Codec>();
 }
 
-constexpr TCodecEntry kEntries[] = {
+constexpr TCodecEntry CodecEntries[] = {
     {TCodecKind::None, 0x00, "PCM", false, nullptr},
     {TCodecKind::Gsm, 0x40, "GSM", true, &Make<GSM>},
     {TCodecKind::Adpcm, 0x80, "ADPCM", false, &Make<ADPCM>},
@@ -18,38 +18,38 @@ constexpr TCodecEntry kEntries[] = {
 } // namespace
 
 std::span<const TCodecEntry> CodecTable::Entries() {
-    return kEntries;
+    return CodecEntries;
 }
 
 const TCodecEntry* CodecTable::Named(uint8_t quality) {
     const int position = Position(quality);
-    return position < 0 ? nullptr : &kEntries[position];
+    return position < 0 ? nullptr : &CodecEntries[position];
 }
 
 int CodecTable::Position(uint8_t quality) {
-    for (size_t i = 0; i < std::size(kEntries); ++i)
-        if (kEntries[i].Flag == (quality & Bits))
+    for (size_t i = 0; i < std::size(CodecEntries); ++i)
+        if (CodecEntries[i].Flag == (quality & Bits))
             return static_cast<int>(i);
     return -1;
 }
 
 TCodecKind CodecKindOf(uint8_t quality) {
     // The bits read from the high one down, so a byte with both names ADPCM.
-    for (auto it = std::rbegin(kEntries); it != std::rend(kEntries); ++it)
+    for (auto it = std::rbegin(CodecEntries); it != std::rend(CodecEntries); ++it)
         if (it->Flag != 0 && (quality & it->Flag) == it->Flag)
             return it->Kind;
     return TCodecKind::None;
 }
 
 std::unique_ptr<TCodec> CreateCodec(TCodecKind kind) {
-    for (const auto& entry : kEntries)
+    for (const auto& entry : CodecEntries)
         if (entry.Kind == kind)
             return entry.Make ? entry.Make() : nullptr;
     return nullptr;
 }
 
 bool ForcedMono(uint8_t quality) {
-    for (const auto& entry : kEntries)
+    for (const auto& entry : CodecEntries)
         if (entry.MonoOnly && (quality & entry.Flag) == entry.Flag)
             return true;
     return false;

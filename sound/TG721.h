@@ -53,13 +53,13 @@ private:
     // Quantizer decision levels (log2 of the normalised difference, 7
     // fraction bits): a magnitude index counts the levels at or below the
     // input.
-    static constexpr int kDecision[7] = {-124, 80, 178, 246, 300, 349, 400};
+    static constexpr int DecisionLevels[7] = {-124, 80, 178, 246, 300, 349, 400};
     // Reconstruction levels by magnitude index; the first stands for minus
     // infinity.
-    static constexpr int kReconstruct[8] = {-2048, 4, 135, 213, 273, 323, 373, 425};
+    static constexpr int ReconstructTable[8] = {-2048, 4, 135, 213, 273, 323, 373, 425};
     // Scale factor multipliers and speed control weights by magnitude index.
-    static constexpr int kW[8] = {-12, 18, 41, 64, 112, 198, 355, 1122};
-    static constexpr int kF[8] = {0, 0, 0, 1, 1, 1, 3, 7};
+    static constexpr int WTable[8] = {-12, 18, 41, 64, 112, 198, 355, 1122};
+    static constexpr int FTable[8] = {0, 0, 0, 1, 1, 1, 3, 7};
 
     // Bits needed for v (0 for 0), without the zero test std::bit_width
     // makes; v is below 2^30 here.
@@ -176,7 +176,7 @@ inline TG721::TStep TG721::Predict() const {
 
 inline void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
-    const int dql = kReconstruct[MagnitudeIndex(s.I)] + (s.Y >> 2);
+    const int dql = ReconstructTable[MagnitudeIndex(s.I)] + (s.Y >> 2);
     // Computed for a non-negative log in every case, so the select below
     // needs no branch and no shift ever goes negative.
     const int log = dql < 0 ? 0 : dql;
@@ -196,7 +196,7 @@ inline uint8_t TG721::Encode(int sl) {
     // The levels ascend, so the index is the count of levels passed; counted
     // without branches, since speech crosses them at random.
     int mag = 0;
-    for (int level : kDecision)
+    for (int level : DecisionLevels)
         mag += dln >= level;
     // A zero magnitude is always sent as the negative code: the all-zero code
     // word is never produced.
@@ -223,7 +223,7 @@ inline bool TG721::Transition(int dqMag) const {
 }
 
 inline void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
-    int yu = s.Y + (((kW[magIndex] << 5) - s.Y) >> 5);
+    int yu = s.Y + (((WTable[magIndex] << 5) - s.Y) >> 5);
     yu = yu < 544 ? 544 : yu > 5120 ? 5120 : yu;
     YU = yu;
     YL = (YL + yu + ((-YL) >> 6)) & 524287;
@@ -268,8 +268,8 @@ inline void TG721::UpdateZeros(const TStep& s) {
 }
 
 inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
-    DMS += ((kF[magIndex] << 9) - DMS) >> 5;
-    DML += ((kF[magIndex] << 11) - DML) >> 7;
+    DMS += ((FTable[magIndex] << 9) - DMS) >> 5;
+    DML += ((FTable[magIndex] << 11) - DML) >> 7;
     const bool steady = (s.Y >= 1536) & (Abs((DMS << 2) - DML) < (DML >> 3)) & !tdp;
     const int ax = steady ? 0 : 1;
     AP = tr ? 256 : (AP + (((ax << 9) - AP) >> 4)) & 1023;

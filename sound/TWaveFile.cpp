@@ -70,7 +70,7 @@ TWaveFile::TError TWaveFile::Fail(TError error) {
 
 TWaveFile::TError TWaveFile::ParseHeader(const uint8_t* header, size_t size, uint64_t fileSize,
                                          TWaveFormat& format, uint32_t& dataLength) {
-    if (size < kHeaderSize || fileSize < kHeaderSize)
+    if (size < HeaderSize || fileSize < HeaderSize)
         return TError::TooShort;
     TWaveFormat f;
     f.FormatTag = Get16(header + 20);
@@ -82,18 +82,18 @@ TWaveFile::TError TWaveFile::ParseHeader(const uint8_t* header, size_t size, uin
     f.ExtraSize = 0;
     // The engine plays PCM only, and its block periods and timeouts divide by
     // these fields.
-    if (f.FormatTag != TWaveFormat::kPcm || f.Channels == 0 || f.SamplesPerSec == 0 ||
+    if (f.FormatTag != TWaveFormat::PcmFormatTag || f.Channels == 0 || f.SamplesPerSec == 0 ||
         f.AvgBytesPerSec == 0 || f.BlockAlign == 0 || f.BitsPerSample == 0)
         return TError::BadFormat;
     const uint32_t length = Get32(header + 40);
-    if (length > fileSize - kHeaderSize)
+    if (length > fileSize - HeaderSize)
         return TError::SizeTooLarge;
     format = f;
     dataLength = length;
     return TError::None;
 }
 
-void TWaveFile::BuildHeader(uint8_t (&header)[kHeaderSize], const TWaveFormat& format,
+void TWaveFile::BuildHeader(uint8_t (&header)[HeaderSize], const TWaveFormat& format,
                             uint32_t dataLength) {
     std::memcpy(header, "RIFF", 4);
     Put32(header + 4, dataLength == 0 ? 0 : dataLength + 36);
@@ -118,8 +118,8 @@ TWaveFile::TError TWaveFile::OpenRead(const std::string& path, TWaveFormat& form
     struct stat st {};
     if (::fstat(Fd, &st) != 0)
         return Fail(TError::System);
-    uint8_t header[kHeaderSize];
-    const ssize_t got = ::pread(Fd, header, kHeaderSize, 0);
+    uint8_t header[HeaderSize];
+    const ssize_t got = ::pread(Fd, header, HeaderSize, 0);
     if (got < 0)
         return Fail(TError::System);
     uint32_t length = 0;
@@ -127,7 +127,7 @@ TWaveFile::TError TWaveFile::OpenRead(const std::string& path, TWaveFormat& form
                                  static_cast<uint64_t>(st.st_size), format, length);
     if (e != TError::None)
         return Fail(e);
-    if (::lseek(Fd, kHeaderSize, SEEK_SET) < 0)
+    if (::lseek(Fd, HeaderSize, SEEK_SET) < 0)
         return Fail(TError::System);
     Length = length;
     Position = 0;
@@ -164,9 +164,9 @@ TWaveFile::TError TWaveFile::Create(const std::string& path, const TWaveFormat& 
     Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (Fd < 0)
         return Fail(TError::System);
-    uint8_t header[kHeaderSize];
+    uint8_t header[HeaderSize];
     BuildHeader(header, format, 0);
-    if (!WriteAll(Fd, header, kHeaderSize))
+    if (!WriteAll(Fd, header, HeaderSize))
         return Fail(TError::System);
     LastError = TError::None;
     return TError::None;

@@ -11,7 +11,7 @@
 // header) and the samples from offset 44 on.
 class TWaveFile {
 public:
-    static constexpr size_t kHeaderSize = 44;
+    static constexpr size_t HeaderSize = 44;
 
     enum class TError {
         None,
@@ -54,7 +54,7 @@ public:
     // The header logic on its own, for files and for fuzzing.
     static TError ParseHeader(const uint8_t* header, size_t size, uint64_t fileSize,
                               TWaveFormat& format, uint32_t& dataLength);
-    static void BuildHeader(uint8_t (&header)[kHeaderSize], const TWaveFormat& format,
+    static void BuildHeader(uint8_t (&header)[HeaderSize], const TWaveFormat& format,
                             uint32_t dataLength);
 
 private:

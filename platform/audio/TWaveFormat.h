@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct TWaveFormat {
-    static constexpr uint16_t kPcm = 1;
+    static constexpr uint16_t PcmFormatTag = 1;
 
-    uint16_t FormatTag = kPcm;
+    uint16_t FormatTag = PcmFormatTag;
     uint16_t Channels = 1;
     uint32_t SamplesPerSec = 8000;
     uint32_t AvgBytesPerSec = 8000;

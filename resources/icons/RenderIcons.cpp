@@ -16,16 +16,16 @@ bool WriteSvg(const QIcon& icon, const QString& root, const QString& name) {
     const QString folder = root + "/scalable/apps";
     if (!QDir().mkpath(folder))
         return false;
-    constexpr int kSide = 256;
+    constexpr int IconSide = 256;
     QSvgGenerator svg;
     svg.setFileName(folder + "/" + name + ".svg");
-    svg.setSize(QSize(kSide, kSide));
-    svg.setViewBox(QRect(0, 0, kSide, kSide));
+    svg.setSize(QSize(IconSide, IconSide));
+    svg.setViewBox(QRect(0, 0, IconSide, IconSide));
     svg.setTitle("Quorvane");
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
-    icon.paint(&painter, QRect(0, 0, kSide, kSide));
+    icon.paint(&painter, QRect(0, 0, IconSide, IconSide));
     return painter.end();
 }
 

@@ -11,7 +11,7 @@ extern "C" {
 namespace {
 
 // The high nibble of every standard 33-byte frame.
-constexpr uint8_t kSignature = 0xD;
+constexpr uint8_t Signature = 0xD;
 
 } // namespace
 
@@ -27,12 +27,12 @@ uint32_t GSM::SetBlockSize(uint32_t blockBytes, uint8_t sampleShift) {
 }
 
 uint32_t GSM::EncodedSize() {
-    return Frames() * kFrameBytes;
+    return Frames() * FrameBytes;
 }
 
 void GSM::EncodeFrame(uint8_t* out, const int16_t* in) {
-    gsm_signal halved[kFrameSamples];
-    for (uint32_t i = 0; i < kFrameSamples; ++i)
+    gsm_signal halved[FrameSamples];
+    for (uint32_t i = 0; i < FrameSamples; ++i)
         halved[i] = static_cast<gsm_signal>(in[i] >> 1);
     gsm_encode(Handle, halved, out);
 }
@@ -40,41 +40,41 @@ void GSM::EncodeFrame(uint8_t* out, const int16_t* in) {
 void GSM::DecodeFrame(int16_t* out, const uint8_t* in) {
     // libgsm checks the signature too, but it leaves the output untouched on
     // failure; a bad frame must sound like silence, not like the last block.
-    if ((in[0] >> 4) != kSignature ||
+    if ((in[0] >> 4) != Signature ||
         gsm_decode(Handle, const_cast<gsm_byte*>(in), reinterpret_cast<gsm_signal*>(out)) != 0) {
-        std::memset(out, 0, kFrameSamples * sizeof(int16_t));
+        std::memset(out, 0, FrameSamples * sizeof(int16_t));
         return;
     }
-    for (uint32_t i = 0; i < kFrameSamples; ++i)
+    for (uint32_t i = 0; i < FrameSamples; ++i)
         out[i] = static_cast<int16_t>(out[i] >> 1);
 }
 
 void GSM::Encode16(uint8_t* out, int16_t* in) {
     for (uint32_t f = 0; f < Frames(); ++f)
-        EncodeFrame(out + f * kFrameBytes, in + f * kFrameSamples);
+        EncodeFrame(out + f * FrameBytes, in + f * FrameSamples);
 }
 
 void GSM::Encode8(uint8_t* out, uint8_t* in) {
-    int16_t frame[kFrameSamples];
+    int16_t frame[FrameSamples];
     for (uint32_t f = 0; f < Frames(); ++f) {
-        const uint8_t* src = in + f * kFrameSamples;
-        for (uint32_t i = 0; i < kFrameSamples; ++i)
+        const uint8_t* src = in + f * FrameSamples;
+        for (uint32_t i = 0; i < FrameSamples; ++i)
             frame[i] = Sample8To16(src[i]);
-        EncodeFrame(out + f * kFrameBytes, frame);
+        EncodeFrame(out + f * FrameBytes, frame);
     }
 }
 
 void GSM::Decode16(int16_t* out, const uint8_t* in) {
     for (uint32_t f = 0; f < Frames(); ++f)
-        DecodeFrame(out + f * kFrameSamples, in + f * kFrameBytes);
+        DecodeFrame(out + f * FrameSamples, in + f * FrameBytes);
 }
 
 void GSM::Decode8(uint8_t* out, const uint8_t* in) {
-    int16_t frame[kFrameSamples];
+    int16_t frame[FrameSamples];
     for (uint32_t f = 0; f < Frames(); ++f) {
-        DecodeFrame(frame, in + f * kFrameBytes);
-        uint8_t* dst = out + f * kFrameSamples;
-        for (uint32_t i = 0; i < kFrameSamples; ++i)
+        DecodeFrame(frame, in + f * FrameBytes);
+        uint8_t* dst = out + f * FrameSamples;
+        for (uint32_t i = 0; i < FrameSamples; ++i)
             dst[i] = Sample16To8(frame[i]);
     }
 }

@@ -12,8 +12,8 @@ struct gsm_state;
 // expect exactly this, so the halvings are kept.
 class GSM : public TCodec {
 public:
-    static constexpr uint32_t kFrameSamples = 160;
-    static constexpr uint32_t kFrameBytes = 33;
+    static constexpr uint32_t FrameSamples = 160;
+    static constexpr uint32_t FrameBytes = 33;
 
     GSM();
     ~GSM() override;
@@ -28,7 +28,7 @@ public:
     void Decode8(uint8_t* out, const uint8_t* in) override;
 
 private:
-    uint32_t Frames() const { return Samples / kFrameSamples; }
+    uint32_t Frames() const { return Samples / FrameSamples; }
     void EncodeFrame(uint8_t* out, const int16_t* in);
     // Fills `out` with silence when the frame fails the signature check.
     void DecodeFrame(int16_t* out, const uint8_t* in);

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr uint8_t kTalking = 6;
+constexpr uint8_t TalkingState = 6;
 
 class Context : public IVoiceBlockContext {
 public:
-    uint8_t State() const override { return kTalking; }
+    uint8_t State() const override { return TalkingState; }
     std::string PartnerAddress() const override { return "127.0.0.1"; }
     TUDPServer* VoiceEndpoint() override { return Endpoint; }
     TUDPServer* MemberEndpoint(uint8_t) override { return nullptr; }
@@ -160,7 +160,7 @@ void AddedDelay(benchmark::State& state) {
     ctx.Endpoint = &endpoint;
     TVoiceBlockHandlers handlers(sound, ctx);
     std::vector<uint8_t> drain(sound.BlockSize);
-    constexpr int kBlocks = 64;
+    constexpr int BlockCount = 64;
     for (auto _ : state) {
         int n = 0;
         double total = 0;
@@ -169,21 +169,21 @@ void AddedDelay(benchmark::State& state) {
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - card.Handed)
                          .count();
             sink.ReceiveRaw(nullptr, drain.data(), drain.size());
-            if (++n == kBlocks)
+            if (++n == BlockCount)
                 sound.BaseSound.CaptureStop = true;
         });
-        state.SetIterationTime(total / kBlocks);
+        state.SetIterationTime(total / BlockCount);
     }
 }
 
-const std::vector<int64_t> kTalkQualities = {1, 0x41, 0x81, 0x09, 0x89};
+const std::vector<int64_t> TalkQualities = {1, 0x41, 0x81, 0x09, 0x89};
 
 } // namespace
 
-BENCHMARK(Capture)->ArgsProduct({kTalkQualities})->ArgName("quality");
-BENCHMARK(Play)->ArgsProduct({kTalkQualities})->ArgName("quality");
+BENCHMARK(Capture)->ArgsProduct({TalkQualities})->ArgName("quality");
+BENCHMARK(Play)->ArgsProduct({TalkQualities})->ArgName("quality");
 BENCHMARK(AddedDelay)
-    ->ArgsProduct({kTalkQualities})
+    ->ArgsProduct({TalkQualities})
     ->ArgName("quality")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

@@ -30,16 +30,16 @@ namespace {
 
 std::atomic<long> gAllocations{0};
 
-constexpr size_t kSamples = 1920;
+constexpr size_t SampleCount = 1920;
 
 // Talk blocks cut from the speech sample, 16-bit and 8-bit.
 struct Talk {
     Talk() {
         const auto pcm = codec_fixtures::Speech();
-        for (size_t i = 0; i + kSamples <= pcm.size(); i += kSamples) {
-            Wide.emplace_back(pcm.begin() + i, pcm.begin() + i + kSamples);
-            std::vector<uint8_t> narrow(kSamples);
-            for (size_t j = 0; j < kSamples; ++j)
+        for (size_t i = 0; i + SampleCount <= pcm.size(); i += SampleCount) {
+            Wide.emplace_back(pcm.begin() + i, pcm.begin() + i + SampleCount);
+            std::vector<uint8_t> narrow(SampleCount);
+            for (size_t j = 0; j < SampleCount; ++j)
                 narrow[j] = Sample16To8(pcm[i + j]);
             Narrow.push_back(std::move(narrow));
         }
@@ -55,7 +55,7 @@ const Talk& Blocks() {
 
 void Report(benchmark::State& state, long allocations) {
     state.counters["realtime"] =
-        benchmark::Counter(kSamples / 8000.0, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(SampleCount / 8000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["allocs"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
@@ -65,18 +65,18 @@ template <class Codec, bool Wide> void OursEncode(benchmark::State& state) {
     Codec codec;
     const auto& t = Blocks();
     size_t n = 0;
-    std::vector<int16_t> wide(kSamples);
-    std::vector<uint8_t> narrow(kSamples);
+    std::vector<int16_t> wide(SampleCount);
+    std::vector<uint8_t> narrow(SampleCount);
     long allocs = 0;
     for (auto _ : state) {
         // Encode16 may scale its input, so every block starts from a fresh copy,
         // as it would arrive from the sound card.
         if constexpr (Wide)
-            std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+            std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
         else
-            std::memcpy(narrow.data(), t.Narrow[n].data(), kSamples);
+            std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
         const long before = gAllocations.load(std::memory_order_relaxed);
-        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
         std::vector<uint8_t> coded(codec.EncodedSize());
         if constexpr (Wide)
             codec.Encode16(coded.data(), wide.data());
@@ -96,7 +96,7 @@ template <class Codec> std::vector<std::vector<uint8_t>> CodedBlocks(bool wide) 
     for (size_t i = 0; i < t.Wide.size(); ++i) {
         auto w = t.Wide[i];
         auto b = t.Narrow[i];
-        codec.SetBlockSize(wide ? kSamples * 2 : kSamples, wide ? 1 : 0);
+        codec.SetBlockSize(wide ? SampleCount * 2 : SampleCount, wide ? 1 : 0);
         std::vector<uint8_t> coded(codec.EncodedSize());
         if (wide)
             codec.Encode16(coded.data(), w.data());
@@ -110,13 +110,13 @@ template <class Codec> std::vector<std::vector<uint8_t>> CodedBlocks(bool wide) 
 template <class Codec, bool Wide> void OursDecode(benchmark::State& state) {
     const auto coded = CodedBlocks<Codec>(Wide);
     Codec codec;
-    std::vector<int16_t> wide(kSamples);
-    std::vector<uint8_t> narrow(kSamples);
+    std::vector<int16_t> wide(SampleCount);
+    std::vector<uint8_t> narrow(SampleCount);
     size_t n = 0;
     long allocs = 0;
     for (auto _ : state) {
         const long before = gAllocations.load(std::memory_order_relaxed);
-        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
         std::vector<uint8_t> received(codec.EncodedSize());
         std::memcpy(received.data(), coded[n].data(), received.size()); // the datagram
         if constexpr (Wide)
@@ -136,16 +136,16 @@ template <class Codec, bool Wide> void OursDecode(benchmark::State& state) {
 template <bool Wide> void SpandspEncode(benchmark::State& state) {
     g726_state_t* s = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
     const auto& t = Blocks();
-    std::vector<int16_t> wide(kSamples);
-    std::vector<uint8_t> coded(kSamples / 2);
+    std::vector<int16_t> wide(SampleCount);
+    std::vector<uint8_t> coded(SampleCount / 2);
     size_t n = 0;
     for (auto _ : state) {
         if constexpr (Wide)
-            std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+            std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
         else
-            for (size_t i = 0; i < kSamples; ++i)
+            for (size_t i = 0; i < SampleCount; ++i)
                 wide[i] = Sample8To16(t.Narrow[n][i]);
-        g726_encode(s, coded.data(), wide.data(), static_cast<int>(kSamples));
+        g726_encode(s, coded.data(), wide.data(), static_cast<int>(SampleCount));
         benchmark::DoNotOptimize(coded.data());
         n = (n + 1) % t.Wide.size();
     }
@@ -156,13 +156,13 @@ template <bool Wide> void SpandspEncode(benchmark::State& state) {
 template <bool Wide> void SpandspDecode(benchmark::State& state) {
     const auto coded = CodedBlocks<ADPCM>(Wide);
     g726_state_t* s = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
-    std::vector<int16_t> wide(kSamples);
-    std::vector<uint8_t> narrow(kSamples);
+    std::vector<int16_t> wide(SampleCount);
+    std::vector<uint8_t> narrow(SampleCount);
     size_t n = 0;
     for (auto _ : state) {
         g726_decode(s, wide.data(), coded[n].data(), static_cast<int>(coded[n].size()));
         if constexpr (!Wide)
-            for (size_t i = 0; i < kSamples; ++i)
+            for (size_t i = 0; i < SampleCount; ++i)
                 narrow[i] = Sample16To8(wide[i]);
         benchmark::DoNotOptimize(wide.data());
         benchmark::DoNotOptimize(narrow.data());
@@ -177,10 +177,10 @@ template <bool Wide> void RawGsmEncode(benchmark::State& state) {
     gsm g = gsm_create();
     const auto& t = Blocks();
     std::vector<gsm_signal> frame(160);
-    std::vector<uint8_t> coded(kSamples / 160 * 33);
+    std::vector<uint8_t> coded(SampleCount / 160 * 33);
     size_t n = 0;
     for (auto _ : state) {
-        for (size_t f = 0; f < kSamples / 160; ++f) {
+        for (size_t f = 0; f < SampleCount / 160; ++f) {
             for (size_t i = 0; i < 160; ++i)
                 frame[i] = static_cast<gsm_signal>(
                     (Wide ? t.Wide[n][f * 160 + i] : Sample8To16(t.Narrow[n][f * 160 + i])) >> 1);
@@ -196,11 +196,11 @@ template <bool Wide> void RawGsmEncode(benchmark::State& state) {
 template <bool Wide> void RawGsmDecode(benchmark::State& state) {
     auto coded = CodedBlocks<GSM>(Wide);
     gsm g = gsm_create();
-    std::vector<gsm_signal> wide(kSamples);
-    std::vector<uint8_t> narrow(kSamples);
+    std::vector<gsm_signal> wide(SampleCount);
+    std::vector<uint8_t> narrow(SampleCount);
     size_t n = 0;
     for (auto _ : state) {
-        for (size_t f = 0; f < kSamples / 160; ++f) {
+        for (size_t f = 0; f < SampleCount / 160; ++f) {
             gsm_decode(g, coded[n].data() + f * 33, wide.data() + f * 160);
             for (size_t i = f * 160; i < f * 160 + 160; ++i) {
                 wide[i] = static_cast<gsm_signal>(wide[i] >> 1);
@@ -222,9 +222,9 @@ template <bool Wide> void RawGsmDecode(benchmark::State& state) {
 template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state) {
     const auto& t = Blocks();
     const auto coded = CodedBlocks<ADPCM>(Wide);
-    std::vector<int16_t> wide(kSamples);
-    std::vector<uint8_t> narrow(kSamples);
-    std::vector<uint8_t> out(kSamples / 2);
+    std::vector<int16_t> wide(SampleCount);
+    std::vector<uint8_t> narrow(SampleCount);
+    std::vector<uint8_t> out(SampleCount / 2);
     const auto fastest = [](double& best, const auto& pass) {
         const auto start = std::chrono::steady_clock::now();
         pass();
@@ -234,13 +234,13 @@ template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state)
     };
     const auto ours = [&] {
         ADPCM codec;
-        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
         for (size_t n = 0; n < t.Wide.size(); ++n) {
             if constexpr (Encoding && Wide) {
-                std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+                std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
                 codec.Encode16(out.data(), wide.data());
             } else if constexpr (Encoding) {
-                std::memcpy(narrow.data(), t.Narrow[n].data(), kSamples);
+                std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
                 codec.Encode8(out.data(), narrow.data());
             } else if constexpr (Wide) {
                 codec.Decode16(wide.data(), coded[n].data());
@@ -256,13 +256,13 @@ template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state)
         g726_state_t* g = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
         for (size_t n = 0; n < t.Wide.size(); ++n) {
             if constexpr (Encoding) {
-                for (size_t i = 0; i < kSamples; ++i)
+                for (size_t i = 0; i < SampleCount; ++i)
                     wide[i] = Wide ? t.Wide[n][i] : Sample8To16(t.Narrow[n][i]);
-                g726_encode(g, out.data(), wide.data(), static_cast<int>(kSamples));
+                g726_encode(g, out.data(), wide.data(), static_cast<int>(SampleCount));
             } else {
                 g726_decode(g, wide.data(), coded[n].data(), static_cast<int>(coded[n].size()));
                 if constexpr (!Wide)
-                    for (size_t i = 0; i < kSamples; ++i)
+                    for (size_t i = 0; i < SampleCount; ++i)
                         narrow[i] = Sample16To8(wide[i]);
             }
             benchmark::DoNotOptimize(out.data());

@@ -14,7 +14,7 @@
 namespace {
 
 // Block sizes in bytes: a radio block, a talk block, and odd ones.
-constexpr uint32_t kBlocks[] = {640, 1920, 3840, 161, 1};
+constexpr uint32_t BlockSizes[] = {640, 1920, 3840, 161, 1};
 
 template <class Codec>
 void Decode(const uint8_t* data, size_t size, uint32_t blockBytes, bool wide) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t selector = data[0];
-    const uint32_t block = kBlocks[(selector >> 1) % (sizeof kBlocks / sizeof kBlocks[0])];
+    const uint32_t block = BlockSizes[(selector >> 1) % (sizeof BlockSizes / sizeof BlockSizes[0])];
     const bool wide = selector & 1;
     Decode<ADPCM>(data + 1, size - 1, block, wide);
     Decode<GSM>(data + 1, size - 1, block, wide);

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The typed readers on whatever the first section and key turned out to
     // be, plus a few fixed names.
-    static const char* const kSections[] = {"Network", "Smile1", "Lang", ""};
-    for (const char* s : kSections) {
+    static const char* const Sections[] = {"Network", "Smile1", "Lang", ""};
+    for (const char* s : Sections) {
         (void)file.GetInteger(s, "NickType", 7);
         (void)file.GetBoolean(s, "AutoDetection", true);
     }

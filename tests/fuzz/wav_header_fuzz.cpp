@@ -29,7 +29,7 @@ void CheckParse(const uint8_t* data, size_t size) {
     uint32_t length = 0;
     if (TWaveFile::ParseHeader(data, size, size, format, length) != TWaveFile::TError::None)
         return;
-    if (size < TWaveFile::kHeaderSize || length > size - TWaveFile::kHeaderSize)
+    if (size < TWaveFile::HeaderSize || length > size - TWaveFile::HeaderSize)
         std::abort();
     if (format.AvgBytesPerSec == 0 || format.BlockAlign == 0 || format.Channels == 0 ||
         format.ExtraSize != 0)
@@ -53,7 +53,7 @@ void CheckFile(const uint8_t* data, size_t size) {
     long n;
     while ((n = file.Read(block.data(), block.size())) > 0)
         total += static_cast<size_t>(n);
-    if (n < 0 || total != file.DataLength() || total + TWaveFile::kHeaderSize > size)
+    if (n < 0 || total != file.DataLength() || total + TWaveFile::HeaderSize > size)
         std::abort();
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-const snd_mixer_selem_channel_id_t kChannels[] = {SND_MIXER_SCHN_FRONT_LEFT,
-                                                  SND_MIXER_SCHN_FRONT_RIGHT};
+const snd_mixer_selem_channel_id_t MixerChannels[] = {SND_MIXER_SCHN_FRONT_LEFT,
+                                                      SND_MIXER_SCHN_FRONT_RIGHT};
 
 uint32_t ToUnit(long v, long lo, long hi) {
     return hi > lo ? static_cast<uint32_t>((v - lo) * 65535 / (hi - lo)) : 0;
@@ -114,7 +114,7 @@ bool TAlsaMixer::GetOutputVolume(uint32_t& value) {
     std::lock_guard g(Lock);
     long lo, hi, v;
     if (!Output || snd_mixer_selem_get_playback_volume_range(Output, &lo, &hi) < 0 ||
-        snd_mixer_selem_get_playback_volume(Output, kChannels[0], &v) < 0)
+        snd_mixer_selem_get_playback_volume(Output, MixerChannels[0], &v) < 0)
         return false;
     value = ToUnit(v, lo, hi);
     return true;
@@ -136,7 +136,7 @@ bool TAlsaMixer::GetOutputMute(bool& muted) {
     std::lock_guard g(Lock);
     int on;
     if (!Output || !snd_mixer_selem_has_playback_switch(Output) ||
-        snd_mixer_selem_get_playback_switch(Output, kChannels[0], &on) < 0)
+        snd_mixer_selem_get_playback_switch(Output, MixerChannels[0], &on) < 0)
         return false;
     muted = !on;
     return true;
@@ -188,7 +188,7 @@ bool TAlsaMixer::GetSelector(std::vector<bool>& values) {
     values.clear();
     if (SourceEnum) {
         unsigned item = 0;
-        if (snd_mixer_selem_get_enum_item(SourceEnum, kChannels[0], &item) < 0)
+        if (snd_mixer_selem_get_enum_item(SourceEnum, MixerChannels[0], &item) < 0)
             return false;
         const int n = snd_mixer_selem_get_enum_items(SourceEnum);
         for (int i = 0; i < n; ++i)
@@ -199,7 +199,7 @@ bool TAlsaMixer::GetSelector(std::vector<bool>& values) {
         if (!snd_mixer_selem_has_capture_switch(e))
             continue;
         int on = 0;
-        if (snd_mixer_selem_get_capture_switch(e, kChannels[0], &on) < 0)
+        if (snd_mixer_selem_get_capture_switch(e, MixerChannels[0], &on) < 0)
             return false;
         values.push_back(on != 0);
     }
@@ -212,7 +212,7 @@ bool TAlsaMixer::SetSelector(const std::vector<bool>& values) {
         if (SourceEnum) {
             for (size_t i = 0; i < values.size(); ++i)
                 if (values[i])
-                    return snd_mixer_selem_set_enum_item(SourceEnum, kChannels[0],
+                    return snd_mixer_selem_set_enum_item(SourceEnum, MixerChannels[0],
                                                          static_cast<unsigned>(i)) == 0;
             return false;
         }
@@ -240,7 +240,7 @@ bool TAlsaMixer::GetLineVolume(size_t index, std::vector<uint32_t>& channels) {
     channels.clear();
     for (unsigned c = 0; c < n; ++c) {
         long v;
-        if (snd_mixer_selem_get_capture_volume(e, kChannels[c], &v) < 0)
+        if (snd_mixer_selem_get_capture_volume(e, MixerChannels[c], &v) < 0)
             return false;
         channels.push_back(ToUnit(v, lo, hi));
     }
@@ -259,7 +259,7 @@ bool TAlsaMixer::SetLineVolume(size_t index, const std::vector<uint32_t>& channe
         const unsigned n = snd_mixer_selem_is_capture_mono(e) ? 1 : 2;
         for (unsigned c = 0; c < n; ++c)
             if (snd_mixer_selem_set_capture_volume(
-                    e, kChannels[c],
+                    e, MixerChannels[c],
                     FromUnit(channels[std::min<size_t>(c, channels.size() - 1)], lo, hi)) < 0)
                 return false;
     }

@@ -58,7 +58,7 @@ TEST_P(ShippedFile, CoversEveryKeyInWindows1251WithCrLf) {
 
     const bool english = std::string(GetParam()) == "QV_en.lng";
     std::size_t translated = 0, total = 0;
-    for (S section : kLanguageSections) {
+    for (S section : LanguageSections) {
         for (const auto& k : LanguageKeys(section)) {
             const std::string missing = "\x01missing";
             const std::string value =

@@ -17,49 +17,49 @@
 
 namespace {
 
-const std::string kFirstRunFile = "[AudioQuality]\r\n"
-                                  "AudioSpeakerState=1\r\n"
-                                  "AudioTalkState=1\r\n"
-                                  "\r\n"
-                                  "[Autoresponder]\r\n"
-                                  "AutoPhoneUp=TRUE\r\n"
-                                  "AutoPhoneUpWaitTime=10\r\n"
-                                  "\r\n"
-                                  "[Logs]\r\n"
-                                  "EnableMessages=FALSE\r\n"
-                                  "LogMessages=.\\Logs\\Messages.txt\r\n"
-                                  "\r\n"
-                                  "[Network]\r\n"
-                                  "AutoDetection=TRUE\r\n"
-                                  "IPMask=\r\n"
-                                  "NickType=0\r\n"
-                                  "Nickname=\r\n"
-                                  "SendToAllNetIP=FALSE\r\n"
-                                  "SendToAllNetIPList=\r\n"
-                                  "UseUserSubnet=TRUE\r\n"
-                                  "\r\n"
-                                  "[SoundDevices]\r\n"
-                                  "ConferenceInSoundDevice=0\r\n"
-                                  "ConferenceOutSoundDevice=0\r\n"
-                                  "ListenerOutSoundDevice=0\r\n"
-                                  "SpeakerInSoundDevice=0\r\n"
-                                  "TalkInSoundDevice=0\r\n"
-                                  "TalkOutSoundDevice=0\r\n"
-                                  "\r\n"
-                                  "[Sounds]\r\n"
-                                  "DisableSoundMessages=FALSE\r\n"
-                                  "SndBusy=\r\n"
-                                  "SndCreateSpeaker=\r\n"
-                                  "SndDeleteSpeaker=\r\n"
-                                  "SndEntry=.\\Sounds\\Entry.wav\r\n"
-                                  "SndExit=.\\Sounds\\Exit.wav\r\n"
-                                  "SndMessage=.\\Sounds\\Message.wav\r\n"
-                                  "SndReceiveMsg=.\\Sounds\\ReceiveMsg.wav\r\n"
-                                  "SndRingin=.\\Sounds\\Ringin.wav\r\n"
-                                  "\r\n"
-                                  "[View]\r\n"
-                                  "Language=QV_en.lng\r\n"
-                                  "\r\n";
+const std::string FirstRunFile = "[AudioQuality]\r\n"
+                                 "AudioSpeakerState=1\r\n"
+                                 "AudioTalkState=1\r\n"
+                                 "\r\n"
+                                 "[Autoresponder]\r\n"
+                                 "AutoPhoneUp=TRUE\r\n"
+                                 "AutoPhoneUpWaitTime=10\r\n"
+                                 "\r\n"
+                                 "[Logs]\r\n"
+                                 "EnableMessages=FALSE\r\n"
+                                 "LogMessages=.\\Logs\\Messages.txt\r\n"
+                                 "\r\n"
+                                 "[Network]\r\n"
+                                 "AutoDetection=TRUE\r\n"
+                                 "IPMask=\r\n"
+                                 "NickType=0\r\n"
+                                 "Nickname=\r\n"
+                                 "SendToAllNetIP=FALSE\r\n"
+                                 "SendToAllNetIPList=\r\n"
+                                 "UseUserSubnet=TRUE\r\n"
+                                 "\r\n"
+                                 "[SoundDevices]\r\n"
+                                 "ConferenceInSoundDevice=0\r\n"
+                                 "ConferenceOutSoundDevice=0\r\n"
+                                 "ListenerOutSoundDevice=0\r\n"
+                                 "SpeakerInSoundDevice=0\r\n"
+                                 "TalkInSoundDevice=0\r\n"
+                                 "TalkOutSoundDevice=0\r\n"
+                                 "\r\n"
+                                 "[Sounds]\r\n"
+                                 "DisableSoundMessages=FALSE\r\n"
+                                 "SndBusy=\r\n"
+                                 "SndCreateSpeaker=\r\n"
+                                 "SndDeleteSpeaker=\r\n"
+                                 "SndEntry=.\\Sounds\\Entry.wav\r\n"
+                                 "SndExit=.\\Sounds\\Exit.wav\r\n"
+                                 "SndMessage=.\\Sounds\\Message.wav\r\n"
+                                 "SndReceiveMsg=.\\Sounds\\ReceiveMsg.wav\r\n"
+                                 "SndRingin=.\\Sounds\\Ringin.wav\r\n"
+                                 "\r\n"
+                                 "[View]\r\n"
+                                 "Language=QV_en.lng\r\n"
+                                 "\r\n";
 
 class Repository : public ::testing::Test {
 protected:
@@ -99,7 +99,7 @@ TEST_F(Repository, FirstStartTakesFirstRunValuesAndNextStartReadsThem) {
 
 TEST_F(Repository, FirstStartWritesExactlyTheSevenSections) {
     EXPECT_FALSE(repo.LoadSettings(man));
-    EXPECT_EQ(Conf(), kFirstRunFile);
+    EXPECT_EQ(Conf(), FirstRunFile);
 }
 
 TEST_F(Repository, DesktopNotificationsKeyIsWrittenOnceSwitchedOff) {
@@ -251,7 +251,7 @@ TEST_F(Repository, FailedFirstWriteRunsOnDefaultsAndRetriesNextStart) {
 
     TQVSettingsRepository next;
     EXPECT_FALSE(next.LoadSettings(man));
-    EXPECT_EQ(Conf(), kFirstRunFile);
+    EXPECT_EQ(Conf(), FirstRunFile);
 }
 
 TEST_F(Repository, ReadOnlyFolderRunsOnDefaultsAndRetriesNextStart) {
@@ -340,12 +340,12 @@ TEST_F(Repository, WindowStateRoundTripsAndRestoreRulesApply) {
 TEST_F(Repository, RegistryValuesStayUnderTheirKeyAndKeepOtherValues) {
     ASSERT_TRUE(repo.SaveManagerState(255));
     const TConfigFile store(repo.RegistryFile);
-    EXPECT_EQ(store.GetString(TQVSettingsRepository::kRegistryKey, "QuorvaneState", ""), "255");
+    EXPECT_EQ(store.GetString(TQVSettingsRepository::RegistryKey, "QuorvaneState", ""), "255");
 
     ASSERT_TRUE(repo.SaveWindowState(QVWindowState{}));
     const TConfigFile both(repo.RegistryFile);
-    EXPECT_EQ(both.GetString(TQVSettingsRepository::kRegistryKey, "QuorvaneState", ""), "255");
-    EXPECT_EQ(both.GetString(TQVSettingsRepository::kRegistryKey, "MainForm_Transparency", ""),
+    EXPECT_EQ(both.GetString(TQVSettingsRepository::RegistryKey, "QuorvaneState", ""), "255");
+    EXPECT_EQ(both.GetString(TQVSettingsRepository::RegistryKey, "MainForm_Transparency", ""),
               "50");
 }
 
@@ -377,12 +377,12 @@ TEST_F(Repository, UnwritableStoreReportsFailureAndKeepsUnreadableStore) {
 TEST_F(Repository, ReadOnlyFilesStayAsTheyAreAndTheSaveSaysSo) {
     std::vector<std::string> told;
     repo.Report = [&told](const std::string& text) { told.push_back(text); };
-    dir.Write("Quorvane.conf", kFirstRunFile);
+    dir.Write("Quorvane.conf", FirstRunFile);
     ::chmod(dir.File("Quorvane.conf").c_str(), 0444);
     repo.LoadSettings(man);
     repo.Nickname = "changed";
     EXPECT_FALSE(repo.SaveSettings(man));
-    EXPECT_EQ(Conf(), kFirstRunFile);
+    EXPECT_EQ(Conf(), FirstRunFile);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Settings not saved: " + dir.File("Quorvane.conf") + " is read-only");
 

@@ -41,20 +41,20 @@ std::vector<Signal> Signals() {
     return {{"speech", Speech()}, {"noise", Noise(16000)}};
 }
 
-constexpr size_t kBlock = 1920; // samples of a talk block
+constexpr size_t BlockSamples = 1920; // samples of a talk block
 
 } // namespace
 
 TEST(CodecAdpcm, EncoderMatchesReferenceCodeForCodeAcrossBlocks) {
     for (const auto& sig : Signals()) {
         SCOPED_TRACE(sig.Name);
-        ASSERT_GT(sig.Pcm.size(), 8 * kBlock);
+        ASSERT_GT(sig.Pcm.size(), 8 * BlockSamples);
         ADPCM ours;
         Reference ref;
         size_t index = 0;
-        for (auto block : Blocks(sig.Pcm, kBlock)) {
+        for (auto block : Blocks(sig.Pcm, BlockSamples)) {
             const auto expected = ref.Encode(block);
-            ASSERT_EQ(ours.SetBlockSize(kBlock * 2, 1), kBlock);
+            ASSERT_EQ(ours.SetBlockSize(BlockSamples * 2, 1), BlockSamples);
             std::vector<uint8_t> coded(ours.EncodedSize());
             ours.Encode16(coded.data(), block.data());
             ASSERT_EQ(coded, expected) << "block " << index++;

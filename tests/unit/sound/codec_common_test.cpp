@@ -15,8 +15,8 @@ struct Maker {
     std::function<std::unique_ptr<TCodec>()> Make;
 };
 
-const Maker kGsm{"GSM", [] { return std::make_unique<GSM>(); }};
-const Maker kAdpcm{"ADPCM", [] { return std::make_unique<ADPCM>(); }};
+const Maker GsmMaker{"GSM", [] { return std::make_unique<GSM>(); }};
+const Maker AdpcmMaker{"ADPCM", [] { return std::make_unique<ADPCM>(); }};
 
 } // namespace
 
@@ -45,13 +45,13 @@ TEST(CodecSizes, FollowTheCodedUnitOfEachCodec) {
         uint32_t Samples;
         uint32_t Encoded;
     } const cases[] = {
-        {kGsm, 3840, 1, 1920, 396}, // 16-bit talk block: 12 frames
-        {kGsm, 1920, 0, 1920, 396}, // 8-bit talk block
-        {kGsm, 321, 1, 160, 33},    // odd byte dropped by the shift
-        {kGsm, 159, 0, 159, 0},     // less than a frame codes nothing
-        {kGsm, 479, 0, 479, 66},    // the remainder is not coded
-        {kAdpcm, 1920, 0, 1920, 960}, {kAdpcm, 3840, 1, 1920, 960},
-        {kAdpcm, 1921, 0, 1921, 960}, {kAdpcm, 1, 0, 1, 0},
+        {GsmMaker, 3840, 1, 1920, 396}, // 16-bit talk block: 12 frames
+        {GsmMaker, 1920, 0, 1920, 396}, // 8-bit talk block
+        {GsmMaker, 321, 1, 160, 33},    // odd byte dropped by the shift
+        {GsmMaker, 159, 0, 159, 0},     // less than a frame codes nothing
+        {GsmMaker, 479, 0, 479, 66},    // the remainder is not coded
+        {AdpcmMaker, 1920, 0, 1920, 960}, {AdpcmMaker, 3840, 1, 1920, 960},
+        {AdpcmMaker, 1921, 0, 1921, 960}, {AdpcmMaker, 1, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Codec.Name << " " << c.Bytes << ">>" << int(c.Shift));
@@ -64,7 +64,7 @@ TEST(CodecSizes, FollowTheCodedUnitOfEachCodec) {
 // Silence in, silence out: once the predictors have settled, an all-128 block
 // comes back as all 128, on the 8-bit paths the talk default uses.
 TEST(CodecSilence, AllMidScaleBlockSettlesToMidScale) {
-    for (const auto* m : {&kGsm, &kAdpcm}) {
+    for (const auto* m : {&GsmMaker, &AdpcmMaker}) {
         SCOPED_TRACE(m->Name);
         auto enc = m->Make();
         auto dec = m->Make();

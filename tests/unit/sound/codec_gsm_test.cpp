@@ -15,7 +15,7 @@ using namespace codec_fixtures;
 
 namespace {
 
-constexpr size_t kBlock = 1920; // 12 frames
+constexpr size_t BlockSamples = 1920; // 12 frames
 
 // Plain libgsm on one handle, the yardstick for our wrapper.
 struct RawGsm {
@@ -48,7 +48,7 @@ TEST(CodecGsm, FramesEqualRawLibgsmOfTheHalvedInput) {
     GSM ours16, ours8;
     RawGsm raw16, raw8;
     size_t index = 0;
-    for (auto block : Blocks(Speech(), kBlock)) {
+    for (auto block : Blocks(Speech(), BlockSamples)) {
         SCOPED_TRACE(index++);
         std::vector<uint8_t> narrow(block.size());
         std::vector<int16_t> widened(block.size());
@@ -59,13 +59,13 @@ TEST(CodecGsm, FramesEqualRawLibgsmOfTheHalvedInput) {
         const auto expected16 = raw16.EncodeHalved(block);
         const auto expected8 = raw8.EncodeHalved(widened);
 
-        ASSERT_EQ(ours16.SetBlockSize(kBlock * 2, 1), kBlock);
+        ASSERT_EQ(ours16.SetBlockSize(BlockSamples * 2, 1), BlockSamples);
         ASSERT_EQ(ours16.EncodedSize(), 396u);
         std::vector<uint8_t> coded(396);
         ours16.Encode16(coded.data(), block.data());
         ASSERT_EQ(coded, expected16);
 
-        ASSERT_EQ(ours8.SetBlockSize(kBlock, 0), kBlock);
+        ASSERT_EQ(ours8.SetBlockSize(BlockSamples, 0), BlockSamples);
         ASSERT_EQ(ours8.EncodedSize(), 396u);
         ours8.Encode8(coded.data(), narrow.data());
         ASSERT_EQ(coded, expected8);
@@ -76,21 +76,21 @@ TEST(CodecGsm, FramesEqualRawLibgsmOfTheHalvedInput) {
 // around it decode exactly as a plain decoder fed the same datagram decodes
 // them, at half its level.
 TEST(CodecGsm, DecodesAtHalfLevelAndSilencesCorruptFrames) {
-    auto coded = RawGsm().EncodeHalved(Blocks(Speech(), kBlock).at(3));
+    auto coded = RawGsm().EncodeHalved(Blocks(Speech(), BlockSamples).at(3));
     coded[5 * 33] = static_cast<uint8_t>((coded[5 * 33] & 0x0F) | 0x30);
     std::vector<bool> bad;
     const auto plain = RawGsm().Decode(coded, bad);
 
     GSM ours16, ours8;
-    ours16.SetBlockSize(kBlock * 2, 1);
-    ours8.SetBlockSize(kBlock, 0);
-    std::vector<int16_t> out16(kBlock, 0x1234);
-    std::vector<uint8_t> out8(kBlock, 0x5A);
+    ours16.SetBlockSize(BlockSamples * 2, 1);
+    ours8.SetBlockSize(BlockSamples, 0);
+    std::vector<int16_t> out16(BlockSamples, 0x1234);
+    std::vector<uint8_t> out8(BlockSamples, 0x5A);
     ours16.Decode16(out16.data(), coded.data());
     ours8.Decode8(out8.data(), coded.data());
 
     int loud = 0;
-    for (size_t i = 0; i < kBlock; ++i) {
+    for (size_t i = 0; i < BlockSamples; ++i) {
         const bool corrupt = i / 160 == 5;
         ASSERT_EQ(bad[i / 160], corrupt);
         const int16_t expected = corrupt ? 0 : static_cast<int16_t>(plain[i] >> 1);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr TStreamRole kTalk = TStreamRole::Talk, kRadio = TStreamRole::Radio,
-                      kConference = TStreamRole::Conference;
+constexpr TStreamRole TalkRole = TStreamRole::Talk, RadioRole = TStreamRole::Radio,
+                      ConferenceRole = TStreamRole::Conference;
 
 // Records what ApplyQuality does to the engine, on a real format record.
 struct FakeSound : TQualityTarget {
@@ -73,15 +73,15 @@ TEST(QualityApply, SetsFormatAndBlockSizeByRoleAndFlags) {
         uint32_t BytesPerSec;
         uint32_t Block;
     } const cases[] = {
-        {1, kTalk, 1, 8000, 8, 1, 8000, 1920},
-        {1, kRadio, 1, 8000, 8, 1, 8000, 640},
-        {1, kConference, 1, 8000, 8, 1, 8000, 3840},
-        {7 | 8 | 32, kRadio, 2, 44100, 16, 4, 176400, 12800},
-        {4, kConference, 1, 22050, 8, 1, 22050, 3840}, // the 6-unit conference quirk
-        {0 | 8, kTalk, 1, 4000, 16, 2, 8000, 2560},
-        {3 | 32 | 64, kTalk, 1, 16000, 8, 1, 16000, 3840}, // GSM ignores stereo
-        {1 | 32 | 128, kTalk, 2, 8000, 8, 2, 16000, 3840}, // ADPCM keeps it
-        {1 | 32 | 192, kTalk, 1, 8000, 8, 1, 8000, 1920},  // both codec bits: mono
+        {1, TalkRole, 1, 8000, 8, 1, 8000, 1920},
+        {1, RadioRole, 1, 8000, 8, 1, 8000, 640},
+        {1, ConferenceRole, 1, 8000, 8, 1, 8000, 3840},
+        {7 | 8 | 32, RadioRole, 2, 44100, 16, 4, 176400, 12800},
+        {4, ConferenceRole, 1, 22050, 8, 1, 22050, 3840}, // the 6-unit conference quirk
+        {0 | 8, TalkRole, 1, 4000, 16, 2, 8000, 2560},
+        {3 | 32 | 64, TalkRole, 1, 16000, 8, 1, 16000, 3840}, // GSM ignores stereo
+        {1 | 32 | 128, TalkRole, 2, 8000, 8, 2, 16000, 3840}, // ADPCM keeps it
+        {1 | 32 | 192, TalkRole, 1, 8000, 8, 1, 8000, 1920},  // both codec bits: mono
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "quality " << int(c.Quality) << " role " << int(c.Role));
@@ -109,7 +109,7 @@ TEST(QualityApply, CreatesFreshCodecsByTheCodecField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Quality));
         FakeSound s;
-        ApplyQuality(c.Quality, kTalk, s);
+        ApplyQuality(c.Quality, TalkRole, s);
         EXPECT_EQ(s.Kind, c.Kind);
         EXPECT_EQ(s.calls,
                   (std::vector<std::string>{"codecs", "channels", "rate", "bits", "units"}));
@@ -173,7 +173,7 @@ TEST(QualityMapWaveFormats, HoldsOnlyTheRatesTheCardPlays) {
                        {0, "4,000"}, {1, "8,000"}, {2, "11,025"}, {3, "16,000"}, {4, "22,050"}}));
     ASSERT_EQ(card.Asked.size(), 8u);
     for (size_t i = 0; i < card.Asked.size(); ++i) {
-        EXPECT_EQ(card.Asked[i].FormatTag, TWaveFormat::kPcm);
+        EXPECT_EQ(card.Asked[i].FormatTag, TWaveFormat::PcmFormatTag);
         EXPECT_EQ(card.Asked[i].Channels, 1);
         EXPECT_EQ(card.Asked[i].BitsPerSample, 8);
         EXPECT_EQ(card.Asked[i].SamplesPerSec, RateHz(static_cast<uint8_t>(i)));

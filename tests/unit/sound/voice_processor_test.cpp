@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kRate = 8000;
-constexpr size_t kBlock = 1920; // one talk block, 240 ms
+constexpr uint32_t StreamRateHz = 8000;
+constexpr size_t BlockSamples = 1920; // one talk block, 240 ms
 
 std::vector<int16_t> Looped(const std::vector<int16_t>& pcm, size_t samples) {
     std::vector<int16_t> out(samples);
@@ -60,9 +60,9 @@ double Db(double ratio) {
 std::vector<int16_t> Process(TVoiceProcessor& p, const std::vector<int16_t>& far,
                              const std::vector<int16_t>& near) {
     std::vector<int16_t> out = near;
-    for (size_t at = 0; at + kBlock <= near.size(); at += kBlock) {
-        p.Played(reinterpret_cast<const uint8_t*>(far.data() + at), kBlock * 2);
-        p.Captured(reinterpret_cast<uint8_t*>(out.data() + at), kBlock * 2);
+    for (size_t at = 0; at + BlockSamples <= near.size(); at += BlockSamples) {
+        p.Played(reinterpret_cast<const uint8_t*>(far.data() + at), BlockSamples * 2);
+        p.Captured(reinterpret_cast<uint8_t*>(out.data() + at), BlockSamples * 2);
     }
     return out;
 }
@@ -73,16 +73,16 @@ std::vector<int16_t> Process(TVoiceProcessor& p, const std::vector<int16_t>& far
 // as from a laptop's speaker; after the canceller has learnt the path, what
 // leaves is far below what came in.
 TEST(VoiceProcessor, CancelsTheEchoOfWhatWasPlayed) {
-    const auto far = Looped(codec_fixtures::Speech(), kRate * 12);
+    const auto far = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
     std::vector<int16_t> near(far.size());
-    const size_t delay = kRate * 60 / 1000;
+    const size_t delay = StreamRateHz * 60 / 1000;
     for (size_t i = delay; i < near.size(); ++i)
         near[i] = static_cast<int16_t>(far[i - delay] / 2);
 
     TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, false, false}));
+    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {true, false, false}));
     const auto out = Process(p, far, near);
-    const size_t settled = kRate * 4;
+    const size_t settled = StreamRateHz * 4;
     const double erle =
         Db(Energy(near, settled, near.size()) / (Energy(out, settled, out.size()) + 1));
     std::printf("echo return loss enhancement %.1f dB\n", erle);
@@ -93,30 +93,30 @@ TEST(VoiceProcessor, CancelsTheEchoOfWhatWasPlayed) {
 // turns echoing back at -6 dB. The echo goes, the near end's own speech
 // stays as it was spoken.
 TEST(VoiceProcessor, KeepsTheNearEndsSpeechWhileCancelling) {
-    const auto speech = Looped(codec_fixtures::Speech(), kRate * 16);
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 16);
     auto reversed = speech; // speech-like, but not the far end's words
     std::reverse(reversed.begin(), reversed.end());
     std::vector<int16_t> far(speech.size()), own(speech.size()), near(speech.size());
-    const size_t turn = kRate * 4;
+    const size_t turn = StreamRateHz * 4;
     for (size_t i = 0; i < speech.size(); ++i) {
         const bool nearTurn = (i / turn) % 2;
         (nearTurn ? own : far)[i] = nearTurn ? reversed[i] : speech[i];
     }
-    const size_t delay = kRate * 60 / 1000;
+    const size_t delay = StreamRateHz * 60 / 1000;
     for (size_t i = 0; i < near.size(); ++i)
         near[i] = static_cast<int16_t>(own[i] + (i >= delay ? far[i - delay] / 2 : 0));
     TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, true, true}));
+    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {true, true, true}));
     const auto out = Process(p, far, near);
-    const double correlation = EnvelopeCorrelation(own, out, kRate * 2);
+    const double correlation = EnvelopeCorrelation(own, out, StreamRateHz * 2);
     std::printf("near-end speech envelope correlation %.3f (unprocessed %.3f)\n", correlation,
-                EnvelopeCorrelation(own, near, kRate * 2));
+                EnvelopeCorrelation(own, near, StreamRateHz * 2));
     EXPECT_GE(correlation, 0.9);
 }
 
 // Speech with white noise at 10 dB SNR: the pauses lose much of the noise.
 TEST(VoiceProcessor, SuppressesSteadyNoise) {
-    const auto speech = Looped(codec_fixtures::Speech(), kRate * 12);
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
     std::mt19937 gen(3);
     const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
     std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
@@ -127,13 +127,13 @@ TEST(VoiceProcessor, SuppressesSteadyNoise) {
         noisy[i] = static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
     }
     TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {false, true, false}));
+    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
     const std::vector<int16_t> silence(noisy.size());
     const auto out = Process(p, silence, noisy);
     // Pauses: 20 ms windows where the clean speech is near silent.
     double before = 0, after = 0;
-    const size_t window = kRate / 50;
-    for (size_t at = kRate * 2; at + window <= speech.size(); at += window) {
+    const size_t window = StreamRateHz / 50;
+    for (size_t at = StreamRateHz * 2; at + window <= speech.size(); at += window) {
         if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
             continue;
         before += Energy(noisy, at, at + window);
@@ -149,9 +149,9 @@ TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
     EXPECT_FALSE(p.Start(11025, 1, 16, 240, {}));
     EXPECT_FALSE(p.Start(8000, 1, 16, 240, {false, false, false}));
     EXPECT_FALSE(p.Active());
-    auto block = codec_fixtures::Noise(kBlock);
+    auto block = codec_fixtures::Noise(BlockSamples);
     const auto before = block;
-    p.Captured(reinterpret_cast<uint8_t*>(block.data()), kBlock * 2);
+    p.Captured(reinterpret_cast<uint8_t*>(block.data()), BlockSamples * 2);
     EXPECT_EQ(block, before);
     EXPECT_TRUE(TVoiceProcessor::Supports(16000));
     EXPECT_FALSE(TVoiceProcessor::Supports(44100));

@@ -32,7 +32,9 @@ private:
 
 } // namespace
 
-TSound::TSound() = default;
+TSound::TSound() {
+    DirectSound.SetEchoReference(&VoiceProcessor);
+}
 
 TSound::~TSound() {
     StopPlay();

@@ -10,6 +10,7 @@
 #include "sound/TDirectSound.h"
 #include "sound/TEventSound.h"
 #include "sound/TRunFlag.h"
+#include "sound/TVoiceProcessor.h"
 
 #include <array>
 
@@ -34,6 +35,11 @@ public:
     void SetBackend(std::unique_ptr<TAudioBackend> backend);
     TAudioBackend* Backend() const { return Card.get(); }
 
+    // Echo cancellation, noise suppression and gain of the voice streams:
+    // set up with each stream's format, fed by the voice paths and the
+    // conference mixer. Declared first, so it outlives the mixer
+    // thread that feeds it.
+    TVoiceProcessor VoiceProcessor;
     TDirectSound DirectSound;
     TBaseSound BaseSound;
     std::map<uint16_t, std::string> MapWaveFormats;

@@ -17,7 +17,8 @@ bool TVoiceProcessor::Supports(uint32_t rateHz) {
 
 bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, uint32_t blockMs,
                             const TVoiceProcessing& choice) {
-    Stop();
+    std::lock_guard g(Lock);
+    Module.reset();
     if (!choice.Any() || !Supports(rateHz) || (channels != 1 && channels != 2) ||
         (bits != 8 && bits != 16))
         return false;
@@ -51,7 +52,13 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
 }
 
 void TVoiceProcessor::Stop() {
+    std::lock_guard g(Lock);
     Module.reset();
+}
+
+bool TVoiceProcessor::Active() const {
+    std::lock_guard g(Lock);
+    return Module != nullptr;
 }
 
 // Cuts a block into 10 ms frames of 16-bit samples and hands each to
@@ -86,6 +93,7 @@ void TVoiceProcessor::EachFrame(uint8_t* block, uint32_t length, Frame frame) {
 }
 
 void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
+    std::lock_guard g(Lock);
     if (!Module)
         return;
     // The far end is only listened to; EachFrame's write-back is skipped.
@@ -96,6 +104,7 @@ void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
 }
 
 void TVoiceProcessor::Captured(uint8_t* block, uint32_t length) {
+    std::lock_guard g(Lock);
     if (!Module)
         return;
     EachFrame(block, length, [this](webrtc::AudioFrame& audio) {

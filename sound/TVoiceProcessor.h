@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace webrtc {
 class AudioProcessing;
@@ -24,8 +25,10 @@ struct TVoiceProcessing {
 // The module works in 10 ms frames at 8, 16 or 32 kHz; at other rates the
 // stream runs unprocessed (Start says so).
 //
-// Played runs on the playback thread, Captured on the capture thread; the
-// module locks between them. Start and Stop only while both are stopped.
+// Played runs on the playback thread (or the conference mixer), Captured on
+// the capture thread. Start and Stop belong where the streams are set up and
+// torn down; they take the same lock as the two block calls, so a stream
+// still ending on its thread never meets a module that is going away.
 class TVoiceProcessor {
 public:
     TVoiceProcessor();
@@ -42,7 +45,7 @@ public:
     bool Start(uint32_t rateHz, uint16_t channels, uint16_t bits, uint32_t blockMs,
                const TVoiceProcessing& choice);
     void Stop();
-    bool Active() const { return Module != nullptr; }
+    bool Active() const;
 
     void Played(const uint8_t* block, uint32_t length);
     void Captured(uint8_t* block, uint32_t length);
@@ -50,6 +53,7 @@ public:
 private:
     template <class Frame> void EachFrame(uint8_t* block, uint32_t length, Frame frame);
 
+    mutable std::mutex Lock; // Module and the format below
     std::unique_ptr<webrtc::AudioProcessing> Module;
     uint32_t Rate = 0;
     uint16_t Channels = 1;

@@ -2,6 +2,7 @@
 
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TMessageBox.h"
 #include "sound/ApplyQuality.h"
@@ -12,6 +13,24 @@ TSoundVoiceEngine::TSoundVoiceEngine(TSound& sound, TQVMan& man)
 
 void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
     ::ApplyQuality(quality, managerState, Sound);
+    StartProcessing(managerState);
+}
+
+void TSoundVoiceEngine::StartProcessing(uint8_t managerState) {
+    const TWaveFormat& f = Sound.CaptureFormat;
+    TVoiceProcessing choice;
+    choice.EchoCancellation = Man.EchoCancellation;
+    choice.NoiseSuppression = Man.NoiseSuppression;
+    choice.AutomaticGain = Man.AutomaticGain;
+    if (managerState == ManagerState::Listener)
+        choice = TVoiceProcessing{false, false, false};
+    Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
+                               f.DurationMs(Sound.BlockSize), choice);
+}
+
+void TSoundVoiceEngine::StopProcessingWhenIdle() {
+    if (!Sound.Capturing.IsSet() && !Sound.Playing.IsSet() && !Sound.DirectSound.OutputOpen())
+        Sound.VoiceProcessor.Stop();
 }
 
 bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
@@ -27,11 +46,21 @@ void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
 }
 
 void TSoundVoiceEngine::StartPlayStream() {
-    Sound.StartPlayStream(Handlers.Play());
+    // What is played, after decoding and the noise gate, is the echo the
+    // microphone will hear.
+    Sound.StartPlayStream([this](uint8_t* block, uint32_t length) {
+        Handlers.PlayBlockHandler(block, length);
+        Sound.VoiceProcessor.Played(block, length);
+    });
 }
 
 void TSoundVoiceEngine::StartCaptureStream() {
-    Sound.StartCaptureStream(Handlers.Capture());
+    // The microphone is cleaned before it is encoded; the autoresponder's
+    // file (StreamWaveFile) goes out as recorded.
+    Sound.StartCaptureStream([this](uint8_t* block, uint32_t length) {
+        Sound.VoiceProcessor.Captured(block, length);
+        Handlers.CaptureBlockHandler(block, length);
+    });
 }
 
 void TSoundVoiceEngine::PausePlay(bool pause) {
@@ -52,10 +81,12 @@ void TSoundVoiceEngine::StopCapture() {
 
 void TSoundVoiceEngine::WaitPlayStopped() {
     Sound.WaitPlayStopped();
+    StopProcessingWhenIdle();
 }
 
 void TSoundVoiceEngine::WaitCaptureStopped() {
     Sound.WaitCaptureStopped();
+    StopProcessingWhenIdle();
 }
 
 bool TSoundVoiceEngine::PlayRunning() {
@@ -97,6 +128,7 @@ void TSoundVoiceEngine::WaitMemberStream(uint8_t slot) {
 
 void TSoundVoiceEngine::WaitMemberStreams() {
     Sound.DirectSound.WaitMemberStreams();
+    StopProcessingWhenIdle();
 }
 
 void TSoundVoiceEngine::PlayLoop(const std::string& path) {

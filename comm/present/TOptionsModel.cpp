@@ -1,6 +1,8 @@
 #include "comm/present/TOptionsModel.h"
 
+#include "sound/QualityFlags.h"
 #include "sound/TCodecTable.h"
+#include "sound/TVoiceProcessor.h"
 
 namespace {
 constexpr uint8_t StereoBit = 0x20;
@@ -91,4 +93,11 @@ TOptionsModel::PlanNetworkApply(const TNetworkChoice& choice,
             plan.Targets.push_back(address);
     }
     return plan;
+}
+
+bool TOptionsModel::ProcessingRunsAt(int frequencyPosition,
+                                     const std::vector<uint8_t>& rateIndices) {
+    if (frequencyPosition < 0 || static_cast<size_t>(frequencyPosition) >= rateIndices.size())
+        return true;
+    return TVoiceProcessor::Supports(RateHz(rateIndices[frequencyPosition]));
 }

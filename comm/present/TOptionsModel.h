@@ -34,6 +34,9 @@ public:
                                          const std::vector<uint8_t>& rateIndices);
     static int FrequencyPosition(uint8_t quality, const std::vector<uint8_t>& rateIndices);
     static int CodecPosition(uint8_t quality);
+    // Whether the microphone's clean-ups run at the frequency of this entry;
+    // no entry chosen is nothing to warn about.
+    static bool ProcessingRunsAt(int frequencyPosition, const std::vector<uint8_t>& rateIndices);
     static bool QualityStereo(uint8_t quality) { return quality & 0x20; }
     static bool QualitySixteenBit(uint8_t quality) { return quality & 0x08; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -55,15 +56,21 @@ double Db(double ratio) {
     return 10 * std::log10(ratio);
 }
 
-// Runs the near end through the processor block by block, the far end
-// played just before each block is captured, as a call does.
+// Runs the near end through the processor block by block on a clock of its
+// own, as a call does: each far block is played as its period begins, the
+// near block is captured when its period ends.
 std::vector<int16_t> Process(TVoiceProcessor& p, const std::vector<int16_t>& far,
                              const std::vector<int16_t>& near) {
     std::vector<int16_t> out = near;
+    const auto period = std::chrono::milliseconds(kBlock * 1000 / kRate);
+    TVoiceProcessor::Clock::time_point now{};
+    p.SetClock([&now] { return now; });
     for (size_t at = 0; at + kBlock <= near.size(); at += kBlock) {
         p.Played(reinterpret_cast<const uint8_t*>(far.data() + at), kBlock * 2);
+        now += period;
         p.Captured(reinterpret_cast<uint8_t*>(out.data() + at), kBlock * 2);
     }
+    p.SetClock(nullptr);
     return out;
 }
 

@@ -1,23 +1,29 @@
-#!/ usr / bin / env python3
-""
-    "Two copies of the program, each in a network namespace of its own on one
-    bridge,
-    while tcpdump records the control port of the first.The capture must show each
-        copy's WhoIsThere to the directed broadcast address and the other's ThereIs reply, both to port 2000 and of exactly the length their texts
-            give : word and space,
-    nick, computer name, login and the 32 - digit user id each with its zero byte,
-    then nine single bytes(no trailer when idle)
-        .
+#!/usr/bin/env python3
+"""Two copies of the program, each in a network namespace of its own on one
+bridge, while tcpdump records the control port of the first. The capture
+must show each copy's WhoIsThere to the directed broadcast address and the
+other's ThereIs reply, both to port 2000 and of exactly the length their
+texts give: word and space, nick, computer name, login and the 32-digit user
+id each with its zero byte, then nine single bytes (no trailer when idle).
 
-    Exit 0 on success,
-    77 when it cannot run here(not root, no tcpdump, or a program without the terminal front end),
-    1 on failure.""
-                 "
+Exit 0 on success, 77 when it cannot run here (not root, no tcpdump, or a
+program without the terminal front end), 1 on failure."""
 
-    import argparse import os import pwd import shutil import signal import
-    struct import subprocess import sys import tempfile import time
+import argparse
+import os
+import pwd
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
 
-    SKIP = 77 PORT = 2000 SUBNET = "10.213.7" DEADLINE = 60 #seconds; a guard against a hang, not a speed check
+SKIP = 77
+PORT = 2000
+SUBNET = "10.213.7"
+DEADLINE = 60  # seconds; a guard against a hang, not a speed check
 
 
 def skip(reason):
@@ -52,7 +58,7 @@ class Network:
         for index, name in enumerate(peers):
             ns = self.namespace(name)
             address = f"{SUBNET}.{index + 2}"
-#Create the pair inside the peer namespace, then move one end.
+            # Create the pair inside the peer namespace, then move one end.
             run("ip", "-n", ns, "link", "add", "eth0", "type", "veth", "peer", "name", f"p{index}")
             run("ip", "-n", ns, "link", "set", f"p{index}", "netns", bridge_ns)
             run("ip", "-n", bridge_ns, "link", "set", f"p{index}", "master", "br0", "up")
@@ -63,7 +69,7 @@ class Network:
 
     def remove(self):
         for ns in reversed(self.namespaces):
-#Whatever still runs in our namespaces was started by this test.
+            # Whatever still runs in our namespaces was started by this test.
             pids = run("ip", "netns", "pids", ns, check=False).stdout.split()
             for pid in pids:
                 try:
@@ -84,12 +90,12 @@ def start_peer(program, ns, hostname, folder):
                      ("HOME", "home")):
         env[key] = os.path.join(folder, sub)
         os.makedirs(env[key], mode=0o700, exist_ok=True)
-#A UTS namespace of its own gives each copy its own computer name.
+    # A UTS namespace of its own gives each copy its own computer name.
     command = ["ip", "netns", "exec", ns, "unshare", "--uts", "sh", "-c",
                'hostname "$0" && exec "$@"', hostname,
                program, "--terminal", "--appdir", appdir]
     log = open(os.path.join(folder, "output.txt"), "w")
-#Standard input stays open : the test types front - end commands into it.
+    # Standard input stays open: the test types front-end commands into it.
     return subprocess.Popen(command, stdin=subprocess.PIPE, stdout=log,
                             stderr=subprocess.STDOUT, env=env, start_new_session=True)
 
@@ -99,7 +105,7 @@ def start_capture(ns, path):
         ["ip", "netns", "exec", ns, "tcpdump", "-i", "eth0", "-n", "-U", "-s", "0",
          "-w", path, "udp", "port", str(PORT)],
         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, start_new_session=True)
-#tcpdump says "listening on" once the filter is in place.
+    # tcpdump says "listening on" once the filter is in place.
     while True:
         line = process.stderr.readline()
         if not line:
@@ -188,14 +194,16 @@ def main():
                     pass
         for process in processes:
             try:
-                process
-            .wait(timeout = 15) except subprocess.TimeoutExpired
-                : os.killpg(process.pid, signal.SIGKILL) process.wait() processes.clear() network
-                      .remove()
+                process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        processes.clear()
+        network.remove()
 
-                          signal.signal(signal.SIGTERM, lambda* _
-                                        : sys.exit(1)) try
-                : names = [("a", "qvcap-alpha"), ("b", "qvcap-be")]
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        names = [("a", "qvcap-alpha"), ("b", "qvcap-be")]
         (ns_a, addr_a), (ns_b, addr_b) = network.build([n for n, _ in names])
         host_a, host_b = names[0][1], names[1][1]
         broadcast = f"{SUBNET}.255"
@@ -218,8 +226,8 @@ def main():
                     return "; ".join(lacking)
                 time.sleep(0.3)
 
-#B first, so that it listens when A announces itself and answers;
-#then B refreshes, so that A answers too.
+        # B first, so that it listens when A announces itself and answers;
+        # then B refreshes, so that A answers too.
         copy_b = start_peer(args.program, ns_b, host_b, os.path.join(folder, "b"))
         processes.append(copy_b)
         failure = wait_for(("WhoIsThere", addr_b, broadcast, host_b, 1))

@@ -60,7 +60,7 @@ def message_to_two_ticked_peers_and_receipts():
         a.expect_all([r"^CHAT green  %s receive message$" % q for q in ("bob", "carol")])
         a.expect(r"^STATUS  (bob|carol) \(10\.99\.0\.\d\) receive message$")
 
-#The log : bob logs the message, alice both receipts, carol nothing.
+        # The log: bob logs the message, alice both receipts, carol nothing.
         for p in (a, b, c):
             p.send(":exit")
             p.expect(r"^EXIT$")
@@ -95,8 +95,9 @@ def chat_lines_and_msg_by_nick_or_address():
         a.send("/help")
         a.expect(r"^CHAT red Available commands:$")
 
-#Sends one chat line from a namespace where no copy runs yet, and waits
-#there for the WhoIsThere that the line must draw.
+
+# Sends one chat line from a namespace where no copy runs yet, and waits
+# there for the WhoIsThere that the line must draw.
 GHOST = r"""
 import socket, sys, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -107,35 +108,44 @@ s.sendto(b"ChatMessage main who am I?", (sys.argv[1], 2000))
 deadline = time.monotonic() + 30
 while time.monotonic() < deadline:
     try:
-        data,
-(host, _) = s.recvfrom(4096) except socket.timeout : continue if host == sys.argv[1] and
-            data.startswith(b "WhoIsThere")
-    : print("WHOISTHERE") sys.exit(0) sys.exit(1) ""
-                                                  "
+        data, (host, _) = s.recvfrom(4096)
+    except socket.timeout:
+        continue
+    if host == sys.argv[1] and data.startswith(b"WhoIsThere"):
+        print("WHOISTHERE")
+        sys.exit(0)
+sys.exit(1)
+"""
 
-      def unknown_chat_sender_is_asked_who_it_is()
-    : with Lan("who") as lan : a = lan.peer("alice") ghost = lan.peer("carol", start = False) out =
-                subprocess
-                    .run([ "ip", "netns", "exec", ghost.ns, sys.executable, "-c", GHOST, a.ip ],
-                         stdout = subprocess.PIPE, timeout = 60) assert out.stdout.strip() == b
-                "WHOISTHERE",
-       out
-       a.expect(r "^CHAT navy %s <%s> who am I\?$" % (TIME, re.escape(ghost.ip)))
-#Once the sender runs the program and answers, its nick is shown.
-           ghost.start() a.expect(ROW_ADD % (ghost.ip, "carol")) ghost.send("known now") a.expect(
-               r "^CHAT navy %s <carol> known now$" % TIME)
 
-               def russian_texts_in_chat_lines()
-    : with Lan("ru") as lan : a = with_settings(lan.peer("alice", start = False),
-                                                "[View]\nLanguage=QV_ru.lng\n\n") a.start() b =
-           lan.peer("bob") meet([ a, b ]) a.send("/foo") a
-               .expect(r "^CHAT red Неизвестная команда: /foo\.$") b.send('/msg "alice" привет') a
-               .expect(r "^MESSAGE 1\\1 %s bob:  привет$" %
-                       b.ip) b.expect(r "^CHAT green  alice receive message$")
+def unknown_chat_sender_is_asked_who_it_is():
+    with Lan("who") as lan:
+        a = lan.peer("alice")
+        ghost = lan.peer("carol", start=False)
+        out = subprocess.run(["ip", "netns", "exec", ghost.ns, sys.executable, "-c", GHOST, a.ip],
+                             stdout=subprocess.PIPE, timeout=60)
+        assert out.stdout.strip() == b"WHOISTHERE", out
+        a.expect(r"^CHAT navy %s <%s> who am I\?$" % (TIME, re.escape(ghost.ip)))
+        # Once the sender runs the program and answers, its nick is shown.
+        ghost.start()
+        a.expect(ROW_ADD % (ghost.ip, "carol"))
+        ghost.send("known now")
+        a.expect(r"^CHAT navy %s <carol> known now$" % TIME)
 
-                   if __name__
-           == "__main__" : qv_e2e.main([
-                  message_to_two_ticked_peers_and_receipts, chat_lines_and_msg_by_nick_or_address,
-                  unknown_chat_sender_is_asked_who_it_is,
-                  russian_texts_in_chat_lines
-              ])
+
+def russian_texts_in_chat_lines():
+    with Lan("ru") as lan:
+        a = with_settings(lan.peer("alice", start=False), "[View]\nLanguage=QV_ru.lng\n\n")
+        a.start()
+        b = lan.peer("bob")
+        meet([a, b])
+        a.send("/foo")
+        a.expect(r"^CHAT red Неизвестная команда: /foo\.$")
+        b.send('/msg "alice" привет')
+        a.expect(r"^MESSAGE 1\\1 %s bob:  привет$" % b.ip)
+        b.expect(r"^CHAT green  alice receive message$")
+
+
+if __name__ == "__main__":
+    qv_e2e.main([message_to_two_ticked_peers_and_receipts, chat_lines_and_msg_by_nick_or_address,
+                 unknown_chat_sender_is_asked_who_it_is, russian_texts_in_chat_lines])

@@ -26,8 +26,8 @@ def discovery_presence_and_rename():
         for p in (b, c):
             p.expect(r"^ROW~ %s icon=2 checked=0 alice$" % a.ip)
         a.expect(r"^TRAY modify icon=2 ")
-#The state travels in the discovery datagrams : after a refresh the
-#absent user comes back into the list with the absent picture.
+        # The state travels in the discovery datagrams: after a refresh the
+        # absent user comes back into the list with the absent picture.
         b.send(":refresh")
         b.expect_all([r"^ROW\+ %s icon=2 checked=0 alice$" % a.ip,
                       ROW_ADD % (c.ip, "carol")])

@@ -1,37 +1,50 @@
-""
-    "Harness for end-to-end runs: several copies of the program, each in its
-    own network namespace on one bridge,
-    driven through the terminal front end.
+"""Harness for end-to-end runs: several copies of the program, each in its
+own network namespace on one bridge, driven through the terminal front end.
 
-    with Lan("presence") as lan
-    : a = lan.peer("alice") b = lan.peer("bob") a.expect(r "ROW\\+ %s .* bob$" %
-                                                         b.ip) a.send(":absent")
+    with Lan("presence") as lan:
+        a = lan.peer("alice")
+        b = lan.peer("bob")
+        a.expect(r"ROW\\+ %s .* bob$" % b.ip)
+        a.send(":absent")
 
-                                    Every namespace and
-                                process is removed when the block ends,
-      also on failure or on SIGINT / SIGTERM of the harness.Needs root(ip netns);
-callers skip with exit code 77 otherwise(see require_root)
-    .""
-     "
-    import ctypes import os import re import shutil import signal import
-    subprocess import sys import tempfile import threading import time
+Every namespace and process is removed when the block ends, also on failure
+or on SIGINT/SIGTERM of the harness. Needs root (ip netns); callers skip
+with exit code 77 otherwise (see require_root).
+"""
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
 
-    SKIP = 77 DEFAULT_TIMEOUT = 30.0
+SKIP = 77
+DEFAULT_TIMEOUT = 30.0
 
-                                def require_root()
-    : if os.geteuid() != 0
-    : print("SKIP: end-to-end tests need root for network namespaces") sys.exit(SKIP) if shutil
-          .which("ip") is None : print("SKIP: the ip tool (iproute2) is missing") sys.exit(SKIP)
 
-                                     def _die_with_parent()
-    :
-#A harness killed outright(a ctest timeout) must not leave peers
-#running : they get SIGTERM, which they answer with Exit.
-      PR_SET_PDEATHSIG = 1 ctypes.CDLL(None, use_errno = True)
-                                    .prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+def require_root():
+    if os.geteuid() != 0:
+        print("SKIP: end-to-end tests need root for network namespaces")
+        sys.exit(SKIP)
+    if shutil.which("ip") is None:
+        print("SKIP: the ip tool (iproute2) is missing")
+        sys.exit(SKIP)
 
-                                        def _alive(pid)
-    : try : os.kill(pid, 0)
+
+def _die_with_parent():
+    # A harness killed outright (a ctest timeout) must not leave peers
+    # running: they get SIGTERM, which they answer with Exit.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
         return True
     except ProcessLookupError:
         return False
@@ -178,34 +191,36 @@ class Peer:
         return self.proc.wait(timeout=timeout)
 
     def signal(self, sig):
-#ip netns exec replaces itself with the program, so the pid is its own.
+        # ip netns exec replaces itself with the program, so the pid is its own.
         self.proc.send_signal(sig)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             try:
-                self
-    .proc.wait(timeout = 10) except subprocess
-        .TimeoutExpired : pass
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
 
-                          class Lan
-        : ""
-          "One bridge in a namespace of its own, one namespace per peer."
-          ""
 
-          def __init__(self, tag, binary = None, verbose = None)
-        : self.tag =
-        "qvcomm-%d-%s" % (os.getpid(), tag)self.binary =
-            binary or os.environ.get("QV_BINARY") or
-            os.path.join(os.environ.get("QV_TEST_APPDIR", "build/bin"), "Quorvane") self.verbose =
-                bool(os.environ.get("QV_E2E_VERBOSE")) if verbose is None
-                else verbose self.namespaces = [] self.peers = [] self.tmp = None self.switch =
-                    None
+class Lan:
+    """One bridge in a namespace of its own, one namespace per peer."""
 
-                    def __enter__(self)
-        : self._old = {s: signal.signal(s, self._on_signal) for s in (signal.SIGINT, signal.SIGTERM)
-    } try : sweep_stale_namespaces() self.tmp = tempfile.mkdtemp(prefix=self.tag + "-")
+    def __init__(self, tag, binary=None, verbose=None):
+        self.tag = "qvcomm-%d-%s" % (os.getpid(), tag)
+        self.binary = binary or os.environ.get("QV_BINARY") or os.path.join(
+            os.environ.get("QV_TEST_APPDIR", "build/bin"), "Quorvane")
+        self.verbose = bool(os.environ.get("QV_E2E_VERBOSE")) if verbose is None else verbose
+        self.namespaces = []
+        self.peers = []
+        self.tmp = None
+        self.switch = None
+
+    def __enter__(self):
+        self._old = {s: signal.signal(s, self._on_signal) for s in (signal.SIGINT, signal.SIGTERM)}
+        try:
+            sweep_stale_namespaces()
+            self.tmp = tempfile.mkdtemp(prefix=self.tag + "-")
             self.switch = self._netns("sw")
             run("ip", "-n", self.switch, "link", "add", "br0", "type", "bridge")
             run("ip", "-n", self.switch, "link", "set", "br0", "up")
@@ -268,7 +283,11 @@ def main(cases):
     for case in cases:
         name = case.__name__
         try:
-        case () passed += 1 print("PASS %s" % name, flush = True) except Exception as e:
-#report and go on with the next case failed +=
-                1 print("FAIL %s: %s" % (name, e), flush = True)
-                    print("%d passed, %d failed" % (passed, failed)) sys.exit(1 if failed else 0)
+            case()
+            passed += 1
+            print("PASS %s" % name, flush=True)
+        except Exception as e:  # report and go on with the next case
+            failed += 1
+            print("FAIL %s: %s" % (name, e), flush=True)
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed else 0)

@@ -86,7 +86,7 @@ def similarity(heard, spoken):
         n *= 2
     p = (piece - piece.mean()) / (np.linalg.norm(piece - piece.mean()) or 1)
     corr = np.fft.irfft(np.fft.rfft(loop, n) * np.conj(np.fft.rfft(p, n)), n)[:len(spoken)]
-#Energy of the loop under the window, for every lag.
+    # Energy of the loop under the window, for every lag.
     c2 = np.concatenate(([0.0], np.cumsum(loop * loop)))
     c1 = np.concatenate(([0.0], np.cumsum(loop)))
     m = len(piece)

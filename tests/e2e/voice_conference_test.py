@@ -15,7 +15,7 @@ QUALITY = r" 8,000kHz;8 bit;mono"
 def join(p, owner, password):
     p.send(":conference " + password)
     p.expect(r"^TRAY modify icon=4 tip=%s$" % QUALITY)
-#The owner 's slot assignment reaches everybody, the owner' s row too.
+    # The owner's slot assignment reaches everybody, the owner's row too.
     owner.expect(r"^ROW~ %s icon=4 " % re.escape(p.ip))
 
 
@@ -36,7 +36,7 @@ def test_conference_of_six():
         for p in peers[1:]:
             p.expect(r"^ROW~ %s icon=3 " % re.escape(o.ip))
 
-#A wrong password joins nobody and sends nothing.
+        # A wrong password joins nobody and sends nothing.
         sent = datagrams_while(o, lambda: (late.send(":conference wrong"),
                                            late.expect(r"^CONTROLS .*conference=on options=on "
                                                        r".*conferencebutton=up")),
@@ -46,31 +46,30 @@ def test_conference_of_six():
 
         for m in members:
             join(m, o, "secret")
-        time.sleep(6)  # everybody speaks;
-nothing here is timed
+        time.sleep(6)  # everybody speaks; nothing here is timed
 
-#A sixth joiner is refused and returns to idle.
-    late
-        .send(":conference secret") back_to_idle(late)
+        # A sixth joiner is refused and returns to idle.
+        late.send(":conference secret")
+        back_to_idle(late)
 
-#A member that leaves frees its slot(1), and the next joiner gets it:
-#it sends on the port of slot 1.
-            members[1]
-        .send(":conference")
-            back_to_idle(members[1]) o.expect(r "^ROW~ %s icon=0 " % re.escape(members[1].ip)) late
-        .send(":conference secret") late.expect(r "^TRAY modify icon=4 ") sent =
-    datagrams(o, 3, "udp", "and", "src", "host", late.ip, "and", "dst", "port", "2007") assert
-    len(sent) >= 3 and {p[2] for p in sent
-} == {2007}, sent[:5]
+        # A member that leaves frees its slot (1), and the next joiner gets it:
+        # it sends on the port of slot 1.
+        members[1].send(":conference")
+        back_to_idle(members[1])
+        o.expect(r"^ROW~ %s icon=0 " % re.escape(members[1].ip))
+        late.send(":conference secret")
+        late.expect(r"^TRAY modify icon=4 ")
+        sent = datagrams(o, 3, "udp", "and", "src", "host", late.ip, "and", "dst", "port", "2007")
+        assert len(sent) >= 3 and {p[2] for p in sent} == {2007}, sent[:5]
 
-#The owner's dispose ends it for everyone.
+        # The owner's dispose ends it for everyone.
         o.send(":conference")
         back_to_idle(o)
         for p in [m for m in members if m is not members[1]] + [late]:
             back_to_idle(p)
 
-#Everyone heard every other participant of the first round, and
-#never itself.
+        # Everyone heard every other participant of the first round, and
+        # never itself.
         first = peers[:6]
         for p in first:
             others = [n for q, n in zip(first, names) if q is not p]

@@ -63,8 +63,8 @@ def test_killed_during_a_broadcast():
         kill(s)
         for p in (l1, l2):
             refresh_until_gone(p, s)
-#The speaker is forgotten : another may speak; the listener keeps
-#its stream until it ends the role itself, and then leaves.
+        # The speaker is forgotten: another may speak; the listener keeps
+        # its stream until it ends the role itself, and then leaves.
         l2.send(":radio speaker")
         l2.expect(r"^TRAY modify icon=1 ")
         l1.send(":radio")
@@ -86,10 +86,10 @@ def test_killed_during_a_conference():
             m.expect(r"^ROW~ %s icon=3 " % re.escape(o.ip))
             m.send(":conference")
             o.expect(r"^ROW~ %s icon=4 " % re.escape(m.ip))
-#A member gone : the owner frees its slot and carries on.
+        # A member gone: the owner frees its slot and carries on.
         kill(m3)
         refresh_until_gone(o, m3)
-#The owner gone : the members are back to idle.
+        # The owner gone: the members are back to idle.
         kill(o)
         for m in (m1, m2):
             refresh_until_gone(m, o, IDLE, r"^TRAY modify icon=8 ")

@@ -1,13 +1,11 @@
-""
-    "Calls in a virtual room: echo and background noise between whole
-    programs in network namespaces,
-    each with its microphone's clean-ups on or off,
-    and the figures that tell how well the far end hears.
+"""Calls in a virtual room: echo and background noise between whole
+programs in network namespaces, each with its microphone's clean-ups on or
+off, and the figures that tell how well the far end hears.
 
-        Each pair is one call; every pair of a run talks at the same time, so the
+Each pair is one call; every pair of a run talks at the same time, so the
 pairs with processing on and off share one machine load.
 
-    python3 tests/e2e/voice_room.py [SECONDS]    (as root; prints the figures)
+    python3 tests/e2e/voice_room.py [SECONDS [QUALITY]]   (as root; prints the figures)
 """
 import os
 import sys
@@ -20,9 +18,9 @@ from voice_peers import VoiceLan, call, hang_up, know_each_other, qv_e2e, va  # 
 import numpy as np  # noqa: E402
 RATE = va.RATE
 
-#A turn - taking conversation of one period : the near end speaks first, the
-#far end after a pause; the gaps leave room for the second the two
-#microphones may start apart.
+# A turn-taking conversation of one period: the near end speaks first, the
+# far end after a pause; the gaps leave room for the second the two
+# microphones may start apart.
 PERIOD = 9.0
 FIRST = (0.0, 3.5)
 SECOND = (4.5, 8.0)
@@ -204,7 +202,7 @@ def run(seconds=24.0, quality=voice_peers.PCM, kinds=("echo", "white", "fan")):
                     b = lan.room_peer("b" + tag, second, on, room, quality)
                     a.source, b.source = first, second
                 else:
-# 10 dB below the speech, measured over its turn.
+                    # 10 dB below the speech, measured over its turn.
                     path = lan.noise_file(kind + ".wav", noises[kind])
                     room = ["--virtual-noise=%s:%.1f" % (path, speech_db - 10)]
                     a = lan.room_peer("a" + tag, first, on, room, quality)

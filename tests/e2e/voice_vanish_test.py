@@ -55,7 +55,7 @@ def test_a_silent_partner_ends_the_call():
         know_each_other([a, b])
         call(a, b)
         kill(b)
-#No refresh : the silence alone ends the call.
+        # No refresh: the silence alone ends the call.
         a.expect_all([lost(a, b), IDLE, r"^TRAY modify icon=8 "], timeout=60)
         leaves_cleanly(a)
 
@@ -86,14 +86,14 @@ def test_forged_conference_words_change_nothing():
         start_conference(o, [m])
         inject(x, m, b"DisposeConference %s 0" % o.ip.encode())
         inject(x, o, b"RemoveUserFromConference %s 0 0" % m.ip.encode())
-#The stranger's next word marks where the forged ones were handled.
+        # The stranger's next word marks where the forged ones were handled.
         for p in (m, o):
             inject(x, p, b"IamAbsent stranger")
             before = lines_until(p, r"^ROW~ %s icon=2 " % re.escape(x.ip))
             assert not [l for l in before if l and (l.startswith("TRAY modify icon=8")
                                                     or l.startswith("ROW~ %s icon=0" % m.ip))], \
                 before
-#The owner's own dispose still ends it for the member.
+        # The owner's own dispose still ends it for the member.
         o.send(":conference")
         m.expect_all([IDLE, r"^TRAY modify icon=8 "])
         for p in (o, m, x):
@@ -107,8 +107,8 @@ def test_an_owner_whose_last_row_left_by_exit_still_exits():
         m = lan.voice_peer("member", sig[1])
         know_each_other([o, m])
         start_conference(o, [m])
-#The member is gone and its Exit empties the owner's list while its
-#stream still waits for voice.
+        # The member is gone and its Exit empties the owner's list while its
+        # stream still waits for voice.
         kill(m)
         inject(m, o, b"Exit member")
         o.expect(r"^ROW- %s " % re.escape(m.ip))

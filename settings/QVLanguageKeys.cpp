@@ -66,6 +66,20 @@ constexpr QVLanguageKey kMainForm[] = {
     {"ChatMessage_Msg", "/msg \"user\" message - send text message.", true},
     {"ChatMessage_Command_Syntax_Error", "Command syntax error: ", true},
     {"ChatMessage_Unknown_Command", "Unknown command: /", true},
+    {"Notify_IncomingCall", "Incoming call", true},
+    {"Notify_MessageFrom", "Message from", true},
+    {"Notify_Chat", "Chat", true},
+    {"Notify_Answer", "Answer", true},
+    {"Notify_Decline", "Decline", true},
+    {"EntryHint", "Enter: chat to everybody; Alt+Enter: message to ticked users", false},
+    {"EntryHintMultiLine", "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users",
+     false},
+    {"EntryName", "Message", false},
+    {"UserListName", "Users", false},
+    {"UserListDescription",
+     "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "
+     "selected user",
+     false},
 };
 
 constexpr QVLanguageKey kOptionsForm[] = {
@@ -145,6 +159,7 @@ constexpr QVLanguageKey kOptionsForm[] = {
     {"CaptionEnableMessagesLogFile", "Enable messages log file", false},
     {"CaptionEnableNetEnvironmentLogFile", "Enable net environment log file", false},
     {"CaptionPathToLogFile", "Path:", false},
+    {"CaptionDesktopNotifications", "Desktop notifications", false},
 };
 
 constexpr QVLanguageKey kMessageForm[] = {

@@ -1,9 +1,13 @@
 #include "term/TTerminalFrontEnd.h"
 
+#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/present/TOptionsModel.h"
+#include "platform/AppPaths.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
+
+#include <filesystem>
 
 TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
 
@@ -12,6 +16,16 @@ void TTerminalFrontEnd::Attach() {
     Man.StatusBar.SetView(this);
     Man.Tray = this;
     Man.Window = this;
+    Man.Notices.View = this;
+}
+
+void TTerminalFrontEnd::ShowNotice(const TNotice& notice) {
+    static constexpr const char* Kinds[] = {"call", "message", "chat"};
+    std::string body = notice.Body;
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at))
+        body.replace(at, 1, " / ");
+    Print(std::string("NOTIFY ") + Kinds[static_cast<int>(notice.Kind)] + " " +
+          TermText::Visible(notice.Summary) + ": " + TermText::Visible(body));
 }
 
 void TTerminalFrontEnd::Print(const std::string& line) {
@@ -145,6 +159,11 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
         for (size_t start = 0, nl; (nl = help.find('\n', start)) != std::string::npos;
              start = nl + 1)
             Print("INFO " + help.substr(start, nl - start));
+        // The window's Help command opens this page; here the user is told
+        // where it is.
+        const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName));
+        if (std::filesystem::is_regular_file(page))
+            Print("INFO the help pages: " + page);
     } else if (OnCommand && OnCommand(name, Utf8ToCp1251(argument))) {
         // taken by the messages (or another part)
     } else {

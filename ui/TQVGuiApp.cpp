@@ -9,19 +9,23 @@
 #include "comm/voice/TQVVoice.h"
 #include "comm/voice/TSoundVoiceEngine.h"
 #include "net/TUDPServer.h"
+#include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAlsaBackend.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
+#include "ui/TWindowPlacer.h"
 #include "ui/TX11Identity.h"
 #include "ui/TX11RestoreRequest.h"
 
@@ -33,6 +37,7 @@
 #include <QSessionManager>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
@@ -52,14 +57,6 @@ bool Set(const char* name) {
     return value && *value;
 }
 
-QVFormState FormState(const QWidget& window) {
-    QVFormState state;
-    state.Top = window.y();
-    state.Left = window.x();
-    state.Width = window.width();
-    state.Height = window.height();
-    return state;
-}
 } // namespace
 
 bool GuiAvailable() {
@@ -70,6 +67,8 @@ int RunGui(const TGuiOptions& options) {
     int argc = options.Argc;
     QApplication app(argc, options.Argv);
     QApplication::setApplicationName("Quorvane");
+    // Ties the windows to the installed desktop entry (Wayland uses it).
+    QGuiApplication::setDesktopFileName(TAutostartEntry::AppId);
     QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
     // The program lives in the tray: closing the window is not the end.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -131,9 +130,9 @@ int RunGui(const TGuiOptions& options) {
         QVWindowState state;
         state.EnableTransparency = optionsForm.TranslucencyEnabled();
         state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
-        state.MainForm = FormState(mainForm);
+        state.MainForm = TWindowPlacer::Saved(mainForm);
         state.MainForm.Transparency = optionsForm.MainTranslucency();
-        state.MessageForm = FormState(messageForm);
+        state.MessageForm = TWindowPlacer::Saved(messageForm);
         state.MessageForm.Transparency = optionsForm.MessageTranslucency();
         state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
         repository.SaveWindowState(state);
@@ -158,6 +157,19 @@ int RunGui(const TGuiOptions& options) {
             &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
     };
     voice.Context.Controls.SetView(&mainForm);
+    // Calls, messages and chat lines for a user who is not looking.
+    TQtNotices notices(man.Notices, mainForm, messageForm);
+    man.Notices.View = &notices;
+    {
+        const QString icon = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                             "/Quorvane-notice.png";
+        if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
+            notices.SetIconFile(icon);
+    }
+    man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
+    man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
+    man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
     mainForm.OnTalk = [&voice] {
         voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
     };
@@ -169,7 +181,12 @@ int RunGui(const TGuiOptions& options) {
         voice.Conference.ConferenceRightButton(password);
     };
     // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm] {
+    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
+        man.Notices.Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
+        man.Notices.Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
+        man.Notices.Texts.Chat = mainForm.KeptText("Notify_Chat");
+        notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
+        notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
         TVoiceTexts& texts = voice.Context.Texts;
         texts.Call = mainForm.KeptText("StatusBarMessage_Call");
         texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
@@ -194,15 +211,13 @@ int RunGui(const TGuiOptions& options) {
 
     // First show: the stored geometry, then the network and the sound devices.
     QVWindowState state;
-    state.MainForm = FormState(mainForm);
-    state.MessageForm = FormState(messageForm);
+    state.MainForm = TWindowPlacer::Saved(mainForm);
+    state.MessageForm = TWindowPlacer::Saved(messageForm);
     state.MessageForm.Transparency = 50;
     const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
     if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
-        mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
-                             state.MainForm.Height);
-        messageForm.setGeometry(state.MessageForm.Left, state.MessageForm.Top,
-                                state.MessageForm.Width, state.MessageForm.Height);
+        TWindowPlacer::Restore(mainForm, state.MainForm);
+        TWindowPlacer::Restore(messageForm, state.MessageForm);
         optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
                                     state.MessageForm.Transparency);
         if (state.ChatMode)

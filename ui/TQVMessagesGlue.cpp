@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
@@ -42,6 +44,10 @@ void TQVMessagesGlue::TMainPort::ChangeStatusBarText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(true, text);
 }
 
+void TQVMessagesGlue::TMainPort::BringUp() {
+    Form.RestoreFromTray();
+}
+
 TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
                                  TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
     : Man(man), MainForm(mainForm), MessageForm(messageForm), Host(man), Main(man, mainForm),
@@ -51,12 +57,13 @@ TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
     Host.Log = &man.MessagesLog;
-    repository.LoadSmiles(man.AppDir, AppPaths::ExecutableDir());
+    repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
     Core.Form.Builder().SetSmiles(qv::SmilesOf(repository));
-    Core.Form.Builder().SetLoader(qv::SmilesFolderLoader(
-        AppPaths::Resource("Smiles", man.AppDir, AppPaths::ExecutableDir())));
+    Core.Form.Builder().SetLoader(
+        qv::SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     qv::RegisterMessageHandlers(man, Core.Handlers);
+    CopyEntryHints();
 
     mainForm.OnMessage = [this] { Core.Form.MessageButtonClick(); };
     mainForm.OnViewMessages = [this] { MessageForm.BringUp(); };
@@ -77,7 +84,7 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
-        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::ExecutableDir(), languageFile);
+        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
     Core.Commands.SetTexts(qv::ChatTextsFrom(main));
     Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);
@@ -89,6 +96,16 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     };
     MessageForm.SetButtonTexts(text("ButtonAnswer", "Answer"), text("ButtonDelete", "Delete"),
                                text("ButtonOK", "OK"), text("LabelMessages", "Messages"));
+    CopyEntryHints();
+}
+
+void TQVMessagesGlue::CopyEntryHints() {
+    // Enter and Alt+Enter send from the chat view's entry as from the main
+    // window's: both say so in the same words.
+    MessageForm.QVSMSEdit->setPlaceholderText(MainForm.QVSMSEdit->placeholderText());
+    MessageForm.QVSMSMemo->setPlaceholderText(MainForm.QVSMSMemo->placeholderText());
+    MessageForm.QVSMSEdit->setAccessibleName(MainForm.QVSMSEdit->accessibleName());
+    MessageForm.QVSMSMemo->setAccessibleName(MainForm.QVSMSMemo->accessibleName());
 }
 
 bool TQVMessagesGlue::AboutBoxOpen() const {
@@ -172,7 +189,16 @@ int TQVMessagesGlue::CurrentRow() const {
     return MainForm.MyListView->currentRow();
 }
 void TQVMessagesGlue::SelectRow(int row) {
-    MainForm.MyListView->setCurrentRow(row);
+    // Ctrl is held for Ctrl+Up and Ctrl+Down: without an explicit command
+    // the list would add the row to the selection instead of moving it.
+    MainForm.MyListView->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void TQVMessagesGlue::SetDropHighlight(int row) {
+    // One row carries the mark that shows the selection while the focus is
+    // in an entry; it moves with the selection.
+    for (int other = 0; other < Man.UserList.Count(); ++other)
+        Man.UserList.SetDropTarget(other, other == row);
 }
 void TQVMessagesGlue::SyncListSelection() {
     MainForm.SyncListSelection();

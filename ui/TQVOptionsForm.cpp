@@ -1,5 +1,7 @@
 #include "ui/TQVOptionsForm.h"
 
+#include "comm/present/FileDialogFilter.h"
+
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
@@ -80,11 +82,19 @@ void SetListItems(QListWidget* list, const std::vector<std::string>& items) {
     for (const auto& item : items)
         list->addItem(QtText(item));
 }
+// The filters are written the Windows way in the language files.
+QString DialogFilter(const QString& windowsFilter) {
+    return QString::fromStdString(NameFilters(windowsFilter.toStdString()));
+}
 } // namespace
 
 TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAudio& audio,
                                QWidget* parent)
-    : QDialog(parent), Controller(controller), AutoresponderPage(audio) {
+    // A fixed-size dialog: a title and a close button, nothing to minimise or
+    // maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Controller(controller), AutoresponderPage(audio) {
     setObjectName("QVOptionsForm");
     setWindowTitle("Options");
     setModal(true);
@@ -263,6 +273,10 @@ QWidget* TQVOptionsForm::BuildViewPage() {
     layout->addSpacing(12);
     layout->addWidget(QVEnableTranslucentCB);
     layout->addWidget(QVTranslucentP);
+    layout->addSpacing(12);
+    QVDesktopNotificationsCB =
+        Named(new QCheckBox, "CaptionDesktopNotifications", "Desktop notifications");
+    layout->addWidget(QVDesktopNotificationsCB);
     layout->addStretch();
     return page;
 }
@@ -702,6 +716,7 @@ void TQVOptionsForm::ReadControls() {
     State.SelectedSound = QVSoundsLV->currentRow();
     State.SoundPath = CoreText(QVSoundPathE->text());
     State.SelectedLanguage = QVLanguageCB->currentIndex();
+    State.DesktopNotifications = QVDesktopNotificationsCB->isChecked();
     State.AutoPhoneUp = QVAutoPhoneUpEnableCB->isChecked();
     State.AutoPhoneUpSeconds = QVAutoPhoneUpSecondsCE->value();
     State.NickType = QVNameRB->isChecked() ? 2 : QVWindowsLoginRB->isChecked() ? 1 : 0;
@@ -731,6 +746,7 @@ void TQVOptionsForm::WriteControls() {
     if (QVLanguageCB->count() != static_cast<int>(State.LanguageEntries.size()))
         SetItems(QVLanguageCB, State.LanguageEntries);
     QVLanguageCB->setCurrentIndex(State.SelectedLanguage);
+    QVDesktopNotificationsCB->setChecked(State.DesktopNotifications);
     QVAutoPhoneUpEnableCB->setChecked(State.AutoPhoneUp);
     QVAutoPhoneUpSecondsCE->setValue(State.AutoPhoneUpSeconds);
     QVNickValue->setText(QtText(State.InfoNick));
@@ -823,14 +839,14 @@ void TQVOptionsForm::PlaySoundClicked() {
 }
 
 void TQVOptionsForm::ChooseSoundFile() {
-    const QString file = ChooseFile(SoundDialogTitle, SoundFilter + " (*.wav)", "wav");
+    const QString file = ChooseFile(SoundDialogTitle, DialogFilter(SoundFilter), "wav");
     if (!file.isEmpty())
         QVSoundPathE->setText(file);
 }
 
 void TQVOptionsForm::ChooseLogFile(int log) {
     const QString file =
-        ChooseFile("Log file search", "Text files (*.txt);;Log files (*.log)", "txt");
+        ChooseFile("Log file search", DialogFilter("Text files|*.txt|Log files|*.log"), "txt");
     if (file.isEmpty())
         return;
     LogPathEdits[log]->setText(file);

@@ -74,6 +74,7 @@ public:
     QLineEdit* QVSoundPathE = nullptr;
     QComboBox* QVLanguageCB = nullptr;
     QCheckBox* QVEnableTranslucentCB = nullptr;
+    QCheckBox* QVDesktopNotificationsCB = nullptr;
     QSlider *QVMainTranslucentTB = nullptr, *QVMessageTranslucentTB = nullptr;
     QToolButton *QVAutoresponderPlaySB = nullptr, *QVAutoresponderRecordSB = nullptr,
                 *QVAutoresponderStopSB = nullptr;
@@ -137,7 +138,7 @@ private:
     QWidget* QVSubnetIPListP = nullptr;
     QList<QWidget*> AutoPhoneUpWidgets;
     QMap<QString, std::function<void(const QString&)>> TextTargets;
-    QString SoundFilter = "WAV Sound files";
+    QString SoundFilter = "WAV Sound files|*.wav";
     QString SoundDialogTitle = "Sound file search";
     bool Writing = false;
 };

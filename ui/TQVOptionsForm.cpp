@@ -588,13 +588,10 @@ QWidget* TQVOptionsForm::BuildQualityPage() {
                                           "work at 8, 16 and 32 kHz only: at other sampling "
                                           "frequencies the voice goes out unprocessed.");
     QVVoiceProcessingRateL->setWordWrap(true);
-    auto* boxes = new QHBoxLayout;
-    boxes->addWidget(QVEchoCancellationCB);
-    boxes->addWidget(QVNoiseSuppressionCB);
-    boxes->addWidget(QVAutomaticGainCB);
-    boxes->addStretch();
     auto* processingLayout = new QVBoxLayout(processing);
-    processingLayout->addLayout(boxes);
+    processingLayout->addWidget(QVEchoCancellationCB);
+    processingLayout->addWidget(QVNoiseSuppressionCB);
+    processingLayout->addWidget(QVAutomaticGainCB);
     processingLayout->addWidget(QVVoiceProcessingRateL);
     // The note follows the frequencies as they are chosen, before Apply.
     for (QComboBox* list : {QVTalkFrequencyCB, QVSpeakerFrequencyCB})

@@ -6,6 +6,7 @@ Each pair is one call; every pair of a run talks at the same time, so the
 pairs with processing on and off share one machine load.
 
     python3 tests/e2e/voice_room.py [SECONDS [QUALITY]]   (as root; prints the figures)
+    python3 tests/e2e/voice_room.py wire [QUALITY]   (the voice datagrams of both calls)
 """
 import os
 import sys
@@ -228,6 +229,53 @@ def run(seconds=24.0, quality=voice_peers.PCM, kinds=("echo", "white", "fan")):
         return out
 
 
+def wire(seconds=12.0, quality=voice_peers.PCM):
+    """The voice datagrams of two calls in echoing rooms, one with the
+    clean-ups and one without, as tcpdump sees them on each caller's link:
+    {"on"|"off": [(time, source, sport, dport, length), ...]}."""
+    import threading
+    v = va.voices(2)
+    first, second = turn(v[0], FIRST), turn(v[1], SECOND)
+    room = ["--virtual-echo=60:-6"]
+    with RoomLan("wire") as lan:
+        pairs = {}
+        for on in (True, False):
+            tag = "on" if on else "off"
+            pairs[tag] = (lan.room_peer("a" + tag, first, on, room, quality),
+                          lan.room_peer("b" + tag, second, on, room, quality))
+        know_each_other([p for pair in pairs.values() for p in pair])
+        for a, b in pairs.values():
+            call(a, b)
+        time.sleep(SKIP_SECONDS)
+        seen = {}
+
+        def watch(tag, a):
+            seen[tag] = voice_peers.datagrams(a, seconds, "udp", "and", "not", "port", "2000")
+        threads = [threading.Thread(target=watch, args=(tag, a)) for tag, (a, _) in pairs.items()]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for a, b in pairs.values():
+            hang_up(a, b)
+        return seen
+
+
+def wire_summary(seen):
+    lines = []
+    for tag in ("on", "off"):
+        d = seen.get(tag, [])
+        sizes = sorted({x[4] for x in d})
+        ports = sorted({(x[2], x[3]) for x in d})
+        lines.append("wire %s: %d datagrams, lengths %s, ports %s" % (tag, len(d), sizes, ports))
+        for src in sorted({x[1] for x in d}):
+            times = [x[0] for x in d if x[1] == src]
+            gaps = np.diff(times) * 1000 if len(times) > 1 else np.zeros(1)
+            lines.append("  from %s: %d, every %.1f ms (sd %.1f, min %.1f, max %.1f)" % (
+                src, len(times), np.mean(gaps), np.std(gaps), np.min(gaps), np.max(gaps)))
+    return lines
+
+
 def summary(figures):
     lines = []
     if "echo" in figures:
@@ -251,6 +299,11 @@ def summary(figures):
 
 if __name__ == "__main__":
     qv_e2e.require_root()
+    if sys.argv[1:2] == ["wire"]:
+        q = int(sys.argv[2]) if len(sys.argv) > 2 else voice_peers.PCM
+        for line in wire_summary(wire(quality=q)):
+            print(line, flush=True)
+        sys.exit(0)
     secs = float(sys.argv[1]) if len(sys.argv) > 1 else 24.0
     quality = int(sys.argv[2]) if len(sys.argv) > 2 else voice_peers.PCM
     for line in summary(run(secs, quality)):

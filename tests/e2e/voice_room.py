@@ -37,7 +37,9 @@ def turn(voice, span):
 
 
 def db(x):
-    return 20 * np.log10(max(x, 1e-9) / 32768.0)
+    """dBFS of an RMS value; a silence counts as one 16-bit step (-90 dBFS),
+    so a perfect result is a figure, not an infinity."""
+    return 20 * np.log10(max(x, 1.0) / 32768.0)
 
 
 def white_noise(seconds=7):

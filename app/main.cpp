@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TX11WindowFinder.h"
-#include "platform/audio/TVirtualSoundCard.h"
+#include "platform/audio/TAudioBackendChoice.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
 #ifdef QV_HAVE_QT
@@ -22,8 +22,7 @@ struct TCommandLine {
     bool Terminal = false;
     bool Help = false;
     std::string AppDir;
-    bool VirtualCard = false;
-    TVirtualCardConfig Card;
+    TAudioBackendChoice Audio;
     std::string ArgumentText; // what is left, as the program's own argument
     std::string Error;
 };
@@ -44,48 +43,38 @@ TCommandLine Parse(int argc, char** argv) {
             cl.AppDir = argv[++i];
         } else if (a.rfind("--appdir=", 0) == 0) {
             cl.AppDir = a.substr(9);
-        } else if (TVirtualSoundCard::ParseOption(a, cl.Card)) {
-            cl.VirtualCard = true;
-        } else {
+        } else if (!cl.Audio.Take(a)) {
             cl.ArgumentText += (cl.ArgumentText.empty() ? "" : " ") + a;
         }
     }
+    cl.Error = cl.Audio.Error();
     return cl;
 }
 
 void PrintHelp() {
-    std::printf("Usage: Quorvane [--terminal] [--appdir DIR] [--virtual-in=WAV ...] [/minimize]\n"
-                "\n"
-                "A serverless voice and text communicator for the local network.\n"
-                "\n"
-                "  --terminal    run the terminal front end even where a display exists\n"
-                "                (it starts by itself when no display is found)\n"
-                "  --appdir DIR  application folder: settings file, messages log; resource\n"
-                "                folders missing there are taken from the program's folder\n"
-                "  --virtual-in=WAV, --virtual-in-loop=WAV, --virtual-out=WAV\n"
-                "                use a sound card made of WAV files instead of the machine's\n"
-                "                (one input or output device per option, in order): capture\n"
-                "                from WAV (once, or looping; empty: silence), play into WAV\n"
-                "  --virtual-refuse-rate=HZ\n"
-                "                the virtual card plays no sound at HZ (to try a peer without it)\n"
-                "  --virtual-echo=DELAY_MS:GAIN_DB\n"
-                "                the virtual room: what the speakers play comes back into the\n"
-                "                microphones after DELAY_MS at GAIN_DB (e.g. 60:-6)\n"
-                "  --virtual-noise=WAV:LEVEL_DB\n"
-                "                the virtual room: WAV loops into the microphones with its RMS\n"
-                "                at LEVEL_DB below full scale (e.g. fan.wav:-30)\n"
-                "  /minimize     start minimised to the tray\n"
-                "  --help        this text\n"
-                "\n"
-                "Only one copy runs per user session (per XDG_RUNTIME_DIR): a second start\n"
-                "brings the first forward and ends. SIGINT and SIGTERM leave as Exit does,\n"
-                "so the other users see this copy go.\n"
-                "\n"
-                "Terminal front end: one line per event (ROW+, ROW-, ROW~, STATUS, TRAY ...);\n"
-                "text from the network is printed with control characters made visible.\n"
-                "Input lines, also from a pipe (end of input does not end the program):\n"
-                "%s",
-                TTerminalFrontEnd::HelpText().c_str());
+    std::printf(
+        "Usage: Quorvane [--terminal] [--appdir DIR] [--audio=NAME] [--virtual-in=WAV ...]\n"
+        "                [/minimize]\n"
+        "\n"
+        "A serverless voice and text communicator for the local network.\n"
+        "\n"
+        "  --terminal    run the terminal front end even where a display exists\n"
+        "                (it starts by itself when no display is found)\n"
+        "  --appdir DIR  application folder: settings file, messages log; resource\n"
+        "                folders missing there are taken from the program's folder\n"
+        "%s"
+        "  /minimize     start minimised to the tray\n"
+        "  --help        this text\n"
+        "\n"
+        "Only one copy runs per user session (per XDG_RUNTIME_DIR): a second start\n"
+        "brings the first forward and ends. SIGINT and SIGTERM leave as Exit does,\n"
+        "so the other users see this copy go.\n"
+        "\n"
+        "Terminal front end: one line per event (ROW+, ROW-, ROW~, STATUS, TRAY ...);\n"
+        "text from the network is printed with control characters made visible.\n"
+        "Input lines, also from a pipe (end of input does not end the program):\n"
+        "%s",
+        TAudioBackendChoice::HelpText().c_str(), TTerminalFrontEnd::HelpText().c_str());
 }
 
 // A DISPLAY that names no reachable X server (a stale variable in an ssh
@@ -159,20 +148,14 @@ int Run(int argc, char** argv) {
         gui.Argv = argv;
         gui.CommandLine = cl.ArgumentText;
         gui.Instance = &instance;
-        if (cl.VirtualCard)
-            gui.MakeBackend = [card = cl.Card] {
-                return std::make_unique<TVirtualSoundCard>(card);
-            };
+        gui.MakeBackend = [audio = cl.Audio] { return audio.Make(); };
         return RunGui(gui);
     }
 #endif
     TTermOptions options;
     options.CommandLine = cl.ArgumentText;
     options.Instance = &instance;
-    if (cl.VirtualCard)
-        options.MakeBackend = [card = cl.Card] {
-            return std::make_unique<TVirtualSoundCard>(card);
-        };
+    options.MakeBackend = [audio = cl.Audio] { return audio.Make(); };
     if (!cl.Terminal) {
         // The window front end joins here; until then, and wherever no
         // display exists, the terminal serves.

@@ -51,6 +51,8 @@ constexpr QVLanguageKey kMainForm[] = {
     {"StatusBarMessage_Mono", "mono", true},
     {"StatusBarMessage_Stereo", "stereo", true},
     {"StatusBarMessage_BroadcastQuality", "Broadcast quality", true},
+    {"Message_NoMixer",
+     "No mixer program found: install pavucontrol, or alsamixer and a terminal emulator", true},
     {"StatusBarMessage_ConnectionLost", "Connection lost with", true},
     {"ConferencePasswordNote", "The password keeps honest users out; it does not protect the talk.",
      true},

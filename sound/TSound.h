@@ -66,6 +66,7 @@ public:
     std::atomic<bool> FileStreamStop{false};
 
     bool EnumerateDevices();
+    // Index 0 is the system default; so is an index past the end.
     void SelectOutputDevice(unsigned index);
     void SelectInputDevice(unsigned index);
     void StartPlayStream(BlockCallback callback);
@@ -101,6 +102,7 @@ public:
     void StartCaptureThread(std::function<std::string()> body);
 
 private:
+    static unsigned DeviceToOpen(unsigned index, const std::vector<std::string>& list);
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
                 std::atomic<bool>& stop, std::function<std::string()> body);
 

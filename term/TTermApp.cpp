@@ -6,7 +6,7 @@
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "term/TTermEventLoop.h"
@@ -40,7 +40,7 @@ int RunTerminal(const TTermOptions& options) {
     gui.AdoptCurrentThread();
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSettingsRepository repository;
     TQVMan man;
     TQVSession session(man, repository);
@@ -85,7 +85,12 @@ int RunTerminal(const TTermOptions& options) {
                 " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
                 " targets=" + TermText::Visible(Join(session.Control()->Targets)));
 
-    loop.WatchFd(gui.WakeFd(), [&] { gui.ProcessPending(); });
+    // What the handlers of a batch of datagrams print goes out at once.
+    loop.WatchFd(gui.WakeFd(), [&] {
+        front.HoldOutput(true);
+        gui.ProcessPending();
+        front.HoldOutput(false);
+    });
     if (options.Instance && options.Instance->ListenFd() >= 0) {
         TSingleInstance* instance = options.Instance;
         loop.WatchFd(instance->ListenFd(), [&front, instance] {

@@ -12,7 +12,8 @@
 #include "platform/TAutostartEntry.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/TTerminationSignals.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 #include "ui/QVText.h"
@@ -45,13 +46,6 @@
 #include <unistd.h>
 
 namespace {
-int SignalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = write(SignalPipe[1], &byte, 1);
-}
-
 bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -79,7 +73,7 @@ int RunGui(const TGuiOptions& options) {
     TQVMan man;
     TSound sound;
     sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
+                                         : TAudioBackendRegistry::MakeDefault());
     TQVSession session(man, repository);
     session.LoadSettings();
 
@@ -276,21 +270,16 @@ int RunGui(const TGuiOptions& options) {
             }
         });
     }
-    // SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+    // SIGINT and SIGTERM leave the way Exit does, so the others see us go;
+    // and end the program after a few seconds even where that cannot run.
+    TTerminationSignals stopSignals;
     std::unique_ptr<QSocketNotifier> termination;
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        termination = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
+    if (stopSignals.Fd() >= 0) {
+        termination = std::make_unique<QSocketNotifier>(stopSignals.Fd(), QSocketNotifier::Read);
         QObject::connect(termination.get(), &QSocketNotifier::activated, [&] {
-            char byte = 0;
-            while (read(SignalPipe[0], &byte, 1) > 0) {
-            }
-            mainForm.OnExit();
+            if (stopSignals.Take())
+                mainForm.OnExit();
         });
-        std::signal(SIGINT, OnTerminationSignal);
-        std::signal(SIGTERM, OnTerminationSignal);
     }
-    const int code = app.exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return code;
+    return app.exec();
 }

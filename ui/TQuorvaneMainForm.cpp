@@ -9,6 +9,7 @@
 #include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TAutostartEntry.h"
+#include "platform/TMessageBox.h"
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
@@ -1005,8 +1006,12 @@ void TQuorvaneMainForm::OpenHelp() {
 
 void TQuorvaneMainForm::OpenMixer() {
     const auto command = TMixerCommand::Choose(&TMixerCommand::InPath);
-    if (command.empty())
+    if (command.empty()) {
+        // Nothing to start: say what would help rather than stay silent.
+        ShowMessageBox(TMainFormModel::BaseCaption, KeptText("Message_NoMixer"),
+                       TMessageBox::NoIcon);
         return;
+    }
     QStringList arguments;
     for (size_t i = 1; i < command.size(); ++i)
         arguments << QString::fromStdString(command[i]);

@@ -158,7 +158,7 @@ TEST_F(GuiOptionsForm, QualityPageProcessingBoxesAndTheirRateNote) {
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
     }
     EXPECT_FALSE(Form->QVVoiceProcessingRateL->isVisible()); // 8 kHz
-    Form->QVTalkFrequencyCB->setCurrentIndex(1); // 11 kHz: the module does not take it
+    Form->QVTalkFrequencyCB->setCurrentIndex(1);             // 11 kHz: the module does not take it
     EXPECT_TRUE(Form->QVVoiceProcessingRateL->isVisible());
     Form->QVTalkFrequencyCB->setCurrentIndex(2); // rate index 3, 16 kHz
     EXPECT_FALSE(Form->QVVoiceProcessingRateL->isVisible());

@@ -7,6 +7,7 @@ pairs with processing on and off share one machine load.
 
     python3 tests/e2e/voice_room.py [SECONDS [QUALITY]]   (as root; prints the figures)
     python3 tests/e2e/voice_room.py wire [QUALITY]   (the voice datagrams of both calls)
+    python3 tests/e2e/voice_room.py conference      (echo in a conference of two)
 """
 import os
 import sys
@@ -231,6 +232,40 @@ def run(seconds=24.0, quality=voice_peers.PCM, kinds=("echo", "white", "fan")):
         return out
 
 
+def conference(seconds=24.0):
+    """An owner and one member in echoing rooms, once with the clean-ups and
+    once without (two networks at once): what the owner hears, as
+    echo_figures reads it. {"on"|"off": figures}"""
+    v = va.voices(2)
+    first, second = turn(v[0], FIRST), turn(v[1], SECOND)
+    room = ["--virtual-echo=60:-6"]
+    out = {}
+    with RoomLan("confon") as lan_on, RoomLan("confoff") as lan_off:
+        pairs = {}
+        for tag, lan in (("on", lan_on), ("off", lan_off)):
+            o = lan.room_peer("owner" + tag, first, tag == "on", room)
+            m = lan.room_peer("member" + tag, second, tag == "on", room)
+            o.source, m.source = first, second
+            pairs[tag] = (o, m)
+        for o, m in pairs.values():
+            know_each_other([o, m])
+            o.send(":conference")
+            o.expect(r"^TRAY modify icon=3 ")
+            m.expect(r"^ROW~ %s icon=3 " % o.ip.replace(".", r"\."))
+            m.send(":conference")
+            m.expect(r"^TRAY modify icon=4 ")
+        time.sleep(seconds)
+        for o, m in pairs.values():
+            m.send(":conference")
+            o.send(":conference")
+        for o, m in pairs.values():
+            for p in (o, m):
+                p.expect(r"^TRAY modify icon=8 ")
+        for tag, (o, m) in pairs.items():
+            out[tag] = echo_figures(o, m)
+    return out
+
+
 def wire(seconds=12.0, quality=voice_peers.PCM):
     """The voice datagrams of two calls in echoing rooms, one with the
     clean-ups and one without, as tcpdump sees them on each caller's link:
@@ -301,6 +336,10 @@ def summary(figures):
 
 if __name__ == "__main__":
     qv_e2e.require_root()
+    if sys.argv[1:2] == ["conference"]:
+        for line in summary({"echo": conference()}):
+            print("conference " + line, flush=True)
+        sys.exit(0)
     if sys.argv[1:2] == ["wire"]:
         q = int(sys.argv[2]) if len(sys.argv) > 2 else voice_peers.PCM
         for line in wire_summary(wire(quality=q)):

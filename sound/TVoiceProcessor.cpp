@@ -53,6 +53,7 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
     FarSamples.assign(frames * FrameSamples(), 0);
     FarTimes.assign(frames, Clock::time_point{});
     FarHead = FarCount = 0;
+    FarPartial.clear();
     NextPlayStart = Clock::time_point{};
     return true;
 }
@@ -92,29 +93,47 @@ void TVoiceProcessor::FromSamples(const int16_t* samples, uint8_t* bytes) const 
         bytes[i] = Sample16To8(samples[i]);
 }
 
-// A tail shorter than one frame (block sizes are whole frames at the rates
-// we take) passes as it came, on both sides.
+void TVoiceProcessor::KeepFarFrame(const uint8_t* bytes, Clock::time_point at) {
+    const size_t slots = FarTimes.size();
+    if (FarCount == slots) { // nobody captures: the oldest is of no use
+        FarHead = (FarHead + 1) % slots;
+        --FarCount;
+    }
+    const size_t slot = (FarHead + FarCount) % slots;
+    ToSamples(bytes, FarSamples.data() + slot * FrameSamples());
+    FarTimes[slot] = at;
+    ++FarCount;
+}
+
+// Playback hands the device pieces of any length; the module takes whole
+// frames, so the end of a piece waits for the start of the next.
 void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
     std::lock_guard g(Lock);
-    if (!Module)
+    if (!Module || length == 0)
         return;
     const size_t frameBytes = FrameBytes();
-    const size_t slots = FarTimes.size();
-    // The block sounds once the one queued before it has played.
+    const double bytesPerUs = Rate * Channels * (Bits / 8) / 1e6;
+    const auto offset = [&](size_t bytes) {
+        return std::chrono::microseconds(static_cast<int64_t>(bytes / bytesPerUs));
+    };
+    // The piece sounds once what was queued before it has played.
     const Clock::time_point now = Now ? Now() : Clock::now();
-    Clock::time_point at = std::max(now, NextPlayStart);
-    for (uint32_t off = 0; off + frameBytes <= length; off += static_cast<uint32_t>(frameBytes)) {
-        if (FarCount == slots) { // nobody captures: the oldest is of no use
-            FarHead = (FarHead + 1) % slots;
-            --FarCount;
+    const Clock::time_point start = std::max(now, NextPlayStart);
+    size_t off = 0;
+    if (!FarPartial.empty()) {
+        off = std::min<size_t>(frameBytes - FarPartial.size(), length);
+        FarPartial.insert(FarPartial.end(), block, block + off);
+        if (FarPartial.size() < frameBytes) {
+            NextPlayStart = start + offset(length);
+            return;
         }
-        const size_t slot = (FarHead + FarCount) % slots;
-        ToSamples(block + off, FarSamples.data() + slot * FrameSamples());
-        FarTimes[slot] = at;
-        ++FarCount;
-        at += std::chrono::milliseconds(10);
+        KeepFarFrame(FarPartial.data(), start - offset(frameBytes - off));
+        FarPartial.clear();
     }
-    NextPlayStart = at;
+    for (; off + frameBytes <= length; off += frameBytes)
+        KeepFarFrame(block + off, start + offset(off));
+    FarPartial.assign(block + off, block + length);
+    NextPlayStart = start + offset(length);
 }
 
 void TVoiceProcessor::FeedFarEnd(Clock::time_point until) {

@@ -75,6 +75,7 @@ private:
     size_t FrameBytes() const { return FrameSamples() * (Bits / 8); }
     void ToSamples(const uint8_t* bytes, int16_t* samples) const;
     void FromSamples(const int16_t* samples, uint8_t* bytes) const;
+    void KeepFarFrame(const uint8_t* bytes, Clock::time_point at);
     // Hands the module every kept far-end frame that sounds by `until`.
     void FeedFarEnd(Clock::time_point until);
 
@@ -88,5 +89,6 @@ private:
     std::vector<int16_t> FarSamples;
     std::vector<Clock::time_point> FarTimes;
     size_t FarHead = 0, FarCount = 0;
+    std::vector<uint8_t> FarPartial; // the start of a frame the next piece ends
     Clock::time_point NextPlayStart{};
 };

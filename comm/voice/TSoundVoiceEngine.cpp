@@ -1,5 +1,6 @@
 #include "comm/voice/TSoundVoiceEngine.h"
 
+#include "comm/manager/StreamRoleOf.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
 #include "net/ManagerState.h"
@@ -12,7 +13,7 @@ TSoundVoiceEngine::TSoundVoiceEngine(TSound& sound, TQVMan& man)
     : Sound(sound), Man(man), Handlers(sound, *this) {}
 
 void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
-    ::ApplyQuality(quality, managerState, Sound);
+    ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
     StartProcessing(managerState);
 }
 
@@ -46,11 +47,12 @@ void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
 }
 
 void TSoundVoiceEngine::StartPlayStream() {
-    // What is played, after decoding and the noise gate, is the echo the
-    // microphone will hear.
-    Sound.StartPlayStream([this](uint8_t* block, uint32_t length) {
-        Handlers.PlayBlockHandler(block, length);
+    // What the device is handed, after decoding, concealment and the noise
+    // gate, is the echo the microphone will hear.
+    Sound.StartFillStream([this, fill = Handlers.Play()](uint8_t* block, uint32_t capacity) {
+        const uint32_t length = fill(block, capacity);
         Sound.VoiceProcessor.Played(block, length);
+        return length;
     });
 }
 

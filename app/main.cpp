@@ -21,6 +21,7 @@ namespace {
 struct TCommandLine {
     bool Terminal = false;
     bool Help = false;
+    bool Version = false;
     std::string AppDir;
     bool VirtualCard = false;
     TVirtualCardConfig Card;
@@ -36,6 +37,8 @@ TCommandLine Parse(int argc, char** argv) {
             cl.Terminal = true;
         } else if (a == "--help" || a == "-h") {
             cl.Help = true;
+        } else if (a == "--version") {
+            cl.Version = true;
         } else if (a == "--appdir") {
             if (i + 1 >= argc) {
                 cl.Error = "--appdir needs a folder";
@@ -46,15 +49,24 @@ TCommandLine Parse(int argc, char** argv) {
             cl.AppDir = a.substr(9);
         } else if (TVirtualSoundCard::ParseOption(a, cl.Card)) {
             cl.VirtualCard = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            // A mistyped option must not start a copy that joins the network.
+            cl.Error = "unknown option " + a;
+            return cl;
         } else {
+            // Other words are the program's own argument text ("/minimize"),
+            // which ignores what it does not know.
             cl.ArgumentText += (cl.ArgumentText.empty() ? "" : " ") + a;
         }
     }
     return cl;
 }
 
+const char* const Usage =
+    "Usage: Quorvane [--terminal] [--appdir DIR] [--virtual-in=WAV ...] [/minimize]\n";
+
 void PrintHelp() {
-    std::printf("Usage: Quorvane [--terminal] [--appdir DIR] [--virtual-in=WAV ...] [/minimize]\n"
+    std::printf("%s"
                 "\n"
                 "A serverless voice and text communicator for the local network.\n"
                 "\n"
@@ -70,6 +82,7 @@ void PrintHelp() {
                 "                the virtual card plays no sound at HZ (to try a peer without it)\n"
                 "  /minimize     start minimised to the tray\n"
                 "  --help        this text\n"
+                "  --version     the version of the program\n"
                 "\n"
                 "Only one copy runs per user session (per XDG_RUNTIME_DIR): a second start\n"
                 "brings the first forward and ends. SIGINT and SIGTERM leave as Exit does,\n"
@@ -79,7 +92,7 @@ void PrintHelp() {
                 "text from the network is printed with control characters made visible.\n"
                 "Input lines, also from a pipe (end of input does not end the program):\n"
                 "%s",
-                TTerminalFrontEnd::HelpText().c_str());
+                Usage, TTerminalFrontEnd::HelpText().c_str());
 }
 
 // A DISPLAY that names no reachable X server (a stale variable in an ssh
@@ -122,8 +135,13 @@ namespace {
 int Run(int argc, char** argv) {
     TCommandLine cl = Parse(argc, argv);
     if (!cl.Error.empty()) {
-        std::fprintf(stderr, "Quorvane: %s (see --help)\n", cl.Error.c_str());
+        std::fprintf(stderr, "Quorvane: %s\n%sSee Quorvane --help for the options.\n",
+                     cl.Error.c_str(), Usage);
         return 2;
+    }
+    if (cl.Version) {
+        std::printf("Quorvane %s\n", QV_VERSION_TEXT);
+        return 0;
     }
     if (cl.Help) {
         PrintHelp();

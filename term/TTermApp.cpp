@@ -1,14 +1,10 @@
 #include "term/TTermApp.h"
 
-#include "comm/manager/TMainTimer.h"
-#include "comm/manager/TQVMan.h"
-#include "comm/manager/TQVSession.h"
+#include "comm/core/TQVCore.h"
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAlsaBackend.h"
-#include "settings/TQVSettingsRepository.h"
-#include "sound/TSound.h"
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
@@ -16,6 +12,8 @@
 #include "term/TTerminalFrontEnd.h"
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -30,29 +28,28 @@ std::string Join(const std::vector<std::string>& items) {
 } // namespace
 
 int RunTerminal(const TTermOptions& options) {
-    TTermEventLoop::BlockTerminationSignals(); // before any other thread exists
     // A reader that goes away must not kill us before we can say Exit.
     std::signal(SIGPIPE, SIG_IGN);
     // The loop and the hand-over queue outlive everything that may post to
     // them, the receive thread in particular.
     TTermEventLoop loop;
+    // Until the core is up a signal waits; then it runs the Exit action.
+    std::function<void()> onSignal;
+    loop.SetSignalHandler([&onSignal] {
+        if (onSignal)
+            onSignal();
+    });
     TGuiCallQueue gui;
     gui.AdoptCurrentThread();
-    TSound sound;
-    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
-    TQVSettingsRepository repository;
-    TQVMan man;
-    TQVSession session(man, repository);
-    session.LoadSettings();
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : std::make_unique<TAlsaBackend>(),
+                 gui);
+    TQVMan& man = core.Man;
+    core.LoadSettings(options.CommandLine);
 
     TTerminalFrontEnd front(man, options.Output);
     front.Attach();
-    TMainTimer timer(man);
-    timer.SetCommandLine(options.CommandLine);
-
-    session.SetupIdentity();
-    session.ChooseNick();
+    core.SetupIdentity();
+    core.Session.ChooseNick();
     front.PrintCaption();
     man.Tray->SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
 
@@ -61,29 +58,34 @@ int RunTerminal(const TTermOptions& options) {
         if (exiting)
             return;
         exiting = true;
-        session.Exit();
+        core.Exit();
         front.Print("EXIT");
         loop.Quit(0);
     };
     front.OnExit = exitAction;
-    front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
+    front.OnNickChosen = [&](const std::string& nick) { core.Session.SetNickname(nick); };
     TTermMessages messages(man, front);
     front.OnTypedText = [&](const std::string& text) { messages.TypedText(text); };
-    TTermVoice voice(man, sound, timer, gui, front);
+    TTermVoice voice(man, core.Voice, core.Engine, front);
     front.OnCommand = [&](const std::string& name, const std::string& argument) {
         return voice.Command(name, argument) || messages.Command(name, argument);
     };
     if (options.Extend)
-        options.Extend(man, front, timer);
+        options.Extend(man, front, core.Timer);
 
-    bool opened = session.StartNetwork(gui, options.Service);
-    if (!opened)
+    const TQVCore::TStartResult started = core.Start(options.Service);
+    if (!started.NetworkOpened) {
+        // Said where a person looks, not only in the event lines.
+        std::fprintf(stderr,
+                     "Quorvane: UDP port %s could not be opened (another program uses it): "
+                     "this copy hears nobody\n",
+                     options.Service.c_str());
         front.Info("the control port " + options.Service +
                    " could not be opened: this copy hears nobody");
-    session.StartSound(sound, timer);
+    }
     front.Print("READY nick=" + TermText::Visible(man.Net.Nick) +
                 " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
-                " targets=" + TermText::Visible(Join(session.Control()->Targets)));
+                " targets=" + TermText::Visible(Join(core.Session.Control()->Targets)));
 
     loop.WatchFd(gui.WakeFd(), [&] { gui.ProcessPending(); });
     if (options.Instance && options.Instance->ListenFd() >= 0) {
@@ -94,7 +96,7 @@ int RunTerminal(const TTermOptions& options) {
         });
     }
     loop.SetInput(options.InputFd, [&](const std::string& line) { front.HandleLine(line); });
-    loop.SetSignalHandler(exitAction);
-    loop.SetTimer(TMainTimer::PeriodMs, [&] { timer.Tick(); });
+    onSignal = exitAction;
+    loop.SetTimer(TMainTimer::PeriodMs, [&] { core.Timer.Tick(); });
     return loop.Run();
 }

@@ -21,8 +21,10 @@ TTermEventLoop::~TTermEventLoop() {
             close(fd);
 }
 
-void TTermEventLoop::BlockTerminationSignals() {
-    TTerminationSignals::Block();
+void TTermEventLoop::SetSignalHandler(Task onSignal) {
+    OnSignal = std::move(onSignal);
+    if (!Signals)
+        Signals = std::make_unique<TTerminationSignals>();
 }
 
 void TTermEventLoop::WatchFd(int fd, Task onReadable) {
@@ -120,8 +122,6 @@ int TTermEventLoop::Run() {
         period.it_value = period.it_interval;
         timerfd_settime(TimerFd, 0, &period, nullptr);
     }
-    if (OnSignal && !Signals)
-        Signals = std::make_unique<TTerminationSignals>();
     for (;;) {
         if (IsQuitting())
             break;

@@ -25,10 +25,6 @@ public:
     TTermEventLoop(const TTermEventLoop&) = delete;
     TTermEventLoop& operator=(const TTermEventLoop&) = delete;
 
-    // Must be called before any other thread starts, so that SIGINT and
-    // SIGTERM reach the loop rather than a worker thread.
-    static void BlockTerminationSignals();
-
     void SetInput(int fd, LineHandler onLine) {
         InputFd = fd;
         OnLine = std::move(onLine);
@@ -37,7 +33,9 @@ public:
         TimerMs = periodMs;
         OnTick = std::move(onTick);
     }
-    void SetSignalHandler(Task onSignal) { OnSignal = std::move(onSignal); }
+    // SIGINT and SIGTERM: from this call on they wait for the loop instead
+    // of ending the process, so set it early.
+    void SetSignalHandler(Task onSignal);
     // An extra descriptor to watch for reading (the single-instance channel).
     void WatchFd(int fd, Task onReadable);
 

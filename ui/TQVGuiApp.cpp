@@ -1,19 +1,15 @@
 #include "ui/TQVGuiApp.h"
 #include "ui/TQtMessageBox.h"
 
-#include "comm/manager/TMainTimer.h"
-#include "comm/manager/TQVMan.h"
-#include "comm/manager/TQVSession.h"
+#include "comm/core/TQVCore.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
-#include "net/TUDPServer.h"
+#include "platform/TMessageBox.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
+#include "platform/TTerminationSignals.h"
 #include "platform/audio/TAlsaBackend.h"
-#include "settings/TQVSettingsRepository.h"
-#include "sound/TSound.h"
+#include "sound/SoundErrors.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
@@ -34,18 +30,9 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-int SignalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = write(SignalPipe[1], &byte, 1);
-}
 
 bool Set(const char* name) {
     const char* value = std::getenv(name);
@@ -75,14 +62,17 @@ int RunGui(const TGuiOptions& options) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the engine, so that it outlives the audio threads that report.
     TQtMessageBox errorBoxes;
+    // SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+    TTerminationSignals termination;
 
-    TQVSettingsRepository repository;
-    TQVMan man;
-    TSound sound;
-    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : std::make_unique<TAlsaBackend>());
-    TQVSession session(man, repository);
-    session.LoadSettings();
+    TQtGuiDispatcher gui(&app);
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : std::make_unique<TAlsaBackend>(),
+                 gui);
+    TQVMan& man = core.Man;
+    TQVSettingsRepository& repository = core.Repository;
+    TSound& sound = core.Sound;
+    TQVVoice& voice = core.Voice;
+    core.LoadSettings(options.CommandLine);
 
     TQuorvaneMainForm mainForm(man);
     mainForm.Attach();
@@ -92,10 +82,7 @@ int RunGui(const TGuiOptions& options) {
     if (TX11Identity::HaveX11Display())
         hook.Install();
     TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
-    TMainTimer timer(man);
-    timer.SetCommandLine(options.CommandLine);
-
-    session.SetupIdentity();
+    core.SetupIdentity();
     bool alwaysOnTop = false;
     if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)
         mainForm.MIAlwaysOnTop->trigger();
@@ -120,14 +107,13 @@ int RunGui(const TGuiOptions& options) {
         sound.EventSound.PlayAsync(path.toStdString());
     };
 
-    TQtGuiDispatcher gui(&app);
     bool exiting = false;
     mainForm.OnExit = [&] {
         if (exiting)
             return;
         exiting = true;
         hook.Remove();
-        session.Exit();
+        core.Exit();
         QVWindowState state;
         state.EnableTransparency = optionsForm.TranslucencyEnabled();
         state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
@@ -149,11 +135,8 @@ int RunGui(const TGuiOptions& options) {
         entry.SetSelection(text.size(), 0);
     };
     // Talk, radio and conference behind the control panel's buttons.
-    TSoundVoiceEngine engine(sound, man);
-    TQVVoice voice(man, engine, &timer, &gui);
-    engine.SetLink(&voice.Context);
     // The beep may come from an audio thread; it sounds on the GUI thread.
-    engine.OnBeep = [&app] {
+    core.Engine.OnBeep = [&app] {
         QMetaObject::invokeMethod(
             &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
     };
@@ -187,7 +170,7 @@ int RunGui(const TGuiOptions& options) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
                      [&mainForm](QSessionManager&) { mainForm.OnExit(); });
     if (options.Extend)
-        options.Extend(man, mainForm, timer, sound);
+        options.Extend(man, mainForm, core.Timer, sound);
 
     optionsForm.FormCreate();
 
@@ -209,8 +192,15 @@ int RunGui(const TGuiOptions& options) {
     }
     mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
     mainForm.show();
-    session.StartNetwork(gui, options.Service);
-    if (session.StartSound(sound, timer)) {
+    const TQVCore::TStartResult started = core.Start(options.Service);
+    if (!started.NetworkOpened) {
+        // Another program holds the port: an empty list must not look like
+        // an empty network.
+        const std::string text = mainForm.KeptText("StatusBarMessage_PortBusy");
+        man.StatusBar.ChangeStatusBarText(false, text);
+        ShowMessageBox(SoundErrors::Caption, text);
+    }
+    if (started.SoundCard) {
         // Changes made in the desktop's mixer arrive on the mixer's thread.
         // The application object outlives the sound engine; the window is
         // looked at only on the GUI thread.
@@ -237,7 +227,7 @@ int RunGui(const TGuiOptions& options) {
 
     QTimer tick;
     tick.setInterval(TMainTimer::PeriodMs);
-    QObject::connect(&tick, &QTimer::timeout, [&timer] { timer.Tick(); });
+    QObject::connect(&tick, &QTimer::timeout, [&core] { core.Timer.Tick(); });
     tick.start();
 
     std::unique_ptr<QSocketNotifier> secondStart;
@@ -260,21 +250,13 @@ int RunGui(const TGuiOptions& options) {
             }
         });
     }
-    // SIGINT and SIGTERM leave the way Exit does, so the others see us go.
-    std::unique_ptr<QSocketNotifier> termination;
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        termination = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(termination.get(), &QSocketNotifier::activated, [&] {
-            char byte = 0;
-            while (read(SignalPipe[0], &byte, 1) > 0) {
-            }
-            mainForm.OnExit();
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (termination.Fd() >= 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
+            if (termination.Take())
+                mainForm.OnExit();
         });
-        std::signal(SIGINT, OnTerminationSignal);
-        std::signal(SIGTERM, OnTerminationSignal);
     }
-    const int code = app.exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return code;
+    return app.exec();
 }

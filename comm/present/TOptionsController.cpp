@@ -44,8 +44,7 @@ bool ValidIndex(int index, size_t size) {
 } // namespace
 
 std::string TOptionsController::CurrentNick(const TOptionsControls& controls) const {
-    return TOptionsModel::NickForType(controls.NickType, Host.ComputerName(), Host.Login(),
-                                      controls.Name);
+    return TNickRule::ForType(controls.NickType, Host.ComputerName(), Host.Login(), controls.Name);
 }
 
 void TOptionsController::FillNetworkInfo(TOptionsControls& controls) const {

@@ -102,7 +102,6 @@ TEST(TermEventLoop, DevNullInputDoesNotEndTheLoop) {
 }
 
 TEST(TermEventLoop, TerminationSignalReachesTheLoop) {
-    TTermEventLoop::BlockTerminationSignals();
     TTermEventLoop loop;
     int signals = 0;
     loop.SetSignalHandler([&] {

@@ -10,11 +10,13 @@
 #include "ui/TQVGuiApp.h"
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +114,18 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
+#ifdef QV_WINDOW_PROGRAM
+// The windows live in a program of their own beside this one, so that the
+// terminal front end never maps Qt. It takes over this process (and the
+// command line) before anything else is set up; false when it cannot start.
+bool StartWindowProgram(char** argv) {
+    const std::string path = AppPaths::ExecutableDir() + "/" + QV_WINDOW_PROGRAM;
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "Quorvane: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+#endif
+
 } // namespace
 
 namespace {
@@ -147,6 +161,11 @@ int Run(int argc, char** argv) {
         PrintHelp();
         return 0;
     }
+#ifdef QV_WINDOW_PROGRAM
+    bool windowProgramFailed = false;
+    if (!cl.Terminal && DisplayReachable())
+        windowProgramFailed = !StartWindowProgram(argv);
+#endif
     if (!cl.AppDir.empty())
         AppPaths::SetAppDir(cl.AppDir);
 
@@ -185,10 +204,15 @@ int Run(int argc, char** argv) {
     if (!cl.Terminal) {
         // The window front end joins here; until then, and wherever no
         // display exists, the terminal serves.
+        bool noWindows = true;
+#ifdef QV_WINDOW_PROGRAM
+        noWindows = !windowProgramFailed;
+#endif
         std::printf("INFO %s: starting the terminal front end\n",
                     !HasDisplay()         ? "no display found"
                     : !DisplayReachable() ? "the display cannot be reached"
-                                          : "no window front end in this build");
+                    : noWindows           ? "no window front end in this build"
+                                          : "the window program could not be started");
         std::fflush(stdout);
     }
     return RunTerminal(options);

@@ -12,6 +12,8 @@ class TOptionsModel {
 public:
     static constexpr size_t MaxNickLength = TNickRule::MaxLength;
     static constexpr int TranslucencySteps = 50;
+    // The sampling-frequency lists stop at 44.1 kHz.
+    static constexpr uint8_t LastListedRateIndex = 4;
 
     enum TNickType {
         NickComputerName = TNickRule::ComputerName,

@@ -15,7 +15,7 @@ void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
 }
 
 bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
-    return Sound.MapWaveFormats.count(rateIndex) != 0;
+    return Sound.OutputPlaysRate(rateIndex);
 }
 
 void TSoundVoiceEngine::SelectOutputDevice(unsigned index) {

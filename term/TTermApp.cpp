@@ -1,6 +1,7 @@
 #include "term/TTermApp.h"
 
 #include "comm/core/TQVCore.h"
+#include "comm/manager/TMainTimerPacer.h"
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
@@ -97,6 +98,8 @@ int RunTerminal(const TTermOptions& options) {
     }
     loop.SetInput(options.InputFd, [&](const std::string& line) { front.HandleLine(line); });
     onSignal = exitAction;
-    loop.SetTimer(TMainTimer::PeriodMs, [&] { core.Timer.Tick(); });
+    // The 100 ms timer sleeps through the ticks that would only count.
+    TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
+    loop.SetSchedule([&pacer] { return pacer.Settle(); }, [&pacer] { pacer.Wake(); });
     return loop.Run();
 }

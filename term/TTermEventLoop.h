@@ -33,6 +33,13 @@ public:
         TimerMs = periodMs;
         OnTick = std::move(onTick);
     }
+    // A timer that sleeps as long as it can: before every wait the loop asks
+    // nextDue for the CLOCK_MONOTONIC time (ms) of the next call of onDue.
+    // Takes the place of SetTimer.
+    void SetSchedule(std::function<int64_t()> nextDue, Task onDue) {
+        NextDue = std::move(nextDue);
+        OnTick = std::move(onDue);
+    }
     // SIGINT and SIGTERM: from this call on they wait for the loop instead
     // of ending the process, so set it early.
     void SetSignalHandler(Task onSignal);
@@ -50,6 +57,7 @@ private:
     void Wake();
     void DrainTasks();
     void ReadInput();
+    void ArmTimer();
     bool IsQuitting();
 
     int WakeFd = -1;
@@ -59,6 +67,7 @@ private:
     bool InputEof = false;
     std::string InputBuffer;
     int TimerMs = 0;
+    std::function<int64_t()> NextDue;
     LineHandler OnLine;
     Task OnTick;
     Task OnSignal;

@@ -2,6 +2,7 @@
 #include "ui/TQtMessageBox.h"
 
 #include "comm/core/TQVCore.h"
+#include "comm/manager/TMainTimerPacer.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
 #include "platform/TMessageBox.h"
@@ -21,6 +22,7 @@
 #include "ui/TX11Identity.h"
 #include "ui/TX11RestoreRequest.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
@@ -30,6 +32,8 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -225,10 +229,19 @@ int RunGui(const TGuiOptions& options) {
                                           mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
     }
 
+    // The 100 ms timer sleeps through the ticks that would only count: each
+    // time the event loop is about to wait, the pacer says until when.
+    TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
     QTimer tick;
-    tick.setInterval(TMainTimer::PeriodMs);
-    QObject::connect(&tick, &QTimer::timeout, [&core] { core.Timer.Tick(); });
-    tick.start();
+    tick.setSingleShot(true);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&pacer] { pacer.Wake(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &tick, [&pacer, &tick] {
+                         const int64_t wait = pacer.Settle() - TMainTimerPacer::MonotonicMs();
+                         tick.start(static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
+                     });
+    tick.start(0);
 
     std::unique_ptr<QSocketNotifier> secondStart;
     if (options.Instance && options.Instance->ListenFd() >= 0) {

@@ -2,6 +2,10 @@
 
 #include "comm/manager/TQVMan.h"
 
+namespace {
+constexpr uint8_t EmptyMeter = 127; // the level that shows an empty meter
+} // namespace
+
 void TMainTimer::SetCommandLine(const std::string& args) {
     CommandLineArea = args.substr(0, CommandLineSize - 1);
 }
@@ -45,13 +49,17 @@ void TMainTimer::TickSoundIcons() {
     Man.Window->ShowSoundIcons(now.first, now.second);
 }
 
+std::pair<uint8_t, uint8_t> TMainTimer::MeterLevels() const {
+    return {LevelMeter::InputLevelFor(Man.ManagerState,
+                                      static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
+            LevelMeter::OutputLevelFor(Man.ManagerState,
+                                       static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
+}
+
 void TMainTimer::TickMeters() {
     if (!Man.Window)
         return;
-    uint8_t in = LevelMeter::InputLevelFor(Man.ManagerState,
-                                           static_cast<uint8_t>(Man.InLevel.load() & 0xFF));
-    uint8_t out = LevelMeter::OutputLevelFor(Man.ManagerState,
-                                             static_cast<uint8_t>(Man.OutLevel.load() & 0xFF));
+    const auto [in, out] = MeterLevels();
     if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle)
         return;
     ShownIn = in;
@@ -59,4 +67,39 @@ void TMainTimer::TickMeters() {
     ShownBaffle = Man.VoiceBaffle;
     Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle),
                                 LevelMeter::Draw(out));
+}
+
+bool TMainTimer::IconsNeedTicks() const {
+    if (!Man.Window || Man.Window->OptionsDialogVisible())
+        return false;
+    // A running stream may end on its own thread at any moment.
+    const bool playing = PlaybackActive && PlaybackActive();
+    const bool recording = RecordingActive && RecordingActive();
+    return playing || recording || ShownIcons != std::pair<bool, bool>{playing, recording};
+}
+
+bool TMainTimer::MetersNeedTicks() const {
+    if (!Man.Window)
+        return false;
+    // The audio threads move the levels only in the states that show them.
+    if (LevelMeter::InputLevelFor(Man.ManagerState, 0) != EmptyMeter ||
+        LevelMeter::OutputLevelFor(Man.ManagerState, 0) != EmptyMeter)
+        return true;
+    const auto [in, out] = MeterLevels();
+    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle;
+}
+
+uint32_t TMainTimer::IdleTicksAhead() const {
+    const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
+                      (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
+                      Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
+                      IconsNeedTicks() || MetersNeedTicks();
+    if (busy)
+        return 0;
+    // The tick that brings the counter round to 0 refreshes.
+    return AutoRefreshTicks - 1 - AutoRefreshCounter;
+}
+
+void TMainTimer::SkipIdleTicks(uint32_t n) {
+    AutoRefreshCounter += n;
 }

@@ -27,6 +27,15 @@ public:
 
     void Tick();
 
+    // How many of the coming ticks would only count: no countdown, no
+    // temporary text, no stream, nothing to draw, and the automatic refresh
+    // still ahead. A front end may sleep through them (TMainTimerPacer);
+    // 0 means the next tick has work.
+    uint32_t IdleTicksAhead() const;
+    // Counts n ticks that IdleTicksAhead() allowed to sleep through, so that
+    // the refresh still comes on its own tick.
+    void SkipIdleTicks(uint32_t n);
+
     uint32_t AutoRefreshCounter = 0;
     // Armed by talk: the talk button stays disabled until it runs out.
     uint32_t CallButtonTicks = 0;
@@ -42,6 +51,9 @@ public:
 private:
     void TickSoundIcons();
     void TickMeters();
+    bool IconsNeedTicks() const;
+    bool MetersNeedTicks() const;
+    std::pair<uint8_t, uint8_t> MeterLevels() const;
 
     TQVMan& Man;
     std::string CommandLineArea;

@@ -259,14 +259,16 @@ void MeasureIdle(benchmark::State& state, bool window) {
             startCpu = CpuNs(copy.Pid);
             std::this_thread::sleep_for(std::chrono::seconds(1));
         } else {
-            // The window has settled once its CPU stops growing.
-            double before = -1, now = CpuNs(copy.Pid);
-            while (now != before) {
+            // The window has settled once half a second costs it less than a
+            // millisecond (an old build ticks ten times a second for ever).
+            const auto end = Clock::now() + std::chrono::seconds(30);
+            double before = -1e9, now = CpuNs(copy.Pid);
+            while (now - before > 1e6 && Clock::now() < end) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 before = now;
                 now = CpuNs(copy.Pid);
             }
-            startCpu = now;
+            startCpu = before;
         }
         const long rssKb = StatusField("/proc/" + std::to_string(copy.Pid) + "/status", "VmRSS:");
         const size_t threads = Tasks(copy.Pid).size();

@@ -1,6 +1,6 @@
 #include "comm/manager/TMainTimer.h"
-#include "comm/manager/TQVMan.h"
 #include "comm/manager/TNickRule.h"
+#include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
 #include "net/TUDPServer.h"
 #include "platform/IGuiDispatcher.h"

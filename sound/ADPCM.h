@@ -19,9 +19,6 @@ public:
     void Decode8(uint8_t* out, const uint8_t* in) override;
 
 private:
-    uint8_t EncodePair(int16_t first, int16_t second);
-    int16_t DecodeNibble(uint8_t code);
-
     TG721 State;
     uint32_t Samples = 0;
 };

@@ -1,8 +1,6 @@
 #include "sound/QualityFlags.h"
 
 #include "net/ManagerState.h"
-#include "sound/ADPCM.h"
-#include "sound/Gsm/GSM.h"
 
 namespace {
 
@@ -21,28 +19,8 @@ constexpr TFactors kFactors[QualityFlags::RateCount] = {
 
 } // namespace
 
-TCodecKind CodecKindOf(uint8_t quality) {
-    if (quality & QualityFlags::Adpcm)
-        return TCodecKind::Adpcm;
-    if (quality & QualityFlags::Gsm)
-        return TCodecKind::Gsm;
-    return TCodecKind::None;
-}
-
-std::unique_ptr<TCodec> CreateCodec(TCodecKind kind) {
-    switch (kind) {
-    case TCodecKind::Gsm:
-        return std::make_unique<GSM>();
-    case TCodecKind::Adpcm:
-        return std::make_unique<ADPCM>();
-    case TCodecKind::None:
-        break;
-    }
-    return nullptr;
-}
-
 uint16_t ChannelsOf(uint8_t quality) {
-    return (quality & QualityFlags::Stereo) && !(quality & QualityFlags::Gsm) ? 2 : 1;
+    return (quality & QualityFlags::Stereo) && !ForcedMono(quality) ? 2 : 1;
 }
 
 uint16_t BitsOf(uint8_t quality) {
@@ -91,15 +69,8 @@ std::string QualityText(uint8_t quality, const TQualityTexts& texts) {
     text += quality & QualityFlags::SixteenBit ? "16" : "8";
     text += " " + texts.Bit + ";";
     text += quality & QualityFlags::Stereo ? texts.Stereo : texts.Mono;
-    switch (quality >> 6) {
-    case 1:
-        text += ";GSM";
-        break;
-    case 2:
-        text += ";ADPCM";
-        break;
-    default:
-        break;
-    }
+    // Named only by a byte that carries one codec's bits exactly.
+    if (const TCodecEntry* codec = CodecTable::Named(quality); codec && codec->Flag != 0)
+        text += std::string(";") + codec->Name;
     return text;
 }

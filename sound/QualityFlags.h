@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/TCodec.h"
+#include "sound/TCodecTable.h"
 
 #include <cstdint>
 #include <map>
@@ -9,26 +9,17 @@
 
 // The one-byte description of a voice stream that peers exchange in their
 // call, radio and conference commands: rate index in bits 0-2, 16-bit samples
-// in bit 3, stereo in bit 5, codec in bits 6-7.
+// in bit 3, stereo in bit 5, codec in bits 6-7 (TCodecTable.h).
 namespace QualityFlags {
 constexpr uint8_t RateMask = 0x07;
 constexpr uint8_t SixteenBit = 0x08;
 constexpr uint8_t Stereo = 0x20;
-constexpr uint8_t Gsm = 0x40;
-constexpr uint8_t Adpcm = 0x80;
 // 8000 Hz, 8-bit, mono, no codec: what answers and the autoresponder fall back to.
 constexpr uint8_t Fallback = 1;
 constexpr uint8_t RateCount = 8;
 } // namespace QualityFlags
 
-enum class TCodecKind : uint8_t { None, Gsm, Adpcm };
-
-// ADPCM wins when both codec bits are set.
-TCodecKind CodecKindOf(uint8_t quality);
-// A new, reset codec instance; none for PCM.
-std::unique_ptr<TCodec> CreateCodec(TCodecKind kind);
-
-// GSM is always mono, whatever the stereo bit says.
+// A mono-only codec (GSM) keeps the stream mono, whatever the stereo bit says.
 uint16_t ChannelsOf(uint8_t quality);
 uint16_t BitsOf(uint8_t quality);
 uint32_t RateHz(uint8_t rateIndex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // One G.721 (32 kbit/s ADPCM) coder state, written from the ITU-T
@@ -7,6 +8,13 @@
 // every other implementation of the standard. The same state serves an
 // encoder or a decoder; never both, since a decoder must follow exactly one
 // encoder.
+//
+// Every step is inline: the block loops copy the state into a local object,
+// so the compiler keeps it in registers for a whole block instead of writing
+// it back after every sample (stores through the byte-sized output could
+// otherwise alias it). The eight predictor products of a sample are
+// independent of each other and run four at a time in vector registers (the
+// compiler's generic vectors: SSE2 on x86-64, NEON on ARM, scalar elsewhere).
 class TG721 {
 public:
     TG721() { Reset(); }
@@ -18,6 +26,11 @@ public:
     int Decode(uint8_t code);
 
 private:
+    using TLanes = int32_t __attribute__((vector_size(16)));
+    using TULanes = uint32_t __attribute__((vector_size(16)));
+    using TFloatLanes = float __attribute__((vector_size(16)));
+    using TShortLanes = int16_t __attribute__((vector_size(16)));
+
     // The values of one sample step that the state update needs.
     struct TStep {
         int Y;     // quantizer scale factor
@@ -28,6 +41,43 @@ private:
         int DqSign;
         int Sr; // reconstructed signal
     };
+
+    // The recommendation's 11-bit floating form of one history value, in its
+    // three fields.
+    struct TFloat {
+        int Sign; // 0 or 1
+        int Exp;  // 4 bits
+        int Mant; // 6 bits, 32 for zero
+    };
+
+    // Quantizer decision levels (log2 of the normalised difference, 7
+    // fraction bits): a magnitude index counts the levels at or below the
+    // input.
+    static constexpr int kDecision[7] = {-124, 80, 178, 246, 300, 349, 400};
+    // Reconstruction levels by magnitude index; the first stands for minus
+    // infinity.
+    static constexpr int kReconstruct[8] = {-2048, 4, 135, 213, 273, 323, 373, 425};
+    // Scale factor multipliers and speed control weights by magnitude index.
+    static constexpr int kW[8] = {-12, 18, 41, 64, 112, 198, 355, 1122};
+    static constexpr int kF[8] = {0, 0, 0, 1, 1, 1, 3, 7};
+
+    // Bits needed for v (0 for 0), without the zero test std::bit_width
+    // makes; v is below 2^30 here.
+    static int BitLength(int v) {
+        return 31 - std::countl_zero((static_cast<unsigned>(v) << 1) | 1u);
+    }
+    // Sign handling in arithmetic rather than branches: the signs of speech
+    // samples and differences are random, and a mispredicted branch costs more
+    // than the whole multiply. `negative` is 0 or 1.
+    static int Negate(int v, int negative) { return (v ^ -negative) + negative; }
+    static int SignBit(int v) { return static_cast<int>(static_cast<unsigned>(v) >> 31); }
+    static int Abs(int v) { return Negate(v, SignBit(v)); }
+    static int Wrap16(int v) { return static_cast<int16_t>(v); }
+    static TLanes Wrap16(TLanes v) { return (v << 16) >> 16; }
+    // 15 - code for the negative codes 8..15, which is code ^ 15 there.
+    static int MagnitudeIndex(uint8_t code) { return code ^ (-(code >> 3) & 15); }
+    static TFloat ToFloat(int mag, int sign);
+    static TLanes FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant);
 
     TStep Predict() const;
     int ScaleFactor() const;
@@ -44,10 +94,218 @@ private:
     int YU;       // fast scale factor
     int DMS, DML; // short and long term averages of the code magnitude
     int AP;       // speed control
-    int16_t A[2]; // pole coefficients
-    int16_t B[6]; // zero coefficients
     int PK[2];    // signs of the last partial signal estimates
-    int SR[2];    // last reconstructed samples, 11-bit floating form
-    int DQ[6];    // last quantized differences, 11-bit floating form
     int TD;       // tone detected
+    // The predictor in two rows of four lanes: the coefficients B1..B4 and
+    // B5, B6, A1, A2 (16-bit values), and beside each the floating form of
+    // the value it multiplies: the quantized differences DQ1..DQ6 and the
+    // reconstructed samples SR1, SR2. Signs are kept as lane masks (0 or -1).
+    TLanes CoefLo, CoefHi;
+    TLanes SignLo, SignHi;
+    TLanes ExpLo, ExpHi;
+    TLanes MantLo, MantHi;
 };
+
+inline void TG721::Reset() {
+    YL = 34816;
+    YU = 544;
+    DMS = DML = AP = 0;
+    PK[0] = PK[1] = 0;
+    TD = 0;
+    CoefLo = CoefHi = TLanes{};
+    SignLo = SignHi = TLanes{};
+    ExpLo = ExpHi = TLanes{};
+    MantLo = MantHi = TLanes{} + 32; // zero: mantissa 1.0, exponent 0
+}
+
+inline TG721::TFloat TG721::ToFloat(int mag, int sign) {
+    const int exp = BitLength(mag);
+    return {sign, exp, ((mag << 6) >> exp) | ((mag == 0) << 5)};
+}
+
+// Four products of a predictor coefficient and a floating-form value, in the
+// recommendation's own truncations. The coefficient's magnitude (13 bits)
+// converts to a float exactly, whose exponent and top mantissa bits are the
+// recommendation's exponent and 6-bit mantissa. The 8-bit mantissa product
+// is then scaled by 2^(exp - 19) through its float exponent: exact, and the
+// truncating conversion back drops the fraction as the recommendation's
+// right shift does.
+inline TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant) {
+    const TLanes quarter = an >> 2;
+    const TLanes quarterSign = quarter >> 31;
+    const TLanes anMag = ((quarter ^ quarterSign) - quarterSign) & 8191;
+    const TLanes bits = reinterpret_cast<TLanes>(__builtin_convertvector(anMag, TFloatLanes));
+    const TLanes anExp =
+        (reinterpret_cast<TLanes>(reinterpret_cast<TULanes>(bits) >> 23) - 126) & (anMag != 0);
+    const TLanes anMant = ((bits >> 18) & 31) | 32;
+    // Both factors fit 16 bits, so one 16-bit multiply per lane will do.
+    const TLanes product = reinterpret_cast<TLanes>(reinterpret_cast<TShortLanes>(mant) *
+                                                    reinterpret_cast<TShortLanes>(anMant));
+    const TLanes wMant = (product + 48) >> 4;
+    const TLanes scale = (exp + anExp - 19) << 23;
+    const TFloatLanes scaled = reinterpret_cast<TFloatLanes>(
+        reinterpret_cast<TLanes>(__builtin_convertvector(wMant, TFloatLanes)) + scale);
+    const TLanes wMag = __builtin_convertvector(scaled, TLanes) & 32767;
+    const TLanes negative = signMask ^ (an >> 31);
+    return (wMag ^ negative) - negative;
+}
+
+inline int TG721::ScaleFactor() const {
+    const int al = AP >= 256 ? 64 : AP >> 2;
+    const int yl6 = YL >> 6;
+    const int dif = YU - yl6;
+    const int prod = (Abs(dif) * al) >> 6;
+    return (yl6 + Negate(prod, SignBit(dif))) & 8191;
+}
+
+inline TG721::TStep TG721::Predict() const {
+    TStep s{};
+    const TLanes lo = FMult(CoefLo, SignLo, ExpLo, MantLo);
+    const TLanes hi = FMult(CoefHi, SignHi, ExpHi, MantHi);
+    // Lanes 0 and 1 of the high row belong to the zero part, 2 and 3 to the
+    // poles.
+    const TLanes zeros = lo + __builtin_shufflevector(hi, TLanes{}, 0, 1, 4, 4);
+    const TLanes pairs = zeros + __builtin_shufflevector(zeros, zeros, 2, 3, 0, 1);
+    const int sezi = Wrap16(pairs[0] + pairs[1]);
+    const int sei = Wrap16(sezi + hi[2] + hi[3]);
+    s.Sez = sezi >> 1;
+    s.Se = sei >> 1;
+    s.Y = ScaleFactor();
+    return s;
+}
+
+inline void TG721::Reconstruct(TStep& s) const {
+    s.DqSign = s.I >> 3;
+    const int dql = kReconstruct[MagnitudeIndex(s.I)] + (s.Y >> 2);
+    // Computed for a non-negative log in every case, so the select below
+    // needs no branch and no shift ever goes negative.
+    const int log = dql < 0 ? 0 : dql;
+    const int dex = (log >> 7) & 15;
+    const int dqt = 128 + (log & 127);
+    s.DqMag = dql < 0 ? 0 : (dqt << 7) >> (14 - dex);
+    s.Sr = s.Se + Negate(s.DqMag, s.DqSign);
+}
+
+inline uint8_t TG721::Encode(int sl) {
+    TStep s = Predict();
+    const int d = sl - s.Se;
+    const int dqm = Abs(d);
+    const int exp = dqm == 0 ? 0 : BitLength(dqm) - 1;
+    const int dl = (exp << 7) + (((dqm << 7) >> exp) & 127);
+    const int dln = dl - (s.Y >> 2);
+    // The levels ascend, so the index is the count of levels passed; counted
+    // without branches, since speech crosses them at random.
+    int mag = 0;
+    for (int level : kDecision)
+        mag += dln >= level;
+    // A zero magnitude is always sent as the negative code: the all-zero code
+    // word is never produced.
+    const int negative = SignBit(d) | (mag == 0);
+    s.I = static_cast<uint8_t>(mag ^ (-negative & 15));
+    Reconstruct(s);
+    Update(s);
+    return s.I;
+}
+
+inline int TG721::Decode(uint8_t code) {
+    TStep s = Predict();
+    s.I = code & 15;
+    Reconstruct(s);
+    Update(s);
+    return s.Sr;
+}
+
+inline bool TG721::Transition(int dqMag) const {
+    const int ylint = YL >> 15;
+    const int ylfrac = (YL >> 10) & 31;
+    const int thr = ylint > 9 ? 31 << 10 : (32 + ylfrac) << ylint;
+    return TD == 1 && dqMag > ((thr + (thr >> 1)) >> 1);
+}
+
+inline void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
+    int yu = s.Y + (((kW[magIndex] << 5) - s.Y) >> 5);
+    yu = yu < 544 ? 544 : yu > 5120 ? 5120 : yu;
+    YU = yu;
+    YL = (YL + yu + ((-YL) >> 6)) & 524287;
+}
+
+inline void TG721::UpdatePoles(int pk0, bool sigpk) {
+    const int oldA1 = CoefHi[2];
+    const int oldA2 = CoefHi[3];
+    const int pks1 = pk0 ^ PK[0];
+    const int pks2 = pk0 ^ PK[1];
+    int uga2 = 0;
+    int uga1 = 0;
+    if (!sigpk) {
+        // f(A1) = 4 A1 while |A1| stays within one half, else +/-2 (just below).
+        const int fa1 = (oldA1 > 8191 ? 8191 : oldA1 < -8191 ? -8191 : oldA1) << 2;
+        const int fa = Negate(fa1, pks1 ^ 1);
+        uga2 = (Negate(16384, pks2) + fa) >> 7;
+        uga1 = Negate(192, pks1);
+    }
+    int a2 = Wrap16(oldA2 + uga2 - (oldA2 >> 7));
+    a2 = a2 < -12288 ? -12288 : a2 > 12288 ? 12288 : a2;
+    int a1 = Wrap16(oldA1 + uga1 - (oldA1 >> 8));
+    const int a1ul = 15360 - a2;
+    a1 = a1 < -a1ul ? -a1ul : a1 > a1ul ? a1ul : a1;
+    CoefHi[2] = a1;
+    CoefHi[3] = a2;
+}
+
+// The zero coefficients move by 1/128 towards the sign agreement of the new
+// difference with each older one; lanes 2 and 3 of the high row are the
+// poles, which UpdatePoles has already set and this leaves as they are.
+inline void TG721::UpdateZeros(const TStep& s) {
+    const TLanes newSign = TLanes{} - s.DqSign;
+    const TLanes moves = TLanes{} - (s.DqMag != 0);
+    const TLanes lo = newSign ^ SignLo;
+    const TLanes hi = newSign ^ SignHi;
+    const TLanes ugbLo = ((128 ^ lo) - lo) & moves;
+    const TLanes ugbHi = ((128 ^ hi) - hi) & moves;
+    CoefLo = Wrap16(CoefLo + ugbLo - (CoefLo >> 8));
+    const TLanes zerosHi = Wrap16(CoefHi + ugbHi - (CoefHi >> 8));
+    CoefHi = __builtin_shufflevector(zerosHi, CoefHi, 0, 1, 6, 7);
+}
+
+inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
+    DMS += ((kF[magIndex] << 9) - DMS) >> 5;
+    DML += ((kF[magIndex] << 11) - DML) >> 7;
+    const bool steady = (s.Y >= 1536) & (Abs((DMS << 2) - DML) < (DML >> 3)) & !tdp;
+    const int ax = steady ? 0 : 1;
+    AP = tr ? 256 : (AP + (((ax << 9) - AP) >> 4)) & 1023;
+}
+
+// The newest difference enters lane 0 of the low row, the newest sample
+// lane 2 of the high row; everything else moves one place on.
+inline void TG721::ShiftHistory(const TStep& s, int pk0) {
+    const TFloat dq = ToFloat(s.DqMag, s.DqSign);
+    const TFloat sr = ToFloat(Abs(s.Sr), SignBit(s.Sr));
+    const auto shift = [](TLanes& lo, TLanes& hi, int newDq, int newSr) {
+        const TLanes incoming{newDq, 0, newSr, 0};
+        const TLanes carried = __builtin_shufflevector(lo, hi, 3, 4, 6, 6);
+        hi = __builtin_shufflevector(carried, incoming, 0, 1, 6, 2);
+        lo = __builtin_shufflevector(lo, incoming, 4, 0, 1, 2);
+    };
+    shift(SignLo, SignHi, -dq.Sign, -sr.Sign);
+    shift(ExpLo, ExpHi, dq.Exp, sr.Exp);
+    shift(MantLo, MantHi, dq.Mant, sr.Mant);
+    PK[1] = PK[0];
+    PK[0] = pk0;
+}
+
+inline void TG721::Update(const TStep& s) {
+    const int magIndex = MagnitudeIndex(s.I);
+    const bool tr = Transition(s.DqMag);
+    const int dqsez = Negate(s.DqMag, s.DqSign) + s.Sez;
+    const int pk0 = SignBit(dqsez);
+
+    UpdateScaleFactor(s, magIndex);
+    UpdatePoles(pk0, dqsez == 0);
+    UpdateZeros(s);
+    const bool tdp = CoefHi[3] < -11776;
+    if (tr)
+        CoefLo = CoefHi = TLanes{};
+    TD = tr ? 0 : (tdp ? 1 : 0);
+    UpdateSpeedControl(s, magIndex, tr, tdp);
+    ShiftHistory(s, pk0);
+}

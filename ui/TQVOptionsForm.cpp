@@ -3,6 +3,7 @@
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
+#include "sound/TCodecTable.h"
 #include "ui/QVText.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TX11Identity.h"
@@ -525,7 +526,8 @@ QWidget* TQVOptionsForm::BuildQualityPage() {
     auto codecs = [](const char* name) {
         auto* list = new QComboBox;
         list->setObjectName(name);
-        list->addItems({"PCM", "GSM", "ADPCM"});
+        for (const TCodecEntry& codec : CodecTable::Entries())
+            list->addItem(QString::fromLatin1(codec.Name));
         return list;
     };
     auto* talk = new QGroupBox("Talk mode");

@@ -1,17 +1,17 @@
 #include "comm/present/TOptionsModel.h"
 
+#include "sound/TCodecTable.h"
+
 namespace {
-constexpr uint8_t CodecBits = 0xC0;
 constexpr uint8_t StereoBit = 0x20;
 constexpr uint8_t SixteenBitBit = 0x08;
 constexpr uint8_t RateBits = 0x07;
 
 uint8_t WithCodec(uint8_t quality, int codecPosition) {
-    quality &= static_cast<uint8_t>(~CodecBits);
-    if (codecPosition == TOptionsModel::CodecGsm)
-        quality |= 0x40;
-    else if (codecPosition == TOptionsModel::CodecAdpcm)
-        quality |= 0x80;
+    quality &= static_cast<uint8_t>(~CodecTable::Bits);
+    const auto codecs = CodecTable::Entries();
+    if (codecPosition >= 0 && static_cast<size_t>(codecPosition) < codecs.size())
+        quality |= codecs[codecPosition].Flag;
     return quality;
 }
 } // namespace
@@ -60,8 +60,7 @@ int TOptionsModel::FrequencyPosition(uint8_t quality, const std::vector<uint8_t>
 }
 
 int TOptionsModel::CodecPosition(uint8_t quality) {
-    const int position = quality >> 6;
-    return position <= CodecAdpcm ? position : -1;
+    return CodecTable::Position(quality);
 }
 
 TOptionsModel::TNetworkPlan

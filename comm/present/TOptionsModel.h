@@ -27,7 +27,9 @@ public:
     // Opacity is 50 % plus the track bar position; alpha in 0..255.
     static int TranslucencyAlpha(int position);
 
-    // Audio quality: bits 0-2 rate index, 3 16-bit, 5 stereo, 6-7 codec.
+    // Audio quality: bits 0-2 rate index, 3 16-bit, 5 stereo, 6-7 codec. A
+    // codec position is its row in CodecTable::Entries(), as the codec list
+    // shows them.
     enum TCodecPosition { CodecPcm = 0, CodecGsm = 1, CodecAdpcm = 2 };
     // rateIndices: the rate index of each sampling-frequency entry, in list order.
     static uint8_t RebuildTalkQuality(uint8_t before, int frequencyPosition, int codecPosition,

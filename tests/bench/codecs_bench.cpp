@@ -1,7 +1,7 @@
 // Encode and decode of one talk block (1920 samples, 240 ms at 8000 Hz) per
-// iteration, the way the voice handlers do it: size the block, allocate the
-// coded buffer, code. "realtime" is seconds of sound coded per second of CPU
-// on one core; "allocs" counts heap allocations per block.
+// iteration (ADPCM/ratio: the whole speech sample, ours against spandsp), the way the voice
+// handlers do it: size the block, allocate the coded buffer, code. "realtime" is seconds of sound
+// coded per second of CPU on one core; "allocs" counts heap allocations per block.
 
 #include "../unit/sound/codec_fixtures.h"
 #include "sound/ADPCM.h"
@@ -16,7 +16,9 @@ extern "C" {
 #include <gsm.h>
 }
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -214,6 +216,74 @@ template <bool Wide> void RawGsmDecode(benchmark::State& state) {
     Report(state, 0);
 }
 
+// Ours against spandsp on the same blocks, 15 repetitions interleaved so
+// that both sides see the same machine; each side's fastest repetition
+// counts. "ratio" is how many times faster ours is.
+template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state) {
+    const auto& t = Blocks();
+    const auto coded = CodedBlocks<ADPCM>(Wide);
+    std::vector<int16_t> wide(kSamples);
+    std::vector<uint8_t> narrow(kSamples);
+    std::vector<uint8_t> out(kSamples / 2);
+    const auto fastest = [](double& best, const auto& pass) {
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    };
+    const auto ours = [&] {
+        ADPCM codec;
+        codec.SetBlockSize(Wide ? kSamples * 2 : kSamples, Wide ? 1 : 0);
+        for (size_t n = 0; n < t.Wide.size(); ++n) {
+            if constexpr (Encoding && Wide) {
+                std::memcpy(wide.data(), t.Wide[n].data(), kSamples * 2);
+                codec.Encode16(out.data(), wide.data());
+            } else if constexpr (Encoding) {
+                std::memcpy(narrow.data(), t.Narrow[n].data(), kSamples);
+                codec.Encode8(out.data(), narrow.data());
+            } else if constexpr (Wide) {
+                codec.Decode16(wide.data(), coded[n].data());
+            } else {
+                codec.Decode8(narrow.data(), coded[n].data());
+            }
+            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(wide.data());
+            benchmark::DoNotOptimize(narrow.data());
+        }
+    };
+    const auto theirs = [&] {
+        g726_state_t* g = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
+        for (size_t n = 0; n < t.Wide.size(); ++n) {
+            if constexpr (Encoding) {
+                for (size_t i = 0; i < kSamples; ++i)
+                    wide[i] = Wide ? t.Wide[n][i] : Sample8To16(t.Narrow[n][i]);
+                g726_encode(g, out.data(), wide.data(), static_cast<int>(kSamples));
+            } else {
+                g726_decode(g, wide.data(), coded[n].data(), static_cast<int>(coded[n].size()));
+                if constexpr (!Wide)
+                    for (size_t i = 0; i < kSamples; ++i)
+                        narrow[i] = Sample16To8(wide[i]);
+            }
+            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(wide.data());
+            benchmark::DoNotOptimize(narrow.data());
+        }
+        g726_free(g);
+    };
+    double oursBest = 1e300;
+    double theirsBest = 1e300;
+    for (auto _ : state) {
+        for (int repetition = 0; repetition < 15; ++repetition) {
+            fastest(oursBest, ours);
+            fastest(theirsBest, theirs);
+        }
+    }
+    state.counters["ours_us"] = oursBest;
+    state.counters["spandsp_us"] = theirsBest;
+    state.counters["ratio"] = theirsBest / oursBest;
+}
+
 } // namespace
 
 // Counts every allocation of the process; the pairs below only forward to
@@ -240,6 +310,10 @@ BENCHMARK(OursDecode<ADPCM, true>)->Name("ADPCM/decode16/ours");
 BENCHMARK(SpandspDecode<true>)->Name("ADPCM/decode16/spandsp");
 BENCHMARK(OursDecode<ADPCM, false>)->Name("ADPCM/decode8/ours");
 BENCHMARK(SpandspDecode<false>)->Name("ADPCM/decode8/spandsp");
+BENCHMARK(RatioToSpandsp<true, true>)->Name("ADPCM/ratio/encode16")->Iterations(1);
+BENCHMARK(RatioToSpandsp<false, true>)->Name("ADPCM/ratio/encode8")->Iterations(1);
+BENCHMARK(RatioToSpandsp<true, false>)->Name("ADPCM/ratio/decode16")->Iterations(1);
+BENCHMARK(RatioToSpandsp<false, false>)->Name("ADPCM/ratio/decode8")->Iterations(1);
 BENCHMARK(OursEncode<GSM, true>)->Name("GSM/encode16/ours");
 BENCHMARK(RawGsmEncode<true>)->Name("GSM/encode16/libgsm");
 BENCHMARK(OursEncode<GSM, false>)->Name("GSM/encode8/ours");

@@ -1,0 +1,158 @@
+#include "codec_fixtures.h"
+#include "sound/TVoiceProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRate = 8000;
+constexpr size_t kBlock = 1920; // one talk block, 240 ms
+
+std::vector<int16_t> Looped(const std::vector<int16_t>& pcm, size_t samples) {
+    std::vector<int16_t> out(samples);
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = pcm[i % pcm.size()];
+    return out;
+}
+
+double Energy(const std::vector<int16_t>& pcm, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to && i < pcm.size(); ++i)
+        sum += double(pcm[i]) * pcm[i];
+    return sum;
+}
+
+// Correlation of 20 ms energy envelopes, the measure of "the same speech"
+// that forgives the small phase changes the processing makes.
+double EnvelopeCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                           size_t from) {
+    std::vector<double> ea, eb;
+    for (size_t at = from; at + 160 <= std::min(a.size(), b.size()); at += 160) {
+        ea.push_back(std::sqrt(Energy(a, at, at + 160)));
+        eb.push_back(std::sqrt(Energy(b, at, at + 160)));
+    }
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < ea.size(); ++i) {
+        ma += ea[i] / ea.size();
+        mb += eb[i] / eb.size();
+    }
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < ea.size(); ++i) {
+        sab += (ea[i] - ma) * (eb[i] - mb);
+        saa += (ea[i] - ma) * (ea[i] - ma);
+        sbb += (eb[i] - mb) * (eb[i] - mb);
+    }
+    return sab / std::sqrt(saa * sbb + 1e-9);
+}
+
+double Db(double ratio) {
+    return 10 * std::log10(ratio);
+}
+
+// Runs the near end through the processor block by block, the far end
+// played just before each block is captured, as a call does.
+std::vector<int16_t> Process(TVoiceProcessor& p, const std::vector<int16_t>& far,
+                             const std::vector<int16_t>& near) {
+    std::vector<int16_t> out = near;
+    for (size_t at = 0; at + kBlock <= near.size(); at += kBlock) {
+        p.Played(reinterpret_cast<const uint8_t*>(far.data() + at), kBlock * 2);
+        p.Captured(reinterpret_cast<uint8_t*>(out.data() + at), kBlock * 2);
+    }
+    return out;
+}
+
+} // namespace
+
+// The far end's speech comes back into the microphone 60 ms later at -6 dB,
+// as from a laptop's speaker; after the canceller has learnt the path, what
+// leaves is far below what came in.
+TEST(VoiceProcessor, CancelsTheEchoOfWhatWasPlayed) {
+    const auto far = Looped(codec_fixtures::Speech(), kRate * 12);
+    std::vector<int16_t> near(far.size());
+    const size_t delay = kRate * 60 / 1000;
+    for (size_t i = delay; i < near.size(); ++i)
+        near[i] = static_cast<int16_t>(far[i - delay] / 2);
+
+    TVoiceProcessor p;
+    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, false, false}));
+    const auto out = Process(p, far, near);
+    const size_t settled = kRate * 4;
+    const double erle =
+        Db(Energy(near, settled, near.size()) / (Energy(out, settled, out.size()) + 1));
+    std::printf("echo return loss enhancement %.1f dB\n", erle);
+    EXPECT_GE(erle, 20.0);
+}
+
+// A conversation: the two ends take turns of four seconds, the far end's
+// turns echoing back at -6 dB. The echo goes, the near end's own speech
+// stays as it was spoken.
+TEST(VoiceProcessor, KeepsTheNearEndsSpeechWhileCancelling) {
+    const auto speech = Looped(codec_fixtures::Speech(), kRate * 16);
+    auto reversed = speech; // speech-like, but not the far end's words
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<int16_t> far(speech.size()), own(speech.size()), near(speech.size());
+    const size_t turn = kRate * 4;
+    for (size_t i = 0; i < speech.size(); ++i) {
+        const bool nearTurn = (i / turn) % 2;
+        (nearTurn ? own : far)[i] = nearTurn ? reversed[i] : speech[i];
+    }
+    const size_t delay = kRate * 60 / 1000;
+    for (size_t i = 0; i < near.size(); ++i)
+        near[i] = static_cast<int16_t>(own[i] + (i >= delay ? far[i - delay] / 2 : 0));
+    TVoiceProcessor p;
+    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, true, true}));
+    const auto out = Process(p, far, near);
+    const double correlation = EnvelopeCorrelation(own, out, kRate * 2);
+    std::printf("near-end speech envelope correlation %.3f (unprocessed %.3f)\n", correlation,
+                EnvelopeCorrelation(own, near, kRate * 2));
+    EXPECT_GE(correlation, 0.9);
+}
+
+// Speech with white noise at 10 dB SNR: the pauses lose much of the noise.
+TEST(VoiceProcessor, SuppressesSteadyNoise) {
+    const auto speech = Looped(codec_fixtures::Speech(), kRate * 12);
+    std::mt19937 gen(3);
+    const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
+    std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
+    std::vector<int16_t> noisy(speech.size()), noiseOnly(speech.size());
+    for (size_t i = 0; i < speech.size(); ++i) {
+        const double n = noise(gen);
+        noiseOnly[i] = static_cast<int16_t>(n);
+        noisy[i] = static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
+    }
+    TVoiceProcessor p;
+    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {false, true, false}));
+    const std::vector<int16_t> silence(noisy.size());
+    const auto out = Process(p, silence, noisy);
+    // Pauses: 20 ms windows where the clean speech is near silent.
+    double before = 0, after = 0;
+    const size_t window = kRate / 50;
+    for (size_t at = kRate * 2; at + window <= speech.size(); at += window) {
+        if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
+            continue;
+        before += Energy(noisy, at, at + window);
+        after += Energy(out, at, at + window);
+    }
+    ASSERT_GT(before, 0);
+    std::printf("noise in pauses reduced by %.1f dB\n", Db(before / (after + 1)));
+    EXPECT_GE(Db(before / (after + 1)), 10.0);
+}
+
+TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
+    TVoiceProcessor p;
+    EXPECT_FALSE(p.Start(11025, 1, 16, 240, {}));
+    EXPECT_FALSE(p.Start(8000, 1, 16, 240, {false, false, false}));
+    EXPECT_FALSE(p.Active());
+    auto block = codec_fixtures::Noise(kBlock);
+    const auto before = block;
+    p.Captured(reinterpret_cast<uint8_t*>(block.data()), kBlock * 2);
+    EXPECT_EQ(block, before);
+    EXPECT_TRUE(TVoiceProcessor::Supports(16000));
+    EXPECT_FALSE(TVoiceProcessor::Supports(44100));
+}

@@ -51,6 +51,166 @@ QVFormState FormState(const QWidget& window) {
     state.Height = window.height();
     return state;
 }
+
+// The stored state of the windows, as the Exit action saves it.
+QVWindowState CurrentWindowState(TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm,
+                                 TQVOptionsForm& optionsForm) {
+    QVWindowState state;
+    state.EnableTransparency = optionsForm.TranslucencyEnabled();
+    state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
+    state.MainForm = FormState(mainForm);
+    state.MainForm.Transparency = optionsForm.MainTranslucency();
+    state.MessageForm = FormState(messageForm);
+    state.MessageForm.Transparency = optionsForm.MessageTranslucency();
+    state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
+    return state;
+}
+
+// First show: the geometry, translucency and chat mode of the last Exit.
+void RestoreWindowState(TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
+                        TQVMessageForm& messageForm, TQVOptionsForm& optionsForm) {
+    QVWindowState state;
+    state.MainForm = FormState(mainForm);
+    state.MessageForm = FormState(messageForm);
+    state.MessageForm.Transparency = 50;
+    const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
+    if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
+        mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
+                             state.MainForm.Height);
+        messageForm.setGeometry(state.MessageForm.Left, state.MessageForm.Top,
+                                state.MessageForm.Width, state.MessageForm.Height);
+        optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
+                                    state.MessageForm.Transparency);
+        if (state.ChatMode)
+            messageForm.QVChatMessB->click();
+    }
+    mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
+}
+
+// Talk, radio and conference behind the control panel's buttons.
+void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
+               TQtOptionsHost& host) {
+    TQVVoice& voice = core.Voice;
+    // The beep may come from an audio thread; it sounds on the GUI thread.
+    core.Engine.OnBeep = [&app] {
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    };
+    voice.Context.Controls.SetView(&mainForm);
+    mainForm.OnTalk = [&voice] {
+        voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
+    };
+    mainForm.OnRadio = [&voice] { voice.Radio.RadioToggle(); };
+    mainForm.OnSpeaker = [&voice] { voice.Radio.StartSpeaker(); };
+    mainForm.OnListener = [&voice] { voice.Radio.StartListener(); };
+    mainForm.OnConference = [&voice] { voice.Conference.ConferenceAction(); };
+    mainForm.OnConferenceRightButton = [&voice](const std::string& password) {
+        voice.Conference.ConferenceRightButton(password);
+    };
+    // The status texts of calls follow the language of the main window.
+    host.MainTextsApplied = [&voice, &mainForm] {
+        TVoiceTexts& texts = voice.Context.Texts;
+        texts.Call = mainForm.KeptText("StatusBarMessage_Call");
+        texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
+        texts.Busy = mainForm.KeptText("StatusBarMessage_Busy");
+        texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
+        texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
+        texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
+        texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
+        texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
+        texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
+        texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
+    };
+    host.MainTextsApplied();
+}
+
+// What the first show found, shown in the window: a taken control port, the
+// mixer behind the volume controls or no sound card.
+void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
+                     const TQVCore::TStartResult& started) {
+    if (!started.NetworkOpened) {
+        // Another program holds the port: an empty list must not look like
+        // an empty network.
+        const std::string text = mainForm.KeptText("StatusBarMessage_PortBusy");
+        core.Man.StatusBar.ChangeStatusBarText(false, text);
+        ShowMessageBox(SoundErrors::Caption, text);
+    }
+    if (started.SoundCard) {
+        // Changes made in the desktop's mixer arrive on the mixer's thread.
+        // The application object outlives the sound engine; the window is
+        // looked at only on the GUI thread.
+        QPointer<TQuorvaneMainForm> form(&mainForm);
+        core.Sound.BaseSound.OpenMixer([&app, form] {
+            QMetaObject::invokeMethod(
+                &app,
+                [form] {
+                    if (form)
+                        form->MixerChanged();
+                },
+                Qt::QueuedConnection);
+        });
+        mainForm.SetMixer(core.Sound.BaseSound);
+        return;
+    }
+    const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
+                                      mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
+    for (QWidget* w : controls)
+        w->setEnabled(false);
+    // The same notice in the language of the window.
+    core.Man.StatusBar.ChangeStatusBarText(true,
+                                           mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
+}
+
+// The 100 ms timer sleeps through the ticks that would only count: each time
+// the event loop is about to wait, the pacer says until when.
+void DriveTimer(TMainTimerPacer& pacer, QTimer& tick) {
+    tick.setSingleShot(true);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&pacer] { pacer.Wake(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &tick, [&pacer, &tick] {
+                         const int64_t wait = pacer.Settle() - TMainTimerPacer::MonotonicMs();
+                         tick.start(static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
+                     });
+    tick.start(0);
+}
+
+// A second start brings this copy forward: the About box first, then the
+// options dialog, else the main window.
+std::unique_ptr<QSocketNotifier> WatchSecondStart(TSingleInstance* instance,
+                                                  TQuorvaneMainForm& mainForm,
+                                                  TQVOptionsForm& optionsForm) {
+    if (!instance || instance->ListenFd() < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(instance->ListenFd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                     [instance, &mainForm, &optionsForm] {
+                         if (!instance->TakeRequest())
+                             return;
+                         mainForm.RestoreFromTray();
+                         if (TQVAboutBox* about = mainForm.AboutBoxWindow()) {
+                             about->raise();
+                             about->activateWindow();
+                         } else if (optionsForm.isVisible()) {
+                             optionsForm.raise();
+                             optionsForm.activateWindow();
+                         }
+                     });
+    return notifier;
+}
+
+// SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+std::unique_ptr<QSocketNotifier> WatchSignals(TTerminationSignals& termination,
+                                              TQuorvaneMainForm& mainForm) {
+    if (termination.Fd() < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&termination, &mainForm] {
+        if (termination.Take())
+            mainForm.OnExit();
+    });
+    return notifier;
+}
 } // namespace
 
 bool GuiAvailable() {
@@ -75,7 +235,6 @@ int RunGui(const TGuiOptions& options) {
     TQVMan& man = core.Man;
     TQVSettingsRepository& repository = core.Repository;
     TSound& sound = core.Sound;
-    TQVVoice& voice = core.Voice;
     core.LoadSettings(options.CommandLine);
 
     TQuorvaneMainForm mainForm(man);
@@ -118,15 +277,7 @@ int RunGui(const TGuiOptions& options) {
         exiting = true;
         hook.Remove();
         core.Exit();
-        QVWindowState state;
-        state.EnableTransparency = optionsForm.TranslucencyEnabled();
-        state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
-        state.MainForm = FormState(mainForm);
-        state.MainForm.Transparency = optionsForm.MainTranslucency();
-        state.MessageForm = FormState(messageForm);
-        state.MessageForm.Transparency = optionsForm.MessageTranslucency();
-        state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
-        repository.SaveWindowState(state);
+        repository.SaveWindowState(CurrentWindowState(mainForm, messageForm, optionsForm));
         messageForm.hide();
         mainForm.HideOnClose = false;
         mainForm.close();
@@ -138,38 +289,7 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
-    // Talk, radio and conference behind the control panel's buttons.
-    // The beep may come from an audio thread; it sounds on the GUI thread.
-    core.Engine.OnBeep = [&app] {
-        QMetaObject::invokeMethod(
-            &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-    };
-    voice.Context.Controls.SetView(&mainForm);
-    mainForm.OnTalk = [&voice] {
-        voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
-    };
-    mainForm.OnRadio = [&voice] { voice.Radio.RadioToggle(); };
-    mainForm.OnSpeaker = [&voice] { voice.Radio.StartSpeaker(); };
-    mainForm.OnListener = [&voice] { voice.Radio.StartListener(); };
-    mainForm.OnConference = [&voice] { voice.Conference.ConferenceAction(); };
-    mainForm.OnConferenceRightButton = [&voice](const std::string& password) {
-        voice.Conference.ConferenceRightButton(password);
-    };
-    // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm] {
-        TVoiceTexts& texts = voice.Context.Texts;
-        texts.Call = mainForm.KeptText("StatusBarMessage_Call");
-        texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
-        texts.Busy = mainForm.KeptText("StatusBarMessage_Busy");
-        texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
-        texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
-        texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
-        texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
-        texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
-        texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
-        texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
-    };
-    host.MainTextsApplied();
+    WireVoice(app, core, mainForm, host);
     // The desktop session ends: leave the way Exit does, and let it go on.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
                      [&mainForm](QSessionManager&) { mainForm.OnExit(); });
@@ -179,97 +299,14 @@ int RunGui(const TGuiOptions& options) {
     optionsForm.FormCreate();
 
     // First show: the stored geometry, then the network and the sound devices.
-    QVWindowState state;
-    state.MainForm = FormState(mainForm);
-    state.MessageForm = FormState(messageForm);
-    state.MessageForm.Transparency = 50;
-    const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
-    if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
-        mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
-                             state.MainForm.Height);
-        messageForm.setGeometry(state.MessageForm.Left, state.MessageForm.Top,
-                                state.MessageForm.Width, state.MessageForm.Height);
-        optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
-                                    state.MessageForm.Transparency);
-        if (state.ChatMode)
-            messageForm.QVChatMessB->click();
-    }
-    mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
+    RestoreWindowState(repository, mainForm, messageForm, optionsForm);
     mainForm.show();
-    const TQVCore::TStartResult started = core.Start(options.Service);
-    if (!started.NetworkOpened) {
-        // Another program holds the port: an empty list must not look like
-        // an empty network.
-        const std::string text = mainForm.KeptText("StatusBarMessage_PortBusy");
-        man.StatusBar.ChangeStatusBarText(false, text);
-        ShowMessageBox(SoundErrors::Caption, text);
-    }
-    if (started.SoundCard) {
-        // Changes made in the desktop's mixer arrive on the mixer's thread.
-        // The application object outlives the sound engine; the window is
-        // looked at only on the GUI thread.
-        QPointer<TQuorvaneMainForm> form(&mainForm);
-        sound.BaseSound.OpenMixer([&app, form] {
-            QMetaObject::invokeMethod(
-                &app,
-                [form] {
-                    if (form)
-                        form->MixerChanged();
-                },
-                Qt::QueuedConnection);
-        });
-        mainForm.SetMixer(sound.BaseSound);
-    } else {
-        const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
-                                          mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
-        for (QWidget* w : controls)
-            w->setEnabled(false);
-        // The same notice in the language of the window.
-        man.StatusBar.ChangeStatusBarText(true,
-                                          mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
-    }
+    ShowStartResult(app, core, mainForm, core.Start(options.Service));
 
-    // The 100 ms timer sleeps through the ticks that would only count: each
-    // time the event loop is about to wait, the pacer says until when.
     TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
     QTimer tick;
-    tick.setSingleShot(true);
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&pacer] { pacer.Wake(); });
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     &tick, [&pacer, &tick] {
-                         const int64_t wait = pacer.Settle() - TMainTimerPacer::MonotonicMs();
-                         tick.start(static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
-                     });
-    tick.start(0);
-
-    std::unique_ptr<QSocketNotifier> secondStart;
-    if (options.Instance && options.Instance->ListenFd() >= 0) {
-        TSingleInstance* instance = options.Instance;
-        secondStart =
-            std::make_unique<QSocketNotifier>(instance->ListenFd(), QSocketNotifier::Read);
-        QObject::connect(secondStart.get(), &QSocketNotifier::activated, [&, instance] {
-            if (!instance->TakeRequest())
-                return;
-            // A second start brings this copy forward: the About box first,
-            // then the options dialog, else the main window.
-            mainForm.RestoreFromTray();
-            if (TQVAboutBox* about = mainForm.AboutBoxWindow()) {
-                about->raise();
-                about->activateWindow();
-            } else if (optionsForm.isVisible()) {
-                optionsForm.raise();
-                optionsForm.activateWindow();
-            }
-        });
-    }
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (termination.Fd() >= 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, [&] {
-            if (termination.Take())
-                mainForm.OnExit();
-        });
-    }
+    DriveTimer(pacer, tick);
+    const auto secondStart = WatchSecondStart(options.Instance, mainForm, optionsForm);
+    const auto signalNotifier = WatchSignals(termination, mainForm);
     return app.exec();
 }

@@ -31,7 +31,6 @@ import sys
 import tempfile
 import time
 
-HZ = os.sysconf("SC_CLK_TCK")
 REFRESH_S = 180.0  # 1800 ticks of 100 ms
 PURGE_S = 5.0      # 50 ticks
 SETTLE_S = 3.0     # after the purge, before the lists are counted
@@ -52,13 +51,17 @@ class Copy:
         self.cleared_at = None
         self.armed = True  # whole_at counts from the start or the next clear
 
-    def cpu_ticks(self):
+    def cpu_ns(self):
+        """CPU of all its threads so far (nanoseconds, from the scheduler)."""
+        total = 0
+        task_dir = "/proc/%d/task" % self.proc.pid
         try:
-            with open("/proc/%d/stat" % self.proc.pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return int(fields[11]) + int(fields[12])
+            for task in os.listdir(task_dir):
+                with open(os.path.join(task_dir, task, "schedstat")) as f:
+                    total += int(f.read().split()[0])
         except OSError:
-            return 0
+            pass
+        return total
 
     def feed(self, data, now, want):
         self.buffer += data
@@ -184,7 +187,7 @@ def phase(lan, name, t0, cpu0, drops0, watch_s):
     whole = [c.whole_at - t0 for c in lan.copies if c.whole_at is not None]
     lan.pump(max(0.0, t0 + PURGE_S + SETTLE_S - time.monotonic()))
     short = [lan.n - 1 - len(c.rows) for c in lan.copies if len(c.rows) < lan.n - 1]
-    cpu = [(c.cpu_ticks() - cpu0[c.index]) * 1000.0 / HZ for c in lan.copies]
+    cpu = [(c.cpu_ns() - cpu0[c.index]) / 1e6 for c in lan.copies]
     print("%-10s whole_s=%s lists_short=%d rows_lost=%d drops=%d cpu_ms_mean=%.1f cpu_ms_max=%.1f"
           % (name, "%.2f" % max(whole) if len(whole) == lan.n else "never(%d/%d)" % (
               len(whole), lan.n), len(short), sum(short), lan.drops() - drops0,
@@ -209,7 +212,7 @@ def main():
         t0 = lan.start_all()
         phase(lan, "start", t0, cpu0, 0, 60)
         # The automatic refresh comes 1800 ticks after each copy's start.
-        cpu0 = {c.index: c.cpu_ticks() for c in lan.copies}
+        cpu0 = {c.index: c.cpu_ns() for c in lan.copies}
         drops0 = lan.drops()
         lan.pump(t0 + REFRESH_S - 2 - time.monotonic())
         for c in lan.copies:
@@ -218,7 +221,7 @@ def main():
         first_clear = min(c.cleared_at for c in lan.copies if c.cleared_at)
         phase(lan, "auto", first_clear, cpu0, drops0, 30)
         # Everyone presses refresh at once.
-        cpu0 = {c.index: c.cpu_ticks() for c in lan.copies}
+        cpu0 = {c.index: c.cpu_ns() for c in lan.copies}
         drops0 = lan.drops()
         for c in lan.copies:
             c.whole_at, c.armed = None, False

@@ -168,6 +168,9 @@ int Run(int argc, char** argv) {
 #endif
     if (!cl.AppDir.empty())
         AppPaths::SetAppDir(cl.AppDir);
+    // An installed copy keeps the user's settings and log in the user's
+    // config folder; its first start makes it (a failure shows at the save).
+    AppPaths::PrepareUserFolders();
 
     TSingleInstance instance;
     if (instance.Acquire() == TSingleInstance::Result::Second) {

@@ -33,3 +33,19 @@ function(qv_unit_tests name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# qv_shipped_binary(TARGET) moves the debug info of a binary of the portable
+# install into bin/.debug (gdb finds it there through the debug link), so the
+# shipped files stay small while the build stays debuggable. A package build
+# turns this off and leaves stripping to its own tools.
+function(qv_shipped_binary target)
+  if(NOT QV_SPLIT_DEBUG OR QV_SANITIZE OR QV_SANITIZE_THREAD OR QV_BUILD_FUZZ OR NOT CMAKE_OBJCOPY)
+    return()
+  endif()
+  set(debug ${QV_APP_DIR}/.debug/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QV_APP_DIR}/.debug
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

@@ -138,7 +138,9 @@ int TUDPServer::ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size
 void TUDPServer::AddTargetList(std::string_view text) {
     while (!text.empty() && Targets.size() < MaxStartupTargets) {
         std::size_t semicolon = text.find(';');
-        Targets.emplace_back(text.substr(0, semicolon));
+        // An empty piece ("a;;b", a trailing ";") names no address.
+        if (semicolon != 0)
+            Targets.emplace_back(text.substr(0, semicolon));
         text =
             semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
     }

@@ -1,8 +1,17 @@
 #include "platform/AppPaths.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef QV_INSTALL_BINDIR
+#define QV_INSTALL_BINDIR "/usr/local/bin"
+#endif
+#ifndef QV_BIN_TO_APPDATA
+#define QV_BIN_TO_APPDATA "../share/quorvane"
+#endif
 
 namespace {
 
@@ -15,6 +24,27 @@ std::string& AppDirOverride() {
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string Canonical(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string out = real;
+    std::free(real);
+    return out;
 }
 
 std::string TrimTrailingSeparators(std::string dir) {
@@ -43,6 +73,37 @@ bool IsResourceFolder(std::string_view name) {
     return false;
 }
 
+// True when the relative path lies below a shipped resource folder.
+bool IsResourcePath(std::string_view rel) {
+    const std::string_view first = rel.substr(0, rel.find('/'));
+    return first.size() < rel.size() && IsResourceFolder(first);
+}
+
+std::string XdgHome(const char* variable, const char* fallbackBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/')
+        return TrimTrailingSeparators(value);
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + fallbackBelowHome;
+}
+
+bool MakeFolder(const std::string& path) {
+    if (IsDirectory(path))
+        return true;
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
+}
+
+std::vector<std::string> UserDirs() {
+    std::vector<std::string> dirs{AppPaths::AppDir()};
+    const std::string data = AppPaths::UserDataDir();
+    if (data != dirs.front())
+        dirs.push_back(data);
+    return dirs;
+}
+
 } // namespace
 
 std::string AppPaths::ExecutableDir() {
@@ -57,9 +118,38 @@ std::string AppPaths::ExecutableDir() {
     return slash == 0 ? "/" : buf.substr(0, slash);
 }
 
+std::string AppPaths::ConfigHome() {
+    return XdgHome("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string AppPaths::DataHome() {
+    return XdgHome("XDG_DATA_HOME", "/.local/share");
+}
+
+bool AppPaths::Installed() {
+    const std::string exe = ExecutableDir();
+    if (SameFile(exe, QV_INSTALL_BINDIR))
+        return true;
+    // The install rules' layout, wherever the tree was moved to.
+    if (!Exists(Join(exe, "Languages")) && IsDirectory(Join(exe, QV_BIN_TO_APPDATA)))
+        return true;
+    // A folder the user cannot write is no place for the user's settings.
+    return ::access(exe.c_str(), W_OK) != 0;
+}
+
+std::string AppPaths::DataDir() {
+    const std::string exe = ExecutableDir();
+    if (IsDirectory(Join(exe, "Languages")))
+        return exe;
+    const std::string installed = Join(exe, QV_BIN_TO_APPDATA);
+    return IsDirectory(installed) ? Canonical(installed) : exe;
+}
+
 std::string AppPaths::AppDir() {
     const std::string& dir = AppDirOverride();
-    return dir.empty() ? ExecutableDir() : dir;
+    if (!dir.empty())
+        return dir;
+    return Installed() ? Join(ConfigHome(), "Quorvane") : ExecutableDir();
 }
 
 void AppPaths::SetAppDir(std::string_view dir) {
@@ -74,6 +164,19 @@ void AppPaths::SetAppDir(std::string_view dir) {
         }
     }
     AppDirOverride() = TrimTrailingSeparators(native);
+}
+
+std::string AppPaths::UserDataDir() {
+    if (AppDirOverride().empty() && Installed())
+        return Join(DataHome(), "Quorvane");
+    return AppDir();
+}
+
+bool AppPaths::PrepareUserFolders() {
+    if (!AppDirOverride().empty() || !Installed())
+        return true;
+    const std::string app = AppDir();
+    return MakeFolder(app) && MakeFolder(Join(app, "Logs"));
 }
 
 std::string AppPaths::ToNativeSeparators(std::string_view stored) {
@@ -97,22 +200,53 @@ std::string AppPaths::Join(std::string_view dir, std::string_view relative) {
     return out;
 }
 
-std::string AppPaths::Resolve(std::string_view stored, std::string_view appDir,
-                              std::string_view fallbackDir) {
+std::string AppPaths::Resolve(std::string_view stored, const std::vector<std::string>& userDirs,
+                              std::string_view dataDir) {
     const std::string native = ToNativeSeparators(stored);
     if (native.empty() || native.front() == '/')
         return native;
     const std::string_view rel = StripDotPrefix(native);
-    const std::string_view first = rel.substr(0, rel.find('/'));
-    if (first.size() < rel.size() && IsResourceFolder(first) && !fallbackDir.empty() &&
-        !Exists(Join(appDir, first)) && Exists(Join(fallbackDir, first))) {
-        return Join(fallbackDir, rel);
+    const std::string first = userDirs.empty() ? std::string() : userDirs.front();
+    if (!IsResourcePath(rel))
+        return Join(first, rel);
+    // File by file: a user who recorded one sound still hears the shipped
+    // others.
+    for (const auto& dir : userDirs) {
+        std::string candidate = Join(dir, rel);
+        if (Exists(candidate))
+            return candidate;
     }
-    return Join(appDir, rel);
+    if (!dataDir.empty()) {
+        std::string shared = Join(dataDir, rel);
+        if (Exists(shared))
+            return shared;
+    }
+    return Join(first, rel);
+}
+
+std::string AppPaths::Resolve(std::string_view stored, std::string_view appDir,
+                              std::string_view fallbackDir) {
+    return Resolve(stored, std::vector<std::string>{std::string(appDir)}, fallbackDir);
 }
 
 std::string AppPaths::Resolve(std::string_view stored) {
-    return Resolve(stored, AppDir(), ExecutableDir());
+    return Resolve(stored, UserDirs(), DataDir());
+}
+
+std::string AppPaths::WritePath(std::string_view stored) {
+    const std::string native = ToNativeSeparators(stored);
+    if (native.empty() || native.front() == '/')
+        return native;
+    const std::string_view rel = StripDotPrefix(native);
+    return Join(IsResourcePath(rel) ? UserDataDir() : AppDir(), rel);
+}
+
+std::string AppPaths::PrepareWrite(std::string_view stored) {
+    std::string path = WritePath(stored);
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
+        return "";
+    return path;
 }
 
 std::string AppPaths::Resource(std::string_view name, std::string_view appDir,
@@ -125,5 +259,5 @@ std::string AppPaths::Resource(std::string_view name, std::string_view appDir,
 }
 
 std::string AppPaths::Resource(std::string_view name) {
-    return Resource(name, AppDir(), ExecutableDir());
+    return Resource(name, AppDir(), DataDir());
 }

@@ -41,26 +41,69 @@ std::string TAutostartEntry::QuoteExecArgument(const std::string& argument) {
     return quoted + "\"";
 }
 
-std::string TAutostartEntry::Contents(const std::string& executable, const std::string& version) {
+namespace {
+
+std::string Absolute(const std::string& path, const std::string& cwd) {
+    if (path.empty() || path.front() == '/' || cwd.empty())
+        return path;
+    return (fs::path(cwd) / path).lexically_normal().string();
+}
+
+bool IsFileOption(const std::string& name) {
+    return name == "--appdir" || name == "--virtual-in" || name == "--virtual-in-loop" ||
+           name == "--virtual-out";
+}
+
+} // namespace
+
+std::vector<std::string> TAutostartEntry::StartOptions(const std::vector<std::string>& arguments,
+                                                       const std::string& cwd) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "/minimize" || a == "--help" || a == "-h")
+            continue;
+        if (a == "--appdir") {
+            if (i + 1 < arguments.size())
+                kept.push_back("--appdir=" + Absolute(arguments[++i], cwd));
+            continue;
+        }
+        const auto eq = a.find('=');
+        if (eq != std::string::npos && IsFileOption(a.substr(0, eq))) {
+            kept.push_back(a.substr(0, eq + 1) + Absolute(a.substr(eq + 1), cwd));
+            continue;
+        }
+        kept.push_back(a);
+    }
+    return kept;
+}
+
+std::string TAutostartEntry::Contents(const std::string& executable, const std::string& version,
+                                      const std::vector<std::string>& options) {
     const std::string folder = fs::path(executable).parent_path().string();
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Name=Quorvane\n";
     text += "Comment=Quorvane " + version + "\n";
-    text += "Exec=" + QuoteExecArgument(executable) + " /minimize\n";
+    std::string exec = "Exec=" + QuoteExecArgument(executable);
+    for (const auto& option : options)
+        exec += " " + QuoteExecArgument(option);
+    text += exec + " /minimize\n";
+    text += std::string("Icon=") + AppId + "\n";
     text += "Path=" + folder + "\n";
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     return text;
 }
 
-bool TAutostartEntry::Create(const std::string& executable, const std::string& version) const {
+bool TAutostartEntry::Create(const std::string& executable, const std::string& version,
+                             const std::vector<std::string>& options) const {
     std::error_code error;
     fs::create_directories(fs::path(Path).parent_path(), error);
     const std::string temporary = Path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << Contents(executable, version);
+        out << Contents(executable, version, options);
         out.flush();
         if (!out) {
             out.close();

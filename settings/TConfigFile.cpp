@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,19 @@ std::string TextModeContent(std::string_view raw) {
             out += c;
     }
     return out;
+}
+
+// True when text-mode reading stopped before the end with text left behind
+// it; NUL and Ctrl-Z padding after the stop loses nothing.
+bool StoppedEarly(std::string_view raw) {
+    std::size_t stop = 0;
+    while (stop < raw.size() && raw[stop] != kCtrlZ && raw[stop] != '\0')
+        ++stop;
+    for (std::size_t i = stop; i < raw.size(); ++i) {
+        if (raw[i] != kCtrlZ && raw[i] != '\0')
+            return true;
+    }
+    return false;
 }
 
 bool IsSpace(char c) {
@@ -91,6 +106,65 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// The file a save of path writes: the file a symbolic link leads to, so the
+// link keeps pointing at it. A link that leads to no file (dangling, or a
+// loop), and anything but a regular file, are refused rather than replaced.
+bool SaveTarget(const std::string& path, std::string& target, int& error) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+        error = errno == ENOENT ? 0 : errno;
+        target = path;
+        return error == 0; // a new file
+    }
+    if (S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real == nullptr) {
+            error = errno;
+            return false;
+        }
+        target = real;
+        std::free(real);
+    } else {
+        target = path;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    // A file the user made read-only stays as it is, also for root, to
+    // whom access() would allow anything.
+    if (::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) {
+        error = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// "Quorvane.conf.tmp-PID-N" of fileName: the PID, or 0 when name is no such
+// temporary.
+pid_t TemporaryOwner(const std::string& name, const std::string& base) {
+    const std::string prefix = base + ".tmp-";
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    std::size_t i = prefix.size();
+    long long pid = 0;
+    const std::size_t digits = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < INT_MAX)
+        pid = pid * 10 + (name[i++] - '0');
+    if (i == digits || i >= name.size() || name[i] != '-' || pid <= 0 || pid >= INT_MAX)
+        return 0;
+    for (++i; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
 // Creates a fresh file beside target; the kernel applies the umask to 0666,
 // as it would for the target itself.
 int CreateTempBeside(const std::string& target, std::string& tempName) {
@@ -123,6 +197,7 @@ std::optional<TConfigFile> TConfigFile::Load(const std::string& fileName) {
 TConfigFile TConfigFile::FromBytes(std::string_view content) {
     TConfigFile file;
     file.Parse(TextModeContent(content));
+    file.ReadToEnd_ = !StoppedEarly(content);
     return file;
 }
 
@@ -223,29 +298,75 @@ std::string TConfigFile::ToBytes() const {
     return out;
 }
 
-bool TConfigFile::Save(const std::string& path) const {
-    // A symbolic link keeps pointing at the file it named: the new content
-    // replaces the file the link leads to, not the link.
-    std::string fileName = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        fileName = real;
-        std::free(real);
+bool TConfigFile::Save(const std::string& path, int* error) const {
+    int reason = 0;
+    bool ok = false;
+    std::string fileName, tempName;
+    int fd = -1;
+    if (SaveTarget(path, fileName, reason)) {
+        fd = CreateTempBeside(fileName, tempName);
+        if (fd < 0)
+            reason = errno;
     }
-    std::string tempName;
-    const int fd = CreateTempBeside(fileName, tempName);
+    if (fd >= 0) {
+        // Keep the permissions, the owner and the group of the file being
+        // replaced, as far as we may.
+        struct stat st {};
+        if (::stat(fileName.c_str(), &st) == 0) {
+            (void)::fchmod(fd, st.st_mode & 07777);
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0 &&
+                ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                // Not ours to give away: the new file keeps our group.
+            }
+        }
+        if (!WriteAll(fd, ToBytes()) || ::fsync(fd) != 0)
+            reason = errno;
+        if (::close(fd) != 0 && reason == 0)
+            reason = errno;
+        if (reason == 0 && ::rename(tempName.c_str(), fileName.c_str()) != 0)
+            reason = errno;
+        ok = reason == 0;
+        if (!ok)
+            ::unlink(tempName.c_str());
+    }
+    if (error != nullptr)
+        *error = ok ? 0 : (reason != 0 ? reason : EIO);
+    return ok;
+}
+
+void TConfigFile::RemoveStaleTemporaries(const std::string& fileName) {
+    const auto slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = TemporaryOwner(name, base);
+        // A save of our own or of another running copy is still going on.
+        if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+bool TConfigFile::KeepBackup(const std::string& fileName) {
+    const std::string backup = fileName + ".bak";
+    struct stat st {};
+    if (::lstat(backup.c_str(), &st) == 0)
+        return true; // the first copy is the one worth keeping
+    std::string raw;
+    if (!ReadWholeFile(fileName, raw))
+        return false;
+    const int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0)
-        (void)::fchmod(fd, st.st_mode & 07777);
-
-    bool ok = WriteAll(fd, ToBytes());
+    bool ok = WriteAll(fd, raw);
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
     if (!ok)
-        ::unlink(tempName.c_str());
+        ::unlink(backup.c_str());
     return ok;
 }

@@ -28,6 +28,10 @@ public:
     // are handled here).
     static TConfigFile FromBytes(std::string_view content);
 
+    // False when reading stopped at a NUL or Ctrl-Z with more text behind it
+    // (a damaged file, or one saved as UTF-16): saving would lose that text.
+    bool ReadToEnd() const { return ReadToEnd_; }
+
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& defaultValue) const;
     std::int32_t GetInteger(const std::string& section, const std::string& key,
@@ -45,11 +49,23 @@ public:
 
     // Writes the table to fileName through a temporary file beside it, which
     // replaces the target only once every byte is on disk. Returns false, and
-    // leaves any existing file untouched, when anything fails.
-    bool Save(const std::string& fileName) const;
+    // leaves any existing file untouched, when anything fails; error then
+    // gets the reason as an errno value (EACCES for a file the user made
+    // read-only, ELOOP or ENOENT for a link that leads to no file, ENOSPC
+    // for a full disk).
+    bool Save(const std::string& fileName, int* error = nullptr) const;
+
+    // Removes the temporary files that saves of fileName by processes that
+    // no longer run have left beside it (a kill during a save).
+    static void RemoveStaleTemporaries(const std::string& fileName);
+
+    // Copies fileName to fileName + ".bak" unless that exists already.
+    // False when no copy could be made.
+    static bool KeepBackup(const std::string& fileName);
 
 private:
     void Parse(std::string_view content);
 
     ConfigFile Sections_;
+    bool ReadToEnd_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,6 +44,8 @@ bool TMessageLog::Open(const std::string& path, const std::tm& now) {
     if (IsOpen())
         return true;
     MessageLog_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    Path_ = path;
+    Failing_ = false;
     Write(StartLine(now));
     return IsOpen();
 }
@@ -104,10 +107,16 @@ std::string TMessageLog::AcknowledgementLine(const std::tm& time, const std::str
 void TMessageLog::Write(const std::string& line) {
     if (!IsOpen())
         return;
-    // One call per line, so a line never interleaves with another writer's;
-    // a failed write is dropped like any other log failure.
+    // One call per line, so a line never interleaves with another writer's.
+    // A line that fails is lost, but not silently.
     ssize_t n;
     do {
         n = ::write(MessageLog_, line.data(), line.size());
     } while (n < 0 && errno == EINTR);
+    const bool failed = n != static_cast<ssize_t>(line.size());
+    if (failed && !Failing_ && OnWriteError) {
+        const int error = n < 0 ? errno : ENOSPC; // a short write: the disk filled up
+        OnWriteError("Messages log not written: " + Path_ + ": " + std::strerror(error));
+    }
+    Failing_ = failed;
 }

@@ -5,6 +5,7 @@
 // opened (its folder is missing, say) the run simply writes nothing.
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 class TMessageLog {
@@ -32,6 +33,10 @@ public:
 
     static std::tm LocalNow();
 
+    // Hears a line that could not be written (a full disk, say), once per
+    // run of failures: the first line that fails after one that did not.
+    std::function<void(const std::string&)> OnWriteError;
+
     // The lines as written, with CR LF line ends. Date and time follow the
     // locale's short date and time formats; the message time is always
     // hh:mm:ss in 24 hours.
@@ -46,4 +51,6 @@ private:
     void Write(const std::string& line);
 
     int MessageLog_ = -1;
+    std::string Path_;
+    bool Failing_ = false;
 };

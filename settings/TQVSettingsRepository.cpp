@@ -5,6 +5,8 @@
 #include "settings/TRegistryStore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -71,7 +73,30 @@ void WriteForm(TRegistryStore& key, const std::string& prefix, const QVFormState
     key.WriteDword(prefix + "_Transparency", static_cast<std::uint32_t>(form.Transparency));
 }
 
+std::string SaveFailure(const std::string& what, const std::string& path, int error) {
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return what + " not saved: " + path + " is read-only";
+    struct stat st {};
+    if ((error == ELOOP || error == ENOENT) && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+        return what + " not saved: " + path + " is a link that leads to no file";
+    return what + " not saved: " + path + ": " + std::strerror(error);
+}
+
 } // namespace
+
+void TQVSettingsRepository::Tell(const std::string& text) const {
+    if (Report)
+        Report(text);
+}
+
+bool TQVSettingsRepository::CloseStore(TRegistryStore& key) const {
+    int error = 0;
+    if (key.Close(&error))
+        return true;
+    Tell(SaveFailure("Window state", RegistryFile, error));
+    return false;
+}
 
 TQVSettingsRepository::TQVSettingsRepository() : RegistryFile(TRegistryStore::DefaultPath()) {}
 
@@ -81,6 +106,8 @@ std::string TQVSettingsRepository::SettingsPath(const std::string& appDir) {
 
 bool TQVSettingsRepository::LoadSettings(QVManagerSettings& man) {
     const std::string path = SettingsPath(man.AppDir);
+    TConfigFile::RemoveStaleTemporaries(path);
+    TConfigFile::RemoveStaleTemporaries(RegistryFile);
     if (auto file = TConfigFile::Load(path)) {
         ReadFrom(*file, man);
         return true;
@@ -157,10 +184,24 @@ bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
     if (auto existing = TConfigFile::Load(path)) {
         file = std::move(*existing);
     } else if (PathExists(path)) {
-        return false; // unreadable: writing now would lose what it holds
+        // Unreadable: writing now would lose what it holds.
+        Tell(SaveFailure("Settings", path, EACCES));
+        return false;
+    }
+    if (!file.ReadToEnd()) {
+        if (!TConfigFile::KeepBackup(path)) {
+            Tell("Settings not saved: " + path + " was not read to its end and no copy of it " +
+                 "could be kept");
+            return false;
+        }
+        Tell(path + " was not read to its end; the original is kept as " + path + ".bak");
     }
     WriteTo(file, man);
-    return file.Save(path);
+    int error = 0;
+    if (file.Save(path, &error))
+        return true;
+    Tell(SaveFailure("Settings", path, error));
+    return false;
 }
 
 void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
@@ -206,19 +247,21 @@ bool TQVSettingsRepository::LoadSmiles(const std::string& appDir, const std::str
 }
 
 bool TQVSettingsRepository::LoadSmiles(const std::string& appDir) {
-    return LoadSmiles(appDir, AppPaths::ExecutableDir());
+    return LoadSmiles(appDir, AppPaths::DataDir());
 }
 
 bool TQVSettingsRepository::SaveWindowState(const QVWindowState& state) const {
     TRegistryStore key(RegistryFile);
-    if (!key.Create(kRegistryKey))
+    if (!key.Create(kRegistryKey)) {
+        Tell(SaveFailure("Window state", RegistryFile, EACCES));
         return false;
+    }
     key.WriteDword("EnableTransparency", state.EnableTransparency ? 1 : 0);
     key.WriteDword("Always_On_Top", state.AlwaysOnTop ? 1 : 0);
     WriteForm(key, "MainForm", state.MainForm);
     WriteForm(key, "MessageForm", state.MessageForm);
     key.WriteDword("ChatMode", state.ChatMode ? 1 : 0);
-    return key.Close();
+    return CloseStore(key);
 }
 
 bool TQVSettingsRepository::LoadWindowState(QVWindowState& state, QVDesktopSize desktop) const {
@@ -249,8 +292,10 @@ bool TQVSettingsRepository::LoadAlwaysOnTop(bool& alwaysOnTop) const {
 
 bool TQVSettingsRepository::SaveManagerState(std::uint8_t managerState) const {
     TRegistryStore key(RegistryFile);
-    if (!key.Create(kRegistryKey))
+    if (!key.Create(kRegistryKey)) {
+        Tell(SaveFailure("Window state", RegistryFile, EACCES));
         return false;
+    }
     key.WriteDword("QuorvaneState", managerState);
-    return key.Close();
+    return CloseStore(key);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,14 +52,17 @@ public:
 
     TQVSettingsRepository();
 
-    // Reads the settings file of man.AppDir into the repository and man.
-    // Returns false when the file was missing or unreadable and the
-    // first-run values were taken instead; a missing file is then created
-    // with them (an unreadable one is left alone).
+    // Reads the settings file of man.AppDir into the repository and man,
+    // after removing what saves killed midway left beside it and beside the
+    // per-user store. Returns false when the file was missing or unreadable
+    // and the first-run values were taken instead; a missing file is then
+    // created with them (an unreadable one is left alone).
     bool LoadSettings(QVManagerSettings& man);
     // Writes every known key into the settings file, keeping the sections
     // and keys it does not know. False when the file could not be written,
-    // or exists but could not be read (it is then not touched).
+    // or exists but could not be read (it is then not touched); Report
+    // says why. A file that was not read to its end is first kept as
+    // Quorvane.conf.bak (once), and Report says so.
     bool SaveSettings(const QVManagerSettings& man) const;
     // The first-run values. The autoresponder fields of man are left as
     // they are.
@@ -94,9 +98,16 @@ public:
     // The per-user store file; tests and extra copies point it elsewhere.
     std::string RegistryFile;
 
+    // Hears every failed save of the settings or the store, and the backup
+    // of a settings file that was not read to its end, as one line of text
+    // for the status bar or stderr. Unset, nothing is told.
+    std::function<void(const std::string&)> Report;
+
     static constexpr const char* kRegistryKey = "Software\\Tessaly\\Quorvane";
 
 private:
+    void Tell(const std::string& text) const;
+    bool CloseStore(class TRegistryStore& key) const;
     void ReadFrom(const TConfigFile& file, QVManagerSettings& man);
     void WriteTo(TConfigFile& file, const QVManagerSettings& man) const;
 };

@@ -1,5 +1,7 @@
 #include "settings/TRegistryStore.h"
 
+#include "platform/AppPaths.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -7,15 +9,7 @@
 #include <unistd.h>
 
 std::string TRegistryStore::DefaultPath() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
-    }
-    return base + "/Quorvane/Registry.conf";
+    return AppPaths::ConfigHome() + "/Quorvane/Registry.conf";
 }
 
 TRegistryStore::TRegistryStore(std::string storePath) : StorePath_(std::move(storePath)) {}
@@ -68,8 +62,10 @@ void TRegistryStore::WriteDword(const std::string& valueName, std::uint32_t valu
     File_.SetString(Key_, valueName, std::to_string(value));
 }
 
-bool TRegistryStore::Close() {
-    const bool ok = !Writable_ || File_.Save(StorePath_);
+bool TRegistryStore::Close(int* error) {
+    if (error != nullptr)
+        *error = 0;
+    const bool ok = !Writable_ || File_.Save(StorePath_, error);
     Writable_ = false;
     File_ = TConfigFile();
     return ok;

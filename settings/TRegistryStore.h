@@ -28,8 +28,9 @@ public:
     bool ReadDword(const std::string& valueName, std::uint32_t& value) const;
     void WriteDword(const std::string& valueName, std::uint32_t value);
 
-    // Writes the store back after Create; true when nothing failed.
-    bool Close();
+    // Writes the store back after Create; true when nothing failed, else
+    // error gets the reason (an errno value; see TConfigFile::Save).
+    bool Close(int* error = nullptr);
 
 private:
     std::string StorePath_;

@@ -22,4 +22,9 @@ public:
     virtual uint8_t VoiceBaffle() const = 0;
     virtual void SetOutLevel(uint8_t level) = 0;
     virtual void SetInLevel(uint8_t level) = 0;
+    // A voice datagram of the heard peer arrived: `slot` is the member slot,
+    // PlayStream the talk or radio stream. The manager times its peers'
+    // silence by it.
+    static constexpr int PlayStream = -1;
+    virtual void VoiceHeard(int /*slot*/) {}
 };

@@ -58,8 +58,9 @@ void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         endpoint->SendTo(Context.PartnerAddress(), datagram, size);
 }
 
-void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* block, uint32_t length,
+bool TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* block, uint32_t length,
                              bool talkFilter) {
+    bool heard = false;
     const bool wide = Sound.Is16Bit;
     std::vector<uint8_t> coded;
     uint8_t* target = block;
@@ -79,8 +80,10 @@ void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* blo
             if (endpoint->ReceiveRaw(&sender, target, size) < 0)
                 break;
             // In a call only the partner is heard; 127.0.0.1 is the wake-up.
-            if (!talkFilter || sender == partner || sender == loopback)
+            if (!talkFilter || sender == partner || sender == loopback) {
+                heard = sender != loopback;
                 break;
+            }
         }
     } else if (!decoder) {
         std::memset(block, wide ? 0 : 128, length);
@@ -91,11 +94,13 @@ void TVoiceHandlers::Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* blo
         else
             decoder->Decode8(block, coded.data());
     }
+    return heard;
 }
 
 void TVoiceHandlers::PlayBlockHandler(uint8_t* block, uint32_t length) {
-    Receive(Context.VoiceEndpoint(), Sound.Decoder.get(), block, length,
-            Context.State() == ManagerState::Talking);
+    if (Receive(Context.VoiceEndpoint(), Sound.Decoder.get(), block, length,
+                Context.State() == ManagerState::Talking))
+        Context.VoiceHeard(TVoiceContext::PlayStream);
     Context.SetInLevel(Level(block, length, Sound.Is16Bit));
     const uint8_t baffle = Context.VoiceBaffle();
     if (!Sound.Is16Bit && baffle != 0)
@@ -104,7 +109,8 @@ void TVoiceHandlers::PlayBlockHandler(uint8_t* block, uint32_t length) {
 
 void TVoiceHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
     TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
-    Receive(Context.MemberEndpoint(slot), decoder, block, length, false);
+    if (Receive(Context.MemberEndpoint(slot), decoder, block, length, false))
+        Context.VoiceHeard(slot);
     Context.SetInLevel(Level(block, length, Sound.Is16Bit));
     const uint8_t baffle = Context.VoiceBaffle();
     if (!Sound.Is16Bit && baffle != 0)

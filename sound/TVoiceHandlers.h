@@ -32,7 +32,8 @@ public:
     static void ApplyVoiceBaffle(uint8_t* block, uint32_t length, uint8_t threshold);
 
 private:
-    void Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* block, uint32_t length,
+    // True when a datagram of the heard peer was taken (not the wake-up).
+    bool Receive(TUDPServer* endpoint, TCodec* decoder, uint8_t* block, uint32_t length,
                  bool talkFilter);
 
     TSound& Sound;

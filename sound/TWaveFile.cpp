@@ -1,5 +1,6 @@
 #include "sound/TWaveFile.h"
 
+#include "platform/TRegularFile.h"
 #include "platform/TextCodec.h"
 
 #include <cerrno>
@@ -110,8 +111,9 @@ void TWaveFile::BuildHeader(uint8_t (&header)[kHeaderSize], const TWaveFormat& f
 
 TWaveFile::TError TWaveFile::OpenRead(const std::string& path, TWaveFormat& format) {
     Close();
-    Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0)
+    // A folder or FIFO under a sound's name is refused here, before any
+    // reader or device sees it.
+    if (TRegularFile::OpenForReading(path, Fd) != TRegularFile::TResult::Ok)
         return Fail(TError::System);
     struct stat st {};
     if (::fstat(Fd, &st) != 0)

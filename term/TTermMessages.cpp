@@ -34,7 +34,7 @@ TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
     qv::RegisterMessageHandlers(man, Core.Handlers);
     if (man.Repository && !man.Repository->Language.empty())
-        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::ExecutableDir(),
+        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::DataDir(),
                                                     man.Repository->Language));
 }
 

@@ -1,9 +1,13 @@
 #include "term/TTerminalFrontEnd.h"
 
+#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
+#include "platform/AppPaths.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
+
+#include <filesystem>
 
 TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
 
@@ -143,6 +147,11 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
         for (size_t start = 0, nl; (nl = help.find('\n', start)) != std::string::npos;
              start = nl + 1)
             Print("INFO " + help.substr(start, nl - start));
+        // The window's Help command opens this page; here the user is told
+        // where it is.
+        const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName));
+        if (std::filesystem::is_regular_file(page))
+            Print("INFO the help pages: " + page);
     } else if (OnCommand && OnCommand(name, Utf8ToCp1251(argument))) {
         // taken by the messages (or another part)
     } else {

@@ -5,18 +5,32 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+TWorkArea WorkAreaOf(const QScreen& display) {
+    const QRect area = display.availableGeometry();
+    return {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+}
+} // namespace
+
 void SnapMovedWindow(QWidget& window, bool& snapping) {
     QScreen* display = window.screen();
     if (snapping || !display || !window.isVisible())
         return;
-    const QRect area = display->availableGeometry();
     const QRect frame = window.frameGeometry();
-    const TWindowPlace snapped =
-        SnapToWorkArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                       {frame.left(), frame.top(), frame.width(), frame.height()});
+    const TWindowPlace snapped = SnapToWorkArea(
+        WorkAreaOf(*display), {frame.left(), frame.top(), frame.width(), frame.height()});
     if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
         snapping = true;
         window.move(snapped.Left, snapped.Top);
         snapping = false;
     }
+}
+
+void CentreOnWorkArea(QWidget& window) {
+    const QScreen* display = window.screen();
+    if (!display)
+        return;
+    const QSize size = window.frameGeometry().size();
+    const TWindowPlace place = CentreOnWorkArea(WorkAreaOf(*display), size.width(), size.height());
+    window.move(place.Left, place.Top);
 }

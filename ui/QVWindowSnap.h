@@ -7,3 +7,6 @@ class QWidget;
 // Moves a visible window to where the snap rule puts it. `snapping` guards
 // against the move event that our own move() raises.
 void SnapMovedWindow(QWidget& window, bool& snapping);
+
+// Puts a window in the middle of its screen's work area.
+void CentreOnWorkArea(QWidget& window);

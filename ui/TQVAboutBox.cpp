@@ -1,5 +1,6 @@
 #include "ui/TQVAboutBox.h"
 
+#include "ui/QVWindowSnap.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TX11Identity.h"
 
@@ -117,6 +118,12 @@ void TQVAboutBox::HideLink() {
     for (QLabel* link : {Mail_Addr, Home_Page})
         if (link->palette().color(QPalette::WindowText) == LinkBlue)
             SetLinkLook(link, false);
+}
+
+void TQVAboutBox::showEvent(QShowEvent* event) {
+    // In the middle of the screen, wherever the main window is.
+    CentreOnWorkArea(*this);
+    QDialog::showEvent(event);
 }
 
 void TQVAboutBox::OpenLink(const QUrl& url) {

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -24,7 +25,22 @@ TQVConferencePasswordForm::TQVConferencePasswordForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(panel);
+    // Anyone can ask the owner for a slot without the password, so the box
+    // says plainly what it does and does not do.
+    QVConferencePasswordNoteL = new QLabel;
+    QVConferencePasswordNoteL->setObjectName("QVConferencePasswordNoteL");
+    QVConferencePasswordNoteL->setWordWrap(true);
+    QVConferencePasswordNoteL->setStyleSheet("color: white;");
+    QVConferencePasswordNoteL->hide();
+    layout->addWidget(QVConferencePasswordNoteL);
     setFixedSize(180, 44);
+}
+
+void TQVConferencePasswordForm::SetNote(const QString& note) {
+    QVConferencePasswordNoteL->setText(note);
+    QVConferencePasswordNoteL->setVisible(!note.isEmpty());
+    setFixedSize(180,
+                 note.isEmpty() ? 44 : 44 + QVConferencePasswordNoteL->heightForWidth(168) + 6);
 }
 
 QString TQVConferencePasswordForm::Password() const {

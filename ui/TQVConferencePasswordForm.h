@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 
 // The small borderless box that asks for a conference password: Enter keeps
@@ -10,10 +11,13 @@ class TQVConferencePasswordForm : public QDialog {
 public:
     explicit TQVConferencePasswordForm(QWidget* parent = nullptr);
     QString Password() const;
+    // The line under the box that says what the password does not do.
+    void SetNote(const QString& note);
     // Places the box in the middle of the given window.
     void CentreOn(const QWidget& window);
 
     QLineEdit* QVConferencePasswordME = nullptr;
+    QLabel* QVConferencePasswordNoteL = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,6 +5,7 @@
 #include "comm/manager/TMainTimerPacer.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
+#include "platform/TAutostartEntry.h"
 #include "platform/TMessageBox.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
@@ -19,6 +20,7 @@
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
+#include "ui/TWindowPlacer.h"
 #include "ui/TX11Identity.h"
 #include "ui/TX11RestoreRequest.h"
 
@@ -43,24 +45,15 @@ bool Set(const char* name) {
     return value && *value;
 }
 
-QVFormState FormState(const QWidget& window) {
-    QVFormState state;
-    state.Top = window.y();
-    state.Left = window.x();
-    state.Width = window.width();
-    state.Height = window.height();
-    return state;
-}
-
 // The stored state of the windows, as the Exit action saves it.
 QVWindowState CurrentWindowState(TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm,
                                  TQVOptionsForm& optionsForm) {
     QVWindowState state;
     state.EnableTransparency = optionsForm.TranslucencyEnabled();
     state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
-    state.MainForm = FormState(mainForm);
+    state.MainForm = TWindowPlacer::Saved(mainForm);
     state.MainForm.Transparency = optionsForm.MainTranslucency();
-    state.MessageForm = FormState(messageForm);
+    state.MessageForm = TWindowPlacer::Saved(messageForm);
     state.MessageForm.Transparency = optionsForm.MessageTranslucency();
     state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
     return state;
@@ -70,15 +63,13 @@ QVWindowState CurrentWindowState(TQuorvaneMainForm& mainForm, TQVMessageForm& me
 void RestoreWindowState(TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
                         TQVMessageForm& messageForm, TQVOptionsForm& optionsForm) {
     QVWindowState state;
-    state.MainForm = FormState(mainForm);
-    state.MessageForm = FormState(messageForm);
+    state.MainForm = TWindowPlacer::Saved(mainForm);
+    state.MessageForm = TWindowPlacer::Saved(messageForm);
     state.MessageForm.Transparency = 50;
     const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
     if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
-        mainForm.setGeometry(state.MainForm.Left, state.MainForm.Top, state.MainForm.Width,
-                             state.MainForm.Height);
-        messageForm.setGeometry(state.MessageForm.Left, state.MessageForm.Top,
-                                state.MessageForm.Width, state.MessageForm.Height);
+        TWindowPlacer::Restore(mainForm, state.MainForm);
+        TWindowPlacer::Restore(messageForm, state.MessageForm);
         optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
                                     state.MessageForm.Transparency);
         if (state.ChatMode)
@@ -116,6 +107,7 @@ void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
         texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
         texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
         texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
+        texts.ConnectionLost = mainForm.KeptText("StatusBarMessage_ConnectionLost");
         texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
         texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
         texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
@@ -221,6 +213,8 @@ int RunGui(const TGuiOptions& options) {
     int argc = options.Argc;
     QApplication app(argc, options.Argv);
     QApplication::setApplicationName("Quorvane");
+    // Ties the windows to the installed desktop entry (Wayland uses it).
+    QGuiApplication::setDesktopFileName(TAutostartEntry::AppId);
     QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
     // The program lives in the tray: closing the window is not the end.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -42,6 +42,10 @@ void TQVMessagesGlue::TMainPort::ChangeStatusBarText(const std::string& text) {
     Man.StatusBar.ChangeStatusBarText(true, text);
 }
 
+void TQVMessagesGlue::TMainPort::BringUp() {
+    Form.RestoreFromTray();
+}
+
 TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
                                  TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
     : Man(man), MainForm(mainForm), MessageForm(messageForm), Host(man), Main(man, mainForm),
@@ -51,10 +55,10 @@ TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
     Host.Log = &man.MessagesLog;
-    repository.LoadSmiles(man.AppDir, AppPaths::ExecutableDir());
+    repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
     Core.Form.Builder().SetSmiles(qv::SmilesOf(repository));
-    Core.Form.Builder().SetLoader(qv::SmilesFolderLoader(
-        AppPaths::Resource("Smiles", man.AppDir, AppPaths::ExecutableDir())));
+    Core.Form.Builder().SetLoader(
+        qv::SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     qv::RegisterMessageHandlers(man, Core.Handlers);
 
@@ -77,7 +81,7 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
-        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::ExecutableDir(), languageFile);
+        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
     Core.Commands.SetTexts(qv::ChatTextsFrom(main));
     Host.ReceiveMessage = qv::ReceiveMessageTextFrom(main);
@@ -172,7 +176,16 @@ int TQVMessagesGlue::CurrentRow() const {
     return MainForm.MyListView->currentRow();
 }
 void TQVMessagesGlue::SelectRow(int row) {
-    MainForm.MyListView->setCurrentRow(row);
+    // Ctrl is held for Ctrl+Up and Ctrl+Down: without an explicit command
+    // the list would add the row to the selection instead of moving it.
+    MainForm.MyListView->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void TQVMessagesGlue::SetDropHighlight(int row) {
+    // One row carries the mark that shows the selection while the focus is
+    // in an entry; it moves with the selection.
+    for (int other = 0; other < Man.UserList.Count(); ++other)
+        Man.UserList.SetDropTarget(other, other == row);
 }
 void TQVMessagesGlue::SyncListSelection() {
     MainForm.SyncListSelection();

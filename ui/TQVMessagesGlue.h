@@ -58,7 +58,7 @@ public:
     void SelectRow(int row) override;
     void ClearFocusMark(int) override {}
     void SyncListSelection() override;
-    void SetDropHighlight(int) override {}
+    void SetDropHighlight(int row) override;
     void ToggleRowCheck(int row) override;
     std::vector<std::string> CheckedAddresses() const override;
     void RefreshUserList() override;
@@ -79,6 +79,7 @@ private:
         bool MessageButtonDown() const override;
         void SetMessageButtonDown(bool down) override;
         void ChangeStatusBarText(const std::string& temporaryText) override;
+        void BringUp() override;
 
     private:
         TQVMan& Man;

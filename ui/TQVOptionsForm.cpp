@@ -1,5 +1,7 @@
 #include "ui/TQVOptionsForm.h"
 
+#include "comm/present/FileDialogFilter.h"
+
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
@@ -80,11 +82,19 @@ void SetListItems(QListWidget* list, const std::vector<std::string>& items) {
     for (const auto& item : items)
         list->addItem(QtText(item));
 }
+// The filters are written the Windows way in the language files.
+QString DialogFilter(const QString& windowsFilter) {
+    return QString::fromStdString(NameFilters(windowsFilter.toStdString()));
+}
 } // namespace
 
 TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAudio& audio,
                                QWidget* parent)
-    : QDialog(parent), Controller(controller), AutoresponderPage(audio) {
+    // A fixed-size dialog: a title and a close button, nothing to minimise or
+    // maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Controller(controller), AutoresponderPage(audio) {
     setObjectName("QVOptionsForm");
     setWindowTitle("Options");
     setModal(true);
@@ -783,14 +793,14 @@ void TQVOptionsForm::PlaySoundClicked() {
 }
 
 void TQVOptionsForm::ChooseSoundFile() {
-    const QString file = ChooseFile(SoundDialogTitle, SoundFilter + " (*.wav)", "wav");
+    const QString file = ChooseFile(SoundDialogTitle, DialogFilter(SoundFilter), "wav");
     if (!file.isEmpty())
         QVSoundPathE->setText(file);
 }
 
 void TQVOptionsForm::ChooseLogFile(int log) {
     const QString file =
-        ChooseFile("Log file search", "Text files (*.txt);;Log files (*.log)", "txt");
+        ChooseFile("Log file search", DialogFilter("Text files|*.txt|Log files|*.log"), "txt");
     if (file.isEmpty())
         return;
     LogPathEdits[log]->setText(file);

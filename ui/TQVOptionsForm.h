@@ -134,7 +134,7 @@ private:
     QWidget* QVSubnetIPListP = nullptr;
     QList<QWidget*> AutoPhoneUpWidgets;
     QMap<QString, std::function<void(const QString&)>> TextTargets;
-    QString SoundFilter = "WAV Sound files";
+    QString SoundFilter = "WAV Sound files|*.wav";
     QString SoundDialogTitle = "Sound file search";
     bool Writing = false;
 };

@@ -64,12 +64,12 @@ void TQtOptionsHost::SetMainCaption(const std::string& caption) {
 }
 
 std::string TQtOptionsHost::LanguagePath(const std::string& languageFile) const {
-    return TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::ExecutableDir(), languageFile);
+    return TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
 }
 
 void TQtOptionsHost::ListLanguageFiles(std::vector<std::string>& entries) {
-    TQVLanguage::ListLanguageFiles(
-        TQVLanguage::LanguagesFolder(Man.AppDir, AppPaths::ExecutableDir()), entries);
+    TQVLanguage::ListLanguageFiles(TQVLanguage::LanguagesFolder(Man.AppDir, AppPaths::DataDir()),
+                                   entries);
 }
 
 void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {
@@ -151,7 +151,11 @@ void TQtOptionsHost::PlayMessage() {
     Sound.PlayWaveFileAsync(AppPaths::Resolve(AutoresponderFile));
 }
 void TQtOptionsHost::RecordMessage() {
-    Sound.RecordWaveFileAsync(AppPaths::Resolve(AutoresponderFile));
+    // Into the user's own folder, never over the shipped message that every
+    // copy of the program shares.
+    const std::string path = AppPaths::PrepareWrite(AutoresponderFile);
+    if (!path.empty())
+        Sound.RecordWaveFileAsync(path);
 }
 void TQtOptionsHost::StopPlayAndRecord() {
     Sound.StopPlay();

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -45,6 +46,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 constexpr int AddressRole = Qt::UserRole + 1;
@@ -91,7 +93,7 @@ public:
         if (currentRow >= 0) {
             Model.SetSelected(currentRow, true);
             Model.SetDropTarget(currentRow, true);
-            List.setCurrentRow(currentRow);
+            List.setCurrentRow(currentRow, QItemSelectionModel::ClearAndSelect);
         }
     }
 
@@ -157,6 +159,10 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
     Man.StartupLinkPath = autostart.FilePath();
     ARunOnStartUp->setChecked(autostart.Exists());
+    // The close button is the only one: minimising is the tray's business,
+    // and the window has no use for the whole screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(284, 180);
     UpdateMinimumSize();
     TX11Identity::Apply(this, "TQuorvaneMainForm");
@@ -337,7 +343,9 @@ void TQuorvaneMainForm::BuildMenus() {
 void TQuorvaneMainForm::BuildCentral() {
     MyListView = new QListWidget;
     MyListView->setObjectName("MyListView");
-    MyListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected (Ctrl and Shift with the mouse); the
+    // current one of them is the addressee.
+    MyListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     MyListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MyListView->setIconSize(QSize(16, 16));
     MyListView->setMouseTracking(true);
@@ -661,6 +669,7 @@ void TQuorvaneMainForm::ConferenceRightClick() {
 
 std::string TQuorvaneMainForm::AskPasswordInBox() {
     TQVConferencePasswordForm box(this);
+    box.SetNote(QtText(KeptText("ConferencePasswordNote")));
     box.CentreOn(*this);
     box.exec();
     return CoreText(box.Password());
@@ -878,10 +887,17 @@ void TQuorvaneMainForm::ToggleAbsent() {
 
 void TQuorvaneMainForm::ToggleAlwaysOnTop() {
     const bool onTop = MIAlwaysOnTop->isChecked();
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (wasVisible)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (QWindow* native = windowHandle()) {
+        // Tell the window system on the window as it is: setWindowFlags()
+        // would destroy and re-create it, which costs its place and its
+        // stacking, and hides it for a moment.
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
     // The tray icon comes back with the picture of the current state.
     SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.ManagerState), std::nullopt);
 }
@@ -894,7 +910,11 @@ void TQuorvaneMainForm::ToggleRunOnStartUp() {
         return;
     }
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
-    if (!entry.Create(program, Man.VersionText))
+    std::vector<std::string> arguments;
+    for (const QString& a : QCoreApplication::arguments())
+        arguments.push_back(a.toLocal8Bit().toStdString());
+    const std::string cwd = QDir::currentPath().toLocal8Bit().toStdString();
+    if (!entry.Create(program, Man.VersionText, TAutostartEntry::StartOptions(arguments, cwd)))
         ARunOnStartUp->setChecked(false);
 }
 

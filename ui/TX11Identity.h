@@ -1,5 +1,9 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
+#include <QtGui/qwindowdefs.h>
+
+class QWindow;
 
 class QWidget;
 
@@ -21,6 +25,11 @@ protected:
 
 private:
     TX11Identity(QWidget* window, const char* className);
-    static void SetClassHint(QWidget* window, const QByteArray& className);
+    void WatchNativeWindow();
+    void ApplyToNewNativeWindow();
+    static bool SetClassHint(QWidget* window, const QByteArray& className);
+    QWidget* Form;
+    QPointer<QWindow> Watched;
+    WId Named = 0; // the native window that has our class
     QByteArray ClassName;
 };

@@ -38,6 +38,8 @@ void TMainTimer::Tick() {
             AutoAnswer();
         --AutoAnswerTicks;
     }
+    if (CheckVoicePeers)
+        CheckVoicePeers();
 }
 
 void TMainTimer::TickSoundIcons() {
@@ -81,7 +83,8 @@ bool TMainTimer::IconsNeedTicks() const {
 bool TMainTimer::MetersNeedTicks() const {
     if (!Man.Window)
         return false;
-    // The audio threads move the levels only in the states that show them.
+    // The audio threads move the levels only in the states that show them;
+    // they are also the states whose silent voice peers CheckVoicePeers ends.
     if (LevelMeter::InputLevelFor(Man.ManagerState, 0) != EmptyMeter ||
         LevelMeter::OutputLevelFor(Man.ManagerState, 0) != EmptyMeter)
         return true;

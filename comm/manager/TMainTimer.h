@@ -47,6 +47,8 @@ public:
     std::function<bool()> RecordingActive;
     // Presses the talk button down and answers the ringing call.
     std::function<void()> AutoAnswer;
+    // Ends a call or conference whose peers have fallen silent.
+    std::function<void()> CheckVoicePeers;
 
 private:
     void TickSoundIcons();

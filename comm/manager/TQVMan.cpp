@@ -212,7 +212,38 @@ void TQVMan::OnExit(CommandBlock& block) {
     RemoveRowAt(row);
     PlayEventSound(SoundSlot::Exit);
     if (UserList.Count() == 0)
-        Addressee.Reset();
+        ResetAddresseeKeepingLinks();
+}
+
+void TQVMan::ResetAddresseeKeepingLinks() {
+    // A call or conference that runs goes on without rows: its partner,
+    // owner and member slots are still what its streams, its hang-up and
+    // its leave go by. Only the choices of an empty list are reset.
+    const TQV_ADDRESSEE kept = Addressee;
+    Addressee.Reset();
+    namespace MS = ::ManagerState;
+    switch (ManagerState) {
+    case MS::Ringing:
+    case MS::TalkingAlias:
+    case MS::Talking:
+    case MS::Busy:
+    case MS::Autoresponding:
+        Addressee.PartnerAddress = kept.PartnerAddress;
+        Addressee.PartnerQuality = kept.PartnerQuality;
+        Addressee.PartnerName = kept.PartnerName;
+        break;
+    case MS::ConferenceOwner:
+    case MS::ConferenceMember:
+        Addressee.OwnerAddress = kept.OwnerAddress;
+        Addressee.MemberSlots = kept.MemberSlots;
+        Addressee.SlotUsed = kept.SlotUsed;
+        Addressee.MemberCount = kept.MemberCount;
+        Addressee.ConferenceSlotByte = kept.ConferenceSlotByte;
+        Addressee.ConferenceQuality = kept.ConferenceQuality;
+        break;
+    default:
+        break;
+    }
 }
 
 void TQVMan::PlayEventSound(SoundSlot slot) {

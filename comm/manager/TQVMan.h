@@ -146,6 +146,8 @@ private:
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
+    // The reset of an emptied list, short of what a running link uses.
+    void ResetAddresseeKeepingLinks();
     uint64_t PartnerRowId() const;
     void FollowPartnerRow(uint64_t partnerId);
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);

@@ -7,8 +7,11 @@
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "platform/AppPaths.h"
+#include "platform/TextCodec.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
+
+#include <cstdio>
 
 TQVSession::TQVSession(TQVMan& man, TQVSettingsRepository& repository)
     : Man(man), Repository(repository) {
@@ -25,6 +28,15 @@ TQVSession::~TQVSession() {
 
 void TQVSession::LoadSettings() {
     Man.AppDir = AppPaths::AppDir();
+    // A save or a log line that fails is never silent: the status bar in
+    // the window, a line on stderr in the terminal (and for the window's
+    // own terminal too).
+    auto report = [&man = Man](const std::string& text) {
+        std::fprintf(stderr, "Quorvane: %s\n", text.c_str());
+        man.StatusBar.ChangeStatusBarText(false, Utf8ToCp1251(text));
+    };
+    Repository.Report = report;
+    Man.MessagesLog.OnWriteError = report;
     Repository.LoadSettings(Man);
     Man.MessagesLog.Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
 }

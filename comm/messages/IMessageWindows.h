@@ -40,6 +40,9 @@ public:
     virtual bool MessageButtonDown() const = 0; // SBSMS
     virtual void SetMessageButtonDown(bool down) = 0;
     virtual void ChangeStatusBarText(const std::string& temporaryText) = 0;
+    // Restore if minimised or hidden, bring to the top and to the foreground.
+    // A front end without windows has nothing to bring forward.
+    virtual void BringUp() {}
 };
 
 } // namespace qv

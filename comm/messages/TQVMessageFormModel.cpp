@@ -19,7 +19,12 @@ void TQVMessageFormModel::Attach(IMessageWindow* window, IMainWindowPort* mainWi
 void TQVMessageFormModel::SetTexts(const TMessageTexts& texts) {
     MessageTexts = texts;
     ChatButtonCaption = ViewMode == ChatViewMode ? texts.ButtonMessages : texts.ButtonChat;
-    RefreshMessageCaptions();
+    // The chat view keeps its own caption, but its button takes the new
+    // language at once, not at the next change of view.
+    if (ViewMode == MessageViewMode)
+        RefreshMessageCaptions();
+    else
+        Changed();
 }
 
 void TQVMessageFormModel::ApplyCaption(const TMessageListItem& item) {
@@ -160,6 +165,9 @@ void TQVMessageFormModel::AnswerClick() {
         return;
     Main->SetMessageButtonDown(true);
     Main->SetEntryPanelVisible(true);
+    // The answer is typed in the main window: it comes forward, or the keys
+    // would still go to this window.
+    Main->BringUp();
     // With multi-line entry on, the single-line entry is hidden: the answer
     // goes into the memo, which is the entry in use then.
     IEntry& entry = Main->ShownEntry();

@@ -1,5 +1,7 @@
 #include "comm/messages/TRichTextBuilder.h"
 
+#include "platform/TRegularFile.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -128,10 +130,11 @@ TPictureLoader SmilesFolderLoader(const std::string& smilesDir) {
         for (char& c : name)
             if (c == '\\')
                 c = '/';
-        std::ifstream in(smilesDir + "/" + name, std::ios::binary);
-        if (!in)
+        // A folder or FIFO in a picture's place is no picture.
+        std::string picture;
+        if (TRegularFile::ReadAll(smilesDir + "/" + name, picture) != TRegularFile::TResult::Ok)
             return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return picture;
     };
 }
 

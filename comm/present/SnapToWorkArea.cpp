@@ -1,5 +1,7 @@
 #include "comm/present/SnapToWorkArea.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int SnapDistance = 10;
 }
@@ -14,4 +16,15 @@ TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place) {
     if (place.Top + place.Height >= area.Bottom - SnapDistance)
         place.Top = area.Bottom - place.Height;
     return place;
+}
+
+TWindowPlace KeepOnWorkArea(const TWorkArea& area, TWindowPlace place) {
+    place.Width = std::min(place.Width, area.Right - area.Left);
+    place.Height = std::min(place.Height, area.Bottom - area.Top);
+    return SnapToWorkArea(area, place);
+}
+
+TWindowPlace CentreOnWorkArea(const TWorkArea& area, int width, int height) {
+    return {area.Left + (area.Right - area.Left - width) / 2,
+            area.Top + (area.Bottom - area.Top - height) / 2, width, height};
 }

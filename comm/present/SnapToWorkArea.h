@@ -21,3 +21,11 @@ struct TWindowPlace {
 // The left and top tests run before the right and bottom ones, so a window
 // larger than the work area ends flush right and flush bottom.
 TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place);
+
+// A window restored from the stored state: no larger than the work area,
+// then snapped as a move would be, so its title bar is always on the work
+// area whatever was stored (another desktop size, a panel since moved).
+TWindowPlace KeepOnWorkArea(const TWorkArea& area, TWindowPlace place);
+
+// A window of this size in the middle of the work area.
+TWindowPlace CentreOnWorkArea(const TWorkArea& area, int width, int height);

@@ -1,5 +1,10 @@
 #include "comm/present/TSoundFileCheck.h"
 
+#include "platform/TRegularFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -29,18 +34,15 @@ bool TSoundFileCheck::HeaderIsPlayable(const uint8_t* bytes, size_t size) {
 }
 
 bool TSoundFileCheck::FileIsPlayable(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const auto size = static_cast<long long>(in.tellg());
-    if (size < static_cast<long long>(MinimumSize))
+    int fd = -1;
+    if (TRegularFile::OpenForReading(path, fd) != TRegularFile::TResult::Ok)
         return false;
     // The check never looks past the 46th byte.
     std::vector<uint8_t> head(MinimumSize);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    if (in.gcount() != static_cast<std::streamsize>(head.size()))
-        return false;
-    return HeaderIsPlayable(head.data(), head.size());
+    struct stat st {};
+    const bool whole =
+        ::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(MinimumSize) &&
+        ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
+    ::close(fd);
+    return whole && HeaderIsPlayable(head.data(), head.size());
 }

@@ -41,6 +41,13 @@ void TQVConference::ConferenceToggle() {
     // A disabled action does nothing: a call or radio holds the voice path.
     if (!Voice.Controls.State().ConferenceEnabled)
         return;
+    // A ringing call keeps the talk button and its automatic answer: the
+    // conference waits until the call is answered or gone.
+    if (!Voice.InState({MS::Idle, MS::Absent, MS::Autoresponding, MS::ConferenceOwner,
+                        MS::ConferenceMember})) {
+        RefuseWhileRinging();
+        return;
+    }
     Voice.Controls.ToggleForConference();
     if (Voice.InState({MS::Absent, MS::Autoresponding})) {
         Voice.SetState(MS::Idle);
@@ -55,6 +62,14 @@ void TQVConference::ConferenceToggle() {
     }
     if (Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
         Leave(true);
+}
+
+void TQVConference::RefuseWhileRinging() {
+    Voice.Controls.Change([](TVoiceControlState& s) { s.ConferenceDown = false; });
+    // The status bar keeps saying why: the call that rings.
+    const std::string& text = Voice.Man.StatusBar.PermanentStatusText();
+    if (!text.empty())
+        Voice.TemporaryText(text);
 }
 
 void TQVConference::Create() {
@@ -93,7 +108,9 @@ void TQVConference::Join() {
     std::string text = Voice.QualityText(a.ConferenceQuality);
     Voice.PermanentText(text);
     Voice.Tray(MemberIcon, text);
-    // Capture starts with our own slot assignment.
+    // Capture starts with our own slot assignment; an owner that never
+    // gives one is gone.
+    Voice.Watch.Watch(TVoiceWatch::JoinStream);
     Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net.PrimaryAddress()));
 }
 
@@ -101,10 +118,13 @@ void TQVConference::Leave(bool announce) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     const bool owner = Voice.State() == MS::ConferenceOwner;
+    Voice.Watch.ForgetAll();
+    // Every stream with an endpoint waits in its receive, whatever the slot
+    // table says: one left asleep would hold the wait below, and with it
+    // the dispose, the leave and "Exit", for good.
     Voice.Engine.StopAllMemberStreams();
     for (int i = 0; i < TVoiceLink::SlotCount; ++i)
-        if (a.SlotUsed[i])
-            TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
+        TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
     Voice.Engine.WaitMemberStreams();
     if (Voice.Engine.CaptureRunning())
         Voice.StopCapturing();
@@ -136,6 +156,46 @@ void TQVConference::ResetConferenceIcons() {
     }
 }
 
+void TQVConference::CheckParticipants() {
+    TQV_ADDRESSEE& a = Voice.Man.Addressee;
+    if (Voice.State() == MS::ConferenceMember) {
+        const int own = a.ConferenceSlotByte;
+        if (Voice.Watch.Silent(TVoiceWatch::JoinStream) ||
+            (own < TVoiceLink::SlotCount && Voice.Watch.Silent(own))) {
+            OwnerLost();
+            return;
+        }
+    } else if (Voice.State() != MS::ConferenceOwner) {
+        return;
+    }
+    for (int i = 0; i < TVoiceLink::SlotCount; ++i) {
+        if (!a.SlotUsed[i] || !Voice.Watch.Silent(i))
+            continue;
+        // As if the member had left; it cannot hear a word from us.
+        const std::string address = a.MemberSlots[i];
+        Voice.Man.SetRowIcon(std::nullopt, address, 0);
+        RemoveSlot(i);
+        Voice.TemporaryText(Voice.LostText(address));
+    }
+}
+
+void TQVConference::OwnerLost() {
+    TQVMan& man = Voice.Man;
+    const std::string owner = man.Addressee.OwnerAddress;
+    if (owner.empty()) {
+        Leave(false);
+        Voice.Controls.Change([](TVoiceControlState& s) {
+            s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true;
+        });
+    } else {
+        // As if the owner had disposed of the conference.
+        CommandBlock block;
+        block.SetReceived(owner, "DisposeConference " + owner + " 0");
+        OnDisposeConference(block);
+    }
+    Voice.PermanentText(owner.empty() ? Voice.Texts.ConnectionLost : Voice.LostText(owner));
+}
+
 void TQVConference::EndSessions() {
     if (Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
         Leave(true);
@@ -146,6 +206,12 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     if (!c)
         return;
     TQVMan& man = Voice.Man;
+    // While we are a member, only our owner may announce its conference
+    // again: another announcement must not take over where dispose and
+    // assignments are believed from.
+    if (Voice.State() == MS::ConferenceMember && !man.Addressee.OwnerAddress.empty() &&
+        c->Owner != man.Addressee.OwnerAddress)
+        return;
     man.Addressee.OwnerAddress = c->Owner;
     man.Addressee.ConferenceDigest = c->Digest;
     man.Addressee.ConferenceQuality = c->Quality;
@@ -160,6 +226,11 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     const std::string sender(block.SenderText());
+    // A slot assignment is the owner's word: from anyone else it does not
+    // even change an icon.
+    if (m->Slot && Voice.State() != MS::ConferenceOwner && !a.OwnerAddress.empty() &&
+        sender != a.OwnerAddress)
+        return;
     man.SetRowIcon(std::nullopt, m->Address, MemberIcon);
     if (Voice.State() == MS::ConferenceOwner) {
         if (sender.size() > VC::MemberAddressMax)
@@ -176,6 +247,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
         a.TakeSlot(slot, sender);
         Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
         Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+        Voice.Watch.Watch(slot);
         return;
     }
     // Assignments come from the owner only, and each slot is filled once.
@@ -186,6 +258,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     if (slot == -1) {
         if (!waiting)
             return;
+        Voice.Watch.ForgetAll();
         Voice.Engine.WaitMemberStreams();
         Voice.SetState(MS::Idle);
         Voice.Controls.Change([](TVoiceControlState& s) {
@@ -210,6 +283,7 @@ void TQVConference::TakeMemberSlot(int slot, const std::string& address) {
     Voice.Man.Addressee.TakeSlot(slot, address);
     Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+    Voice.Watch.Watch(slot);
 }
 
 void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
@@ -220,6 +294,9 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
     Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceMemberBase + slot);
     man.Addressee.ConferenceSlotByte = static_cast<uint8_t>(slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
+    // Our own slot carries the owner's voice.
+    Voice.Watch.Forget(TVoiceWatch::JoinStream);
+    Voice.Watch.Watch(slot);
     Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
@@ -230,6 +307,11 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
         return;
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
+    // A member leaves by itself, or its owner tells; a third host cannot
+    // take anyone out of a conference.
+    const std::string sender(block.SenderText());
+    if (sender != m->Address && (a.OwnerAddress.empty() || sender != a.OwnerAddress))
+        return;
     man.SetRowIcon(std::nullopt, m->Address, 0);
     if (!Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
         return;
@@ -239,10 +321,15 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
     if (!a.SlotUsed[slot] || a.MemberSlots[slot] != m->Address ||
         (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
         return;
+    RemoveSlot(slot);
+}
+
+void TQVConference::RemoveSlot(int slot) {
+    Voice.Watch.Forget(slot);
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
     TVoiceLink::WakeUp(Voice.MemberEndpoint(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
-    a.ReleaseSlot(slot);
+    Voice.Man.Addressee.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);
 }
 
@@ -252,7 +339,11 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
         return;
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
-    // Only the conference we know of ends with its owner's dispose.
+    // Only an owner ends its conference: the dispose must come from the
+    // address it names, and from the owner we know of, if we know one.
+    const std::string sender(block.SenderText());
+    if (sender != *owner)
+        return;
     const bool ours = a.OwnerAddress.empty() || *owner == a.OwnerAddress;
     const bool member = Voice.State() == MS::ConferenceMember;
     if (ours) {

@@ -28,6 +28,11 @@ public:
     void OnRemoveUserFromConference(CommandBlock& block);
     void OnDisposeConference(CommandBlock& block);
 
+    // A main timer step: a member silent for the watch's limit is removed
+    // as its leave would remove it; a member whose owner is silent (or
+    // never assigns a slot) leaves as the owner's dispose would make it.
+    void CheckParticipants();
+
     // At exit: the owner disposes of its conference, a member leaves.
     void EndSessions();
 
@@ -38,6 +43,10 @@ private:
     void Leave(bool announce);
     void TakeMemberSlot(int slot, const std::string& address);
     void TakeOwnSlot(int slot, const std::string& address);
+    // Stops, wakes and waits for the slot's stream, then frees the slot.
+    void RemoveSlot(int slot);
+    void OwnerLost();
+    void RefuseWhileRinging();
     void ResetConferenceIcons();
 
     TVoiceLink& Voice;

@@ -66,13 +66,21 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     // A disabled action does nothing (radio or a conference is on).
     if (!Voice.Controls.State().TalkEnabled)
         return;
-    if (Voice.State() == MS::Ringing && !ctrlHeld) {
+    const bool answering = Voice.State() == MS::Ringing;
+    if (answering && !ctrlHeld) {
         int caller = man.UserList.FindByAddress(partner.PartnerAddress);
         if (caller >= 0)
             MoveHighlightTo(caller);
     }
-    // A row index left over from a list that has since shrunk names nobody.
-    if (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count()) {
+    // A call in progress ends with its partner and a ringing call is
+    // answered to its caller, whatever row is selected or left: only a new
+    // call needs the row, and a row index left over from a list that has
+    // since shrunk names nobody. A call whose microphone failed to start is
+    // still a call to end.
+    const bool hangingUp =
+        Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
+    if (!answering && !hangingUp &&
+        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count())) {
         Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
         Voice.TemporaryText(Voice.Texts.UserNotSelected);
         return;
@@ -84,18 +92,11 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         Voice.SetState(MS::Idle);
         Voice.ComeBack(true);
     }
-    if (Voice.Engine.CaptureRunning())
+    if (hangingUp) {
         EndRunningCall();
-    else
-        StartOrAnswer();
-
-    if (Voice.Engine.PlayRunning()) {
-        Voice.StopPlayback();
-        Voice.DestroyVoiceEndpoint();
-        Voice.SetState(MS::Idle);
-        Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
         return;
     }
+    StartOrAnswer();
     if (Voice.State() == MS::Ringing) {
         if (man.Sounds)
             man.Sounds->Stop();
@@ -107,28 +108,49 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     Voice.SetState(MS::Talking);
     Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
+    // An answered call carries voice both ways from now on; a placed one
+    // waits for its answer with no time limit.
+    if (answering)
+        Voice.Watch.Watch(TVoiceWatch::PlayStream);
+    else
+        Voice.Watch.Forget(TVoiceWatch::PlayStream);
     Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
 }
 
 void TQVTalk::EndRunningCall() {
     TQVMan& man = Voice.Man;
     Voice.PermanentText(std::string());
-    Voice.SendTo(man.UserList.Row(man.Addressee.PartnerRow).Address,
-                 std::string(VoiceCommands::StopCall));
+    // The partner, not whichever row is selected now.
+    Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::StopCall));
     // The capture thread sends through the voice endpoint, which goes away
     // right after: wait for it first.
     Voice.StopCapturing();
     Voice.Tray(8, man.MainCaption());
+    Voice.Watch.Forget(TVoiceWatch::PlayStream);
+    if (Voice.Engine.PlayRunning())
+        Voice.StopPlayback();
+    Voice.DestroyVoiceEndpoint();
+    Voice.SetState(MS::Idle);
+    Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = false; });
+}
+
+std::string TQVTalk::CallerName() const {
+    const TQVMan& man = Voice.Man;
+    const int row = man.UserList.FindByAddress(man.Addressee.PartnerAddress);
+    if (row >= 0)
+        return man.UserList.Row(row).Caption;
+    // A caller that has no row yet is named as its Call named it, or by its
+    // address when that name is empty.
+    return CallerNick.empty() ? man.Addressee.PartnerAddress : CallerNick;
 }
 
 void TQVTalk::StartOrAnswer() {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& partner = man.Addressee;
     Voice.CreateVoiceEndpoint(Voice.Ports.Talk);
-    const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
-    partner.PartnerName = row.Caption;
-    partner.PartnerAddress = row.Address;
     if (Voice.State() == MS::Ringing) {
+        // The Call handler stored the caller's address: answer exactly there.
+        partner.PartnerName = CallerName();
         std::string text =
             Described(Voice.Texts.TalkWith, partner.PartnerName, partner.PartnerAddress,
                       Voice.QualityText(partner.PartnerQuality));
@@ -139,6 +161,9 @@ void TQVTalk::StartOrAnswer() {
         Voice.SendTo(partner.PartnerAddress, VoiceCommands::BuildAnswer(partner.PartnerQuality));
         Voice.Engine.ApplyQuality(partner.PartnerQuality, Voice.State());
     } else {
+        const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
+        partner.PartnerName = row.Caption;
+        partner.PartnerAddress = row.Address;
         Voice.SendTo(row.Address, VoiceCommands::BuildCall(man.Net.Nick, man.TalkQualityFlags));
         Voice.Engine.ApplyQuality(man.TalkQualityFlags, Voice.State());
         Voice.Engine.PausePlay(true);
@@ -191,6 +216,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
         Voice.Tray(7, text);
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
+        CallerNick = call->Nick;
     }
     if (Voice.State() == MS::Ringing)
         Voice.PermanentText(text);
@@ -210,6 +236,7 @@ void TQVTalk::OnAnswer(CommandBlock& block) {
         Described(Voice.Texts.TalkWith, partner.PartnerName, sender, Voice.QualityText(quality));
     Voice.PermanentText(text);
     Voice.Tray(6, text);
+    Voice.Watch.Watch(TVoiceWatch::PlayStream);
     if (quality == man.TalkQualityFlags) {
         Voice.Engine.PauseCapture(false);
         Voice.Engine.PausePlay(false);
@@ -252,6 +279,7 @@ void TQVTalk::OnStopCall(CommandBlock& block) {
         break;
     case MS::TalkingAlias:
     case MS::Talking:
+        Voice.Watch.Forget(TVoiceWatch::PlayStream);
         Voice.Engine.PauseCapture(false);
         Voice.StopCapturing();
         Voice.Engine.PausePlay(false);
@@ -273,8 +301,21 @@ void TQVTalk::OnStopCall(CommandBlock& block) {
     Voice.TrayIdle();
 }
 
+void TQVTalk::CheckPartner() {
+    if (!Voice.InState({MS::Talking, MS::TalkingAlias}) ||
+        !Voice.Watch.Silent(TVoiceWatch::PlayStream))
+        return;
+    // As if the partner had hung up; nothing goes out, it cannot hear us.
+    const std::string partner = Voice.Man.Addressee.PartnerAddress;
+    CommandBlock block;
+    block.SetReceived(partner, VoiceCommands::StopCall);
+    OnStopCall(block);
+    Voice.PermanentText(Voice.LostText(partner));
+}
+
 void TQVTalk::EndSessions() {
     TQVMan& man = Voice.Man;
+    Voice.Watch.Forget(TVoiceWatch::PlayStream);
     if (Voice.InState({MS::Talking, MS::TalkingAlias})) {
         Voice.StopPlayback();
         Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::StopCall));

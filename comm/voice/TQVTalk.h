@@ -38,6 +38,10 @@ public:
     void OnBusy(CommandBlock& block);
     void OnStopCall(CommandBlock& block);
 
+    // A main timer step: an answered call whose partner has sent no voice
+    // for the watch's limit ends as the partner's StopCall would end it.
+    void CheckPartner();
+
     // The talk part of the exit: a running call is ended with "StopCall",
     // the capture stream stopped in every state.
     void EndSessions();
@@ -51,6 +55,8 @@ private:
     void MoveHighlightTo(int row);
     void EndRunningCall();
     void StartOrAnswer();
+    // The name an answered caller is shown by.
+    std::string CallerName() const;
     void StartAutoresponder(const std::string& caller);
     void FinishAutoresponder();
 
@@ -59,4 +65,6 @@ private:
     std::atomic<bool> Finished{true};
     std::string AutoresponderCaller;
     std::string SavedPartner;
+    // The nick of the ringing call, for a caller that has no row.
+    std::string CallerNick;
 };

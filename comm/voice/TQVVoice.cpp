@@ -11,8 +11,10 @@ TQVVoice::TQVVoice(TQVMan& man, IVoiceEngine& engine, TMainTimer* timer, IGuiDis
     RegisterHandlers();
     man.OnEndSessions = [this] { EndSessions(); };
     man.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
-    if (timer)
+    if (timer) {
         timer->AutoAnswer = [this] { Talk.AutoAnswer(); };
+        timer->CheckVoicePeers = [this] { CheckPeers(); };
+    }
 }
 
 TQVVoice::~TQVVoice() {
@@ -24,8 +26,10 @@ TQVVoice::~TQVVoice() {
         man.SetCommandHandler(w, nullptr);
     man.OnEndSessions = nullptr;
     man.OnSpeakerQualityChanged = nullptr;
-    if (Context.Timer)
+    if (Context.Timer) {
         Context.Timer->AutoAnswer = nullptr;
+        Context.Timer->CheckVoicePeers = nullptr;
+    }
 }
 
 void TQVVoice::RegisterHandlers() {
@@ -54,4 +58,9 @@ void TQVVoice::EndSessions() {
     Radio.EndSessions();
     Talk.EndSessions();
     Conference.EndSessions();
+}
+
+void TQVVoice::CheckPeers() {
+    Talk.CheckPartner();
+    Conference.CheckParticipants();
 }

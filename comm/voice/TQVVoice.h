@@ -23,6 +23,9 @@ public:
 
     // Talk, then radio, then the conference, before the engine stops.
     void EndSessions();
+    // A main timer step: peers that have fallen silent end their call or
+    // leave the conference.
+    void CheckPeers();
 
 private:
     void RegisterHandlers();

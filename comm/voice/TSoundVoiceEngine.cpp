@@ -135,3 +135,8 @@ void TSoundVoiceEngine::SetOutLevel(uint8_t level) {
 void TSoundVoiceEngine::SetInLevel(uint8_t level) {
     Man.InLevel = level;
 }
+
+void TSoundVoiceEngine::VoiceHeard(int slot) {
+    if (Link)
+        Link->Watch.Heard(slot == TVoiceContext::PlayStream ? TVoiceWatch::PlayStream : slot);
+}

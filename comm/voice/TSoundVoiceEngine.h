@@ -18,7 +18,7 @@ public:
     TSoundVoiceEngine(TSound& sound, TQVMan& man);
 
     // The endpoints the handlers use; set once the voice link exists.
-    void SetLink(const TVoiceLink* link) { Link = link; }
+    void SetLink(TVoiceLink* link) { Link = link; }
     // The warning beep; the front end decides how it sounds.
     std::function<void()> OnBeep;
 
@@ -56,10 +56,11 @@ public:
     uint8_t VoiceBaffle() const override;
     void SetOutLevel(uint8_t level) override;
     void SetInLevel(uint8_t level) override;
+    void VoiceHeard(int slot) override;
 
 private:
     TSound& Sound;
     TQVMan& Man;
-    const TVoiceLink* Link = nullptr;
+    TVoiceLink* Link = nullptr;
     TVoiceHandlers Handlers;
 };

@@ -114,6 +114,13 @@ void TVoiceLink::TrayIdle() {
     Tray(8, Man.MainCaption());
 }
 
+std::string TVoiceLink::LostText(const std::string& address) const {
+    const int row = Man.UserList.FindByAddress(address);
+    if (row < 0)
+        return Texts.ConnectionLost + " " + address;
+    return Texts.ConnectionLost + " " + Man.UserList.Row(row).Caption + " (" + address + ")";
+}
+
 void TVoiceLink::ComeBack(bool announce) {
     if (StopAutoresponder)
         StopAutoresponder();

@@ -6,6 +6,7 @@
 
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceControls.h"
+#include "comm/voice/TVoiceWatch.h"
 #include "sound/QualityFlags.h"
 
 #include <array>
@@ -33,6 +34,8 @@ struct TVoiceTexts {
     std::string UserNotSelected = "User not selected!";
     std::string SpeakerExist = "Speaker is exist";
     std::string BroadcastQuality = "Broadcast quality";
+    // A peer that fell silent: the call or conference ended without its word.
+    std::string ConnectionLost = "Connection lost with";
     TQualityTexts Quality;
 };
 
@@ -53,6 +56,8 @@ public:
     // Where the autoresponder hands its last steps to the GUI thread.
     IGuiDispatcher* Gui = nullptr;
     TVoiceControls Controls;
+    // When each heard peer last sent voice.
+    TVoiceWatch Watch;
     TVoiceTexts Texts;
     TVoicePorts Ports;
     TVoiceEndpointFactory MakeEndpoint;
@@ -89,6 +94,9 @@ public:
     void Tray(int image, const std::string& tip);
     // Image 8 with the main window's caption, the idle tray.
     void TrayIdle();
+    // "Connection lost with" + the peer's row caption and address, or the
+    // address alone when it has no row.
+    std::string LostText(const std::string& address) const;
     // The user comes back: the absent action unchecked and "IamComeBack".
     void ComeBack(bool announce);
 

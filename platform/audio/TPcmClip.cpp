@@ -1,5 +1,7 @@
 #include "platform/audio/TPcmClip.h"
 
+#include "platform/TRegularFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -73,12 +75,10 @@ bool TPcmClip::Parse(const uint8_t* bytes, size_t length) {
 }
 
 bool TPcmClip::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (TRegularFile::ReadAll(path, bytes) != TRegularFile::TResult::Ok)
         return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    return Parse(bytes.data(), bytes.size());
+    return Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 TPcmClip TPcmClip::ConvertedTo(const TWaveFormat& target) const {

@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <filesystem>
@@ -103,6 +105,18 @@ TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     EXPECT_FALSE(Man->Users["10.0.0.4"].Selected);
 }
 
+TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
+    ClickRow(0);
+    const QRect place = Form->MyListView->visualItemRect(Row(2));
+    QTest::mouseClick(Form->MyListView->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      place.center() + QPoint(20, 0));
+    EXPECT_TRUE(Row(0)->isSelected());
+    EXPECT_TRUE(Row(2)->isSelected());
+    EXPECT_EQ(Form->MyListView->selectedItems().size(), 2);
+    // The row clicked last is the addressee.
+    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+}
+
 TEST_F(GuiMainWindow, CheckBoxReachesThePeerInTheSameClick) {
     Row(2)->setCheckState(Qt::Checked);
     EXPECT_TRUE(Man->Users["10.0.0.2"].Checked);
@@ -134,6 +148,22 @@ TEST_F(GuiMainWindow, AbsenceOnlyWhileIdle) {
     Form->AImIsAbsent->trigger();
     EXPECT_EQ(Man->ManagerState, ManagerState::Idle);
     EXPECT_EQ(Form->TrayPicture(), 8);
+}
+
+TEST_F(GuiMainWindow, AboutBoxOpensInTheMiddleOfTheScreen) {
+    Form->move(0, 0);
+    QRect about;
+    QTimer::singleShot(0, [&] {
+        if (TQVAboutBox* box = Form->AboutBoxWindow()) {
+            about = box->frameGeometry();
+            box->close();
+        }
+    });
+    Form->ShowAbout();
+    const QRect area = Form->screen()->availableGeometry();
+    EXPECT_EQ(about.size(), QSize(374, 114));
+    EXPECT_LE((about.center() - area.center()).manhattanLength(), 2)
+        << about.center().x() << "," << about.center().y();
 }
 
 TEST_F(GuiMainWindow, AlwaysOnTopKeepsTheTrayPictureAndTip) {
@@ -241,6 +271,24 @@ TEST(GuiConferencePassword, EnterKeepsAndEscClearsTheText) {
     window.setGeometry(100, 100, 300, 200);
     box.CentreOn(window);
     EXPECT_EQ(box.geometry().center().x() / 10, window.frameGeometry().center().x() / 10);
+}
+
+TEST(GuiConferencePassword, TheBoxSaysThePasswordDoesNotProtectTheTalk) {
+    TQVConferencePasswordForm box;
+    const int bare = box.height();
+    std::string note;
+    for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::QuorvaneMainForm))
+        if (std::string(key.Key) == "ConferencePasswordNote")
+            note = key.Default;
+    ASSERT_NE(note.find("does not protect the talk"), std::string::npos);
+    box.SetNote(QString::fromStdString(note));
+    box.show();
+    EXPECT_TRUE(box.QVConferencePasswordNoteL->isVisible());
+    EXPECT_GT(box.height(), bare);
+    // The whole note fits in the box.
+    EXPECT_GE(
+        box.QVConferencePasswordNoteL->height(),
+        box.QVConferencePasswordNoteL->heightForWidth(box.QVConferencePasswordNoteL->width()));
 }
 
 TEST_F(GuiMainWindow, EveryMainWindowTextKeyHasATarget) {

@@ -114,6 +114,20 @@ TEST_F(GuiOptionsForm, LanguageTextsReachTheirWidgets) {
     EXPECT_EQ(Form->QVOptionsListLV->item(5)->text().trimmed(), "Подсеть");
 }
 
+TEST_F(GuiOptionsForm, FileDialogsGetDesktopFilters) {
+    QStringList filters;
+    Form->ChooseFile = [&](const QString&, const QString& filter, const QString&) {
+        filters << filter;
+        return QString();
+    };
+    Open();
+    Form->findChild<QPushButton*>("QVPathB")->click();
+    // The language text as the language file gives it to the window.
+    Form->ApplyText("SoundPathOpenDialogFilter", QString::fromUtf8("Звуки WAV|*.wav"));
+    Form->findChild<QPushButton*>("QVPathB")->click();
+    EXPECT_EQ(filters.join('\n').toStdString(), "WAV Sound files (*.wav)\nЗвуки WAV (*.wav)");
+}
+
 TEST_F(GuiOptionsForm, TranslucencyReportsEveryChange) {
     std::vector<std::tuple<bool, int, int>> seen;
     Form->OnTranslucency = [&](bool on, int main, int message) {

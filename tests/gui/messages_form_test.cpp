@@ -157,6 +157,21 @@ TEST(MessageFormWidget, TypedTextMovesIntoTheChatEntry) {
     EXPECT_EQ(f.Form.QVSMSEdit->text(), "");
 }
 
+TEST(MessageFormWidget, LanguageChangeInTheChatViewRenamesTheChatButton) {
+    FormFixture f;
+    f.Form.show();
+    QTest::mouseClick(f.Form.QVChatMessB, Qt::LeftButton);
+    ASSERT_EQ(f.Form.QVChatMessB->text(), "Messages");
+    TMessageTexts ru;
+    ru.ButtonMessages = "\xd1\xee\xee\xe1\xf9\xe5\xed\xe8\xff";
+    ru.ButtonChat = "\xd7\xe0\xf2";
+    f.M.Form.SetTexts(ru);
+    EXPECT_EQ(f.Form.QVChatMessB->text(), QString::fromUtf8("Сообщения"));
+    EXPECT_EQ(f.Form.windowTitle(), "QVChat");
+    QTest::mouseClick(f.Form.QVChatMessB, Qt::LeftButton);
+    EXPECT_EQ(f.Form.QVChatMessB->text(), QString::fromUtf8("Чат"));
+}
+
 TEST(MessageFormWidget, SnapsToTheWorkAreaEdges) {
     FormFixture f;
     f.Form.show();

@@ -13,8 +13,10 @@
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -112,14 +114,17 @@ TEST_F(GuiMessages, ArrivalShowsTheWindowAndAnswerGoesBackByNick) {
     EXPECT_EQ(Window->QVMessageRxRE->toPlainText(),
               QString("see www.example.org ") + QChar(QChar::ObjectReplacementCharacter));
 
+    // Answer from the message window in front: the main window comes
+    // forward with its entry focused, so what is typed next goes there.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     QTest::mouseClick(Window->MessageButtonAnswer, Qt::LeftButton);
     EXPECT_TRUE(Main->QVSMSEditP->isVisible());
     EXPECT_EQ(Main->QVSMSEdit->text(), "/msg \"Olga\" ");
-    Main->QVSMSEdit->end(false);
-    QTest::keyClicks(Main->QVSMSEdit, "thanks");
-    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->QVSMSEdit->hasFocus(); }, 10000));
-    Key(Main->QVSMSEdit, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "thanks");
+    Key(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(Received(), "Message me: thanks");
     EXPECT_TRUE(LastChatLine().endsWith("<me>  thanks"));
 }
@@ -147,4 +152,29 @@ TEST_F(GuiMessages, EnterInTheMessageViewClosesTheWindow) {
     EXPECT_EQ(Received(), "ReceiveMessage me"); // and nothing was sent for the Enter
     pollfd p{Peer.OpenResult(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0);
+}
+
+TEST_F(GuiMessages, CtrlDownMovesTheSelectionBarWithTheAddressee) {
+    AnnouncePeer(*Man, "127.0.0.2", "Pavel", ManagerState::Idle);
+    QListWidget* list = Main->MyListView;
+    ASSERT_EQ(list->count(), 2);
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center() + QPoint(20, 0));
+    ASSERT_EQ(Man->UserList.CurrentRow(), 0);
+    // Typing in the entry, the user moves to the next row without the mouse.
+    Main->activateWindow();
+    Key(Main.get(), Qt::Key_F9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->QVSMSEdit->hasFocus(); }, 10000));
+    Key(Main->QVSMSEdit, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Man->UserList.CurrentRow(), 1);
+    EXPECT_EQ(Man->UserList.Row(1).Icon, 12);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+    // The bar stays visible while the focus is in the entry.
+    EXPECT_TRUE(Man->UserList.Row(1).DropTarget);
+    EXPECT_FALSE(Man->UserList.Row(0).DropTarget);
+    Key(Main->QVSMSEdit, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+    EXPECT_TRUE(Man->UserList.Row(0).DropTarget);
+    EXPECT_FALSE(Man->UserList.Row(1).DropTarget);
+    EXPECT_TRUE(Main->QVSMSEdit->hasFocus());
 }

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cstring>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 struct RecordingSounds : IEventSoundPlayer {
@@ -50,8 +54,9 @@ struct RecordingWindow : IMainWindowView {
 };
 
 struct Sent {
-    std::string To; // the sink only sees loopback; the destination is the sink
+    std::string To; // the loopback address the datagram was sent to
     std::string Bytes;
+    bool operator==(const Sent&) const = default;
 };
 
 class ManFixture : public ::testing::Test {
@@ -61,6 +66,9 @@ protected:
         ASSERT_GE(Sink->OpenResult(), 0);
         Control = std::make_unique<TUDPServer>("127.0.0.1", "0");
         ASSERT_GE(Control->OpenResult(), 0);
+        // Every loopback address reaches the sink; it tells them apart.
+        int on = 1;
+        setsockopt(Sink->OpenResult(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
         Control->Service = std::to_string(Sink->LocalPort());
         Control->Targets = {"127.0.0.1"};
         Man.Control = Control.get();
@@ -76,9 +84,16 @@ protected:
     // Everything the manager sent since the last call, in order: a marker
     // sent last tells when the queue is drained, with no timing guess.
     std::vector<std::string> TakeSent() {
+        std::vector<std::string> out;
+        for (const Sent& s : TakeSentTo())
+            out.push_back(s.Bytes);
+        return out;
+    }
+    // The same, with the address each datagram was sent to.
+    std::vector<Sent> TakeSentTo() {
         const std::string marker = "--marker--";
         Control->SendTo("127.0.0.1", marker);
-        std::vector<std::string> out;
+        std::vector<Sent> out;
         for (;;) {
             pollfd p{Sink->OpenResult(), POLLIN, 0};
             if (poll(&p, 1, 10000) != 1) {
@@ -86,9 +101,25 @@ protected:
                 return out;
             }
             char buf[2100];
-            int n = Sink->Receive(nullptr, buf, sizeof buf);
-            std::string got(buf, n > 0 ? static_cast<size_t>(n) : 0);
-            if (got == marker)
+            alignas(cmsghdr) char control[256];
+            iovec io{buf, sizeof buf};
+            msghdr m{};
+            m.msg_iov = &io;
+            m.msg_iovlen = 1;
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            ssize_t n = recvmsg(Sink->OpenResult(), &m, 0);
+            Sent got{"", std::string(buf, n > 0 ? static_cast<size_t>(n) : 0)};
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info{};
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    char text[INET_ADDRSTRLEN] = {};
+                    inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+                    got.To = text;
+                }
+            }
+            if (got.Bytes == marker)
                 return out;
             out.push_back(got);
         }

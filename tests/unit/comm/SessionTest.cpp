@@ -134,4 +134,24 @@ TEST(Session, ChosenNickIsSavedAndOpensTheMessagesLog) {
     EXPECT_FALSE(all.empty()); // the first run's start and end lines
 }
 
+TEST(Session, ASaveThatFailsIsShownOnTheStatusBar) {
+    TempAppDir dir;
+    {
+        TQVMan man;
+        TQVSettingsRepository repo;
+        TQVSession session(man, repo);
+        session.LoadSettings(); // first run
+    }
+    const std::string conf = dir.Path + "/Quorvane.conf";
+    std::filesystem::permissions(conf, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+    TQVMan man;
+    TQVSettingsRepository repo;
+    repo.RegistryFile = dir.Path + "/Registry.conf";
+    TQVSession session(man, repo);
+    session.LoadSettings();
+    session.SetNickname("Zed");
+    EXPECT_EQ(man.StatusBar.Shown(), "Settings not saved: " + conf + " is read-only");
+}
+
 } // namespace

@@ -222,4 +222,126 @@ TEST_F(VoiceFixture, ExitDisposesTheOwnConference) {
     EXPECT_FALSE(Engine.Capturing);
 }
 
+TEST_F(VoiceFixture, TheOwnersLastRowLeavingByExitStillLetsItLeaveAndExit) {
+    Engine.SlotEndpoint = [this](uint8_t s) { return Voice->Context.MemberEndpoint(s); };
+    Voice->Conference.ConferenceAction();
+    Hello("127.0.0.2", "bob");
+    // The member gives up before its slot arrives: its leave names no slot
+    // and is ignored; then its Exit empties the list.
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 255");
+    Receive("127.0.0.2", "Exit bob");
+    EXPECT_EQ(Man.UserList.Count(), 0);
+    TakeSent();
+    Engine.Take();
+    Man.EndAllSessions();
+    EXPECT_EQ(TakeSent(), (Strings{"DisposeConference 10.0.0.1 0", "Exit me"}));
+    const Strings engine = Engine.Take();
+    for (const std::string& line : engine)
+        EXPECT_NE(line.rfind("stuck", 0), 0u) << line;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Man.MemberEndpoints[i], nullptr);
+}
+
+TEST_F(VoiceFixture, AJoinerAfterAnEmptiedListGetsAFreeSlot) {
+    Voice->Conference.ConferenceAction();
+    Hello("127.0.0.2", "bob");
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Receive("127.0.0.4", "Exit bob"); // not a row: the list keeps bob
+    Receive("127.0.0.2", "Exit bob");
+    TakeSent();
+    Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
+    EXPECT_EQ(TakeSent(),
+              (Strings{"AddUserToConference 127.0.0.2 0 0", "AddUserToConference 127.0.0.3 0 1"}));
+    EXPECT_EQ(Engine.MemberStreams, (std::set<uint8_t>{0, 1}));
+}
+
+TEST_F(VoiceFixture, OnlyTheMemberOrItsOwnerTakesAMemberOut) {
+    Voice->Conference.ConferenceAction();
+    Hello("127.0.0.2", "bob");
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Engine.Take();
+    Receive("127.0.0.5", "RemoveUserFromConference 127.0.0.2 0 0"); // a stranger
+    EXPECT_TRUE(Engine.Take().empty());
+    EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 4);
+    Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 0"); // itself
+    EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
+    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
+}
+
+TEST_F(VoiceFixture, AnOwnerDropsAMemberThatFallsSilent) {
+    Voice->Conference.ConferenceAction();
+    Hello("127.0.0.2", "bob");
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
+    TakeSent();
+    Engine.Take();
+    NowMs += TVoiceWatch::DefaultLimitMs - 100;
+    Voice->Context.Watch.Heard(1); // 127.0.0.3 still talks
+    Timer.Tick();
+    EXPECT_TRUE(Engine.Take().empty());
+    NowMs += 200;
+    Timer.Tick();
+    EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
+    EXPECT_TRUE(Man.Addressee.SlotUsed[1]);
+    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+    EXPECT_EQ(Man.StatusBar.Shown(), "Connection lost with bob (127.0.0.2)");
+    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+}
+
+class JoinFixture2 : public VoiceFixture {
+protected:
+    void Join() {
+        Hello("127.0.0.9", "owner");
+        Receive("127.0.0.9", "CreateConference 127.0.0.9 None 65 0");
+        Voice->Conference.ConferenceAction();
+        TakeSent();
+    }
+};
+
+TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
+    for (bool assigned : {true, false}) {
+        SCOPED_TRACE(assigned);
+        Join();
+        if (assigned) {
+            Receive("127.0.0.9", "AddUserToConference 127.0.0.2 0 0");
+            Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 1");
+        }
+        Engine.Take();
+        NowMs += TVoiceWatch::DefaultLimitMs - 100;
+        Voice->Context.Watch.Heard(0); // another member is no owner
+        Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+        NowMs += 200;
+        Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_TRUE(TakeSent().empty());
+        EXPECT_FALSE(Man.ConferenceExists);
+        EXPECT_EQ(VoiceEndpoint(), nullptr);
+        EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+        EXPECT_FALSE(Ctl().ConferenceDown);
+        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with owner (127.0.0.9)");
+    }
+}
+
+TEST_F(JoinFixture2, AMemberBelievesDisposeAndAnnouncementsOnlyFromItsOwner) {
+    Join();
+    Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 0");
+    Hello("127.0.0.5", "eve");
+    Receive("127.0.0.5", "DisposeConference 127.0.0.9 0");
+    Receive("127.0.0.5", "DisposeConference 127.0.0.5 0");
+    Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
+    Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
+    EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.5")).Icon, 0);
+    EXPECT_FALSE(Man.Addressee.SlotUsed[3]);
+    EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.9");
+    EXPECT_TRUE(Man.ConferenceExists);
+    Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+}
+
 } // namespace

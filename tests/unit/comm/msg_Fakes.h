@@ -151,9 +151,11 @@ struct FakeMainWindow : IMainWindowPort {
     bool MessageButtonDown() const override { return SmsDown; }
     void SetMessageButtonDown(bool d) override { SmsDown = d; }
     void ChangeStatusBarText(const std::string& t) override { StatusTexts.push_back(t); }
+    void BringUp() override { ++BroughtUp; }
 
     TTextEntry EditEntry, MemoEntry;
     bool PanelVisible = false, SmsDown = false;
+    int BroughtUp = 0;
     std::vector<std::string> StatusTexts;
 };
 

@@ -209,6 +209,7 @@ TEST(MessageForm, AnswerPreparesMsgToTheSender) {
     f.Receive("10.0.0.1", "Bob Smith", "hi");
     f.M.Form.AnswerClick();
     EXPECT_TRUE(f.Main.SmsDown && f.Main.PanelVisible);
+    EXPECT_EQ(f.Main.BroughtUp, 1); // the answer is typed there
     EXPECT_EQ(f.Main.EditEntry.Text(), "/msg \"Bob Smith\" ");
     EXPECT_TRUE(f.Main.EditEntry.Focused);
     EXPECT_EQ(f.Main.EditEntry.CaretPosition(), f.Main.EditEntry.Text().size());

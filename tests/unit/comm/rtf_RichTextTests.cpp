@@ -5,6 +5,7 @@
 #include "rtf_Bitmaps.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,11 @@ TEST(RichTextBuilder, SmilesFolderLoaderStaysInItsFolder) {
     EXPECT_FALSE(load("..\\secret.bmp"));
     EXPECT_FALSE(load("/etc/passwd"));
     EXPECT_FALSE(load("none.bmp"));
+    // A folder or FIFO under a picture's name is no picture (it threw once).
+    fs::create_directories(dir / "Smiles" / "folder.bmp");
+    ASSERT_EQ(::mkfifo((dir / "Smiles" / "fifo.bmp").c_str(), 0600), 0);
+    EXPECT_FALSE(load("folder.bmp"));
+    EXPECT_FALSE(load("fifo.bmp"));
     fs::remove_all(dir);
 }
 

@@ -245,4 +245,153 @@ TEST_F(VoiceFixture, CallingWhileTheAutoresponderPlaysComesBackFirst) {
     EXPECT_NE(VoiceEndpoint(), nullptr);
 }
 
+TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
+    struct Case {
+        const char* name;
+        bool callerRow;   // the caller has a row
+        bool otherRow;    // another row is selected
+        bool ctrl;        // Ctrl held: the selection stays
+        std::string nick; // as the Call carries it
+        std::string shown;
+    } cases[] = {
+        {"no row at all", false, false, false, "bob", "bob"},
+        {"no row, another selected", false, true, false, "bob", "bob"},
+        {"no row, no nick", false, false, false, "", "127.0.0.2"},
+        {"row, Ctrl keeps another selected", true, true, true, "bob", "bob"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Man.UserList.Clear();
+        Man.UserList.ClearCurrentRow();
+        Man.Users.clear();
+        Man.Addressee.Reset();
+        if (c.otherRow)
+            Select("127.0.0.3", "eve");
+        if (c.callerRow)
+            Hello("127.0.0.2", "bob");
+        Receive("127.0.0.2", "Call " + c.nick + std::string("\0\x01", 2));
+        Voice->Talk.TalkToggle(c.ctrl);
+        EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "Answer \x01"}}));
+        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+        const std::string text = "Talk with " + c.shown + " (127.0.0.2) " + Q1;
+        EXPECT_EQ(Man.StatusBar.Shown(), text);
+        EXPECT_EQ(Tray.Events.back(), "1:6:" + text);
+        if (c.ctrl)
+            EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.3"));
+        // And the hang-up goes back to the caller too.
+        Voice->Talk.TalkToggle();
+        EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "StopCall"}}));
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+    }
+}
+
+TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
+    struct Case {
+        const char* name;
+        std::function<void()> rows;
+    } cases[] = {
+        {"the partner's row went with a refresh", [&] { Man.RefreshUserList(); }},
+        {"another row was chosen",
+         [&] { Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3")); }},
+        {"the last other row left by Exit",
+         [&] {
+             Man.RefreshUserList();
+             Hello("127.0.0.3", "eve");
+             Receive("127.0.0.3", "Exit eve");
+         }},
+        {"the microphone never started", [&] { Engine.Capturing = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hello("127.0.0.3", "eve");
+        PlaceCallTo("127.0.0.2", "bob");
+        Receive("127.0.0.2", "Answer \x01");
+        c.rows();
+        TakeSent();
+        Voice->Talk.TalkToggle();
+        EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "StopCall"}}));
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_FALSE(Engine.Playing || Engine.Capturing);
+        EXPECT_EQ(VoiceEndpoint(), nullptr);
+        Engine.Take();
+    }
+}
+
+TEST_F(VoiceFixture, AConferenceToggleWhileRingingLeavesTheCallToBeAnswered) {
+    Man.AutoPhoneUpWaitTime = 1;
+    for (bool rightButton : {false, true}) {
+        SCOPED_TRACE(rightButton);
+        Hello("127.0.0.2", "bob");
+        Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+        Engine.Take();
+        if (rightButton)
+            Voice->Conference.ConferenceRightButton("pw");
+        else
+            Voice->Conference.ConferenceAction();
+        EXPECT_TRUE(TakeSent().empty());
+        EXPECT_TRUE(Engine.Take().empty());
+        EXPECT_EQ(Man.ManagerState, MS::Ringing);
+        EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled &&
+                    Ctl().ConferenceEnabled);
+        EXPECT_FALSE(Ctl().ConferenceDown);
+        EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2) " + Q1);
+        for (int i = 0; i < 10; ++i)
+            Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
+        Voice->Talk.TalkToggle();
+        TakeSent();
+    }
+}
+
+TEST_F(VoiceFixture, AnAnsweredCallWhosePartnerFallsSilentEndsLocally) {
+    struct Case {
+        const char* name;
+        bool weAnswered;
+        bool answered;
+    } cases[] = {
+        {"we answered", true, true},
+        {"they answered", false, true},
+        {"placed, never answered", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.weAnswered) {
+            Hello("127.0.0.2", "bob");
+            Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+            Voice->Talk.TalkToggle();
+        } else {
+            PlaceCallTo("127.0.0.2", "bob");
+            if (c.answered)
+                Receive("127.0.0.2", "Answer \x01");
+        }
+        TakeSent();
+        // Voice up to 9.9 s ago keeps the call.
+        NowMs += 5000;
+        Voice->Context.Watch.Heard(TVoiceWatch::PlayStream);
+        NowMs += TVoiceWatch::DefaultLimitMs - 100;
+        Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        NowMs += 200;
+        Timer.Tick();
+        if (!c.answered) {
+            EXPECT_EQ(Man.ManagerState, MS::Talking);
+            Voice->Talk.TalkToggle();
+            TakeSent();
+            continue;
+        }
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_TRUE(TakeSent().empty()); // it cannot hear us, and original peers see nothing new
+        EXPECT_FALSE(Engine.Playing || Engine.Capturing);
+        EXPECT_EQ(VoiceEndpoint(), nullptr);
+        EXPECT_TRUE(Ctl().ConferenceEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
+        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with bob (127.0.0.2)");
+        // Nothing more happens on later ticks.
+        NowMs += 60000;
+        Timer.Tick();
+        EXPECT_EQ(Man.ManagerState, MS::Idle);
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -47,8 +48,9 @@ struct FakeVoiceEngine : IVoiceEngine {
         Playing = true;
         Log("play");
     }
+    bool CaptureFails = false; // the microphone does not start
     void StartCaptureStream() override {
-        Capturing = true;
+        Capturing = !CaptureFails;
         Log("capture");
     }
     void PausePlay(bool p) override { Log(p ? "pause play" : "resume play"); }
@@ -95,6 +97,7 @@ struct FakeVoiceEngine : IVoiceEngine {
     void OpenConferenceOutput() override { Log("open conference"); }
     void StartMemberStream(uint8_t s) override {
         MemberStreams.insert(s);
+        Blocked.insert(s);
         Log("member " + std::to_string(s));
     }
     void StopMemberStream(uint8_t s) override {
@@ -105,8 +108,32 @@ struct FakeVoiceEngine : IVoiceEngine {
         MemberStreams.clear();
         Log("stop members");
     }
-    void WaitMemberStream(uint8_t s) override { Log("wait member " + std::to_string(s)); }
-    void WaitMemberStreams() override { Log("wait members"); }
+    void WaitMemberStream(uint8_t s) override {
+        Log("wait member " + std::to_string(s));
+        Unblock(s);
+    }
+    void WaitMemberStreams() override {
+        Log("wait members");
+        for (uint8_t s : std::set<uint8_t>(Blocked))
+            Unblock(s);
+    }
+    // When set, a slot stream waits in a receive on its endpoint as the real
+    // one does: a wait for a stream that nobody woke logs "stuck N" after a
+    // generous deadline instead of hanging the test.
+    std::function<TUDPServer*(uint8_t)> SlotEndpoint;
+    std::set<uint8_t> Blocked;
+    void Unblock(uint8_t s) {
+        if (!Blocked.erase(s) || !SlotEndpoint)
+            return;
+        TUDPServer* e = SlotEndpoint(s);
+        pollfd p{e ? e->OpenResult() : -1, POLLIN, 0};
+        if (!e || poll(&p, 1, 5000) != 1) {
+            Log("stuck " + std::to_string(s));
+            return;
+        }
+        char buf[16];
+        e->Receive(nullptr, buf, sizeof buf);
+    }
     void PlayLoop(const std::string& p) override { Log("loop " + p); }
     void Beep() override { Log("beep"); }
 };
@@ -126,8 +153,13 @@ protected:
         Voice->Context.Controls.SetView(&Controls);
         Voice->Context.MakeEndpoint = [this](uint16_t port) {
             Ports.push_back(port);
-            return std::make_unique<TUDPServer>("127.0.0.1", "0");
+            auto e = std::make_unique<TUDPServer>("127.0.0.1", "0");
+            // The wake-up through an endpoint reaches its own receive.
+            e->Service = std::to_string(e->LocalPort());
+            return e;
         };
+        // A clock of the test's own for the silence of peers.
+        Voice->Context.Watch.NowMs = [this] { return NowMs; };
         Gui.AdoptCurrentThread();
     }
     void TearDown() override { Voice.reset(); }
@@ -162,5 +194,6 @@ protected:
     TMainTimer Timer{Man};
     TGuiCallQueue Gui;
     std::vector<uint16_t> Ports;
+    int64_t NowMs = 1000000;
     std::unique_ptr<TQVVoice> Voice;
 };

@@ -30,6 +30,21 @@ TEST(UiAutostart, CreateWritesMinimizeEntryAndRemoveDeletesIt) {
     fs::remove_all(folder);
 }
 
+TEST(UiAutostart, EntryRepeatsTheStartOptionsAndShowsTheIcon) {
+    const auto options = TAutostartEntry::StartOptions(
+        {"/usr/bin/quorvane", "--appdir", "copies/one", "/minimize", "--virtual-out=heard.wav",
+         "--virtual-in=", "--appdir=/abs/two", "--help", "--virtual-refuse-rate=44100"},
+        "/home/u");
+    EXPECT_EQ(options, (std::vector<std::string>{
+                           "--appdir=/home/u/copies/one", "--virtual-out=/home/u/heard.wav",
+                           "--virtual-in=", "--appdir=/abs/two", "--virtual-refuse-rate=44100"}));
+    const std::string text =
+        TAutostartEntry::Contents("/usr/bin/quorvane", "1.0.0", {"--appdir=/a b"});
+    EXPECT_NE(text.find("Exec=\"/usr/bin/quorvane\" \"--appdir=/a b\" /minimize\n"),
+              std::string::npos);
+    EXPECT_NE(text.find(std::string("Icon=") + TAutostartEntry::AppId + "\n"), std::string::npos);
+}
+
 TEST(UiAutostart, CreateFailsCleanlyWhereNothingCanBeWritten) {
     // No one, root included, can make a folder below /proc.
     const TAutostartEntry entry("/proc/quorvane-autostart/Quorvane.desktop");

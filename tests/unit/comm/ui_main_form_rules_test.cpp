@@ -26,6 +26,28 @@ TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
               (TWindowPlace{40, 24, 100, 100}));
 }
 
+TEST(UiSnapToWorkArea, RestoredWindowFitsAndKeepsItsTitleBarOnTheArea) {
+    const TWorkArea area{0, 24, 1024, 768}; // a panel along the top
+    struct Case {
+        TWindowPlace In;
+        TWindowPlace Out;
+    };
+    const Case cases[] = {
+        {{200, 301, 300, 200}, {200, 301, 300, 200}},   // inside: unchanged
+        {{0, 0, 300, 200}, {0, 24, 300, 200}},          // under the panel comes down
+        {{5000, 4000, 300, 200}, {724, 568, 300, 200}}, // off the area comes back
+        {{100, 100, 1100, 900}, {0, 24, 1024, 744}},    // larger than the area fits it
+        {{100, 100, 1024, 200}, {0, 100, 1024, 200}},   // exactly as wide: flush, no overhang
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepOnWorkArea(area, c.In), c.Out) << c.In.Left << "," << c.In.Top;
+}
+
+TEST(UiSnapToWorkArea, CentreOfTheWorkArea) {
+    EXPECT_EQ(CentreOnWorkArea({0, 0, 1024, 768}, 374, 114), (TWindowPlace{325, 327, 374, 114}));
+    EXPECT_EQ(CentreOnWorkArea({100, 24, 1124, 792}, 374, 114), (TWindowPlace{425, 351, 374, 114}));
+}
+
 TEST(UiTrayIcon, PictureForEveryState) {
     const std::pair<int, int> table[] = {{2, 7},   {3, 7},  {4, 6}, {6, 6}, {5, 8},
                                          {255, 8}, {7, 1},  {8, 5}, {9, 2}, {10, 2},

@@ -1,3 +1,4 @@
+#include "comm/present/FileDialogFilter.h"
 #include "comm/present/TIPListModel.h"
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(UiIPList, RefillStopsAtTheLimit) {
@@ -167,4 +169,25 @@ TEST(UiSoundFileCheck, ReadsRealFiles) {
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
     std::filesystem::remove(path);
     EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path));
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(TSoundFileCheck::FileIsPlayable(path)); // and does not wait for a writer
+    std::filesystem::remove(path);
+}
+
+TEST(UiFileDialogFilter, WindowsPairsBecomeNameFilters) {
+    const std::pair<const char*, const char*> table[] = {
+        {"WAV Sound files|*.wav", "WAV Sound files (*.wav)"},
+        {"Text files|*.txt|Log files|*.log", "Text files (*.txt);;Log files (*.log)"},
+        {"Sounds|*.wav;*.WAV", "Sounds (*.wav *.WAV)"},
+        {"WAV|*.wav|*.wav", "WAV (*.wav)"}, // a name with no pattern after it ends the list
+        {"|*.wav", "*.wav (*.wav)"},
+        {"Only a name", ""},
+        {"Empty pattern||Log|*.log", "Log (*.log)"},
+        {"", ""},
+    };
+    for (auto [windows, names] : table)
+        EXPECT_EQ(NameFilters(windows), names) << windows;
 }

@@ -121,7 +121,9 @@ TEST(UdpServer, AddTargetListStopsAtThree) {
          "10.1.1.1;10.1.1.2;10.1.1.3",
          {"192.168.1.255", "10.1.1.1", "10.1.1.2"}},
         {{}, "a;b;c;d", {"a", "b", "c"}},
-        {{}, "a;;b", {"a", "", "b"}},
+        // Empty pieces are no targets and take no place in the limit.
+        {{}, "a;;b", {"a", "b"}},
+        {{}, ";;;a;;b;;c", {"a", "b", "c"}},
         {{}, " a ;b;", {" a ", "b"}},
         {{"x", "y", "z"}, "a", {"x", "y", "z"}},
         {{}, "", {}},

@@ -43,9 +43,10 @@ TEST(AppPaths, ResolvesStoredPathsAgainstTheAppFolder) {
         std::string expected;
     } cases[] = {
         {".\\Sounds\\Own.wav", a + "/Sounds/Own.wav"},
-        // The folder exists in the app folder, so the file is looked for
-        // there even when it is missing, never mixed with the other folder.
-        {".\\Sounds\\Entry.wav", a + "/Sounds/Entry.wav"},
+        // File by file: a folder of the user's own with one recorded sound
+        // still leaves the shipped others audible.
+        {".\\Sounds\\Entry.wav", e + "/Sounds/Entry.wav"},
+        {".\\Sounds\\Missing.wav", a + "/Sounds/Missing.wav"},
         {".\\Languages\\QV_en.lng", e + "/Languages/QV_en.lng"},
         {"Languages\\QV_en.lng", e + "/Languages/QV_en.lng"},
         // Logs are written, so they never move to the executable's folder.
@@ -56,6 +57,52 @@ TEST(AppPaths, ResolvesStoredPathsAgainstTheAppFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(AppPaths::Resolve(c.stored, a, e), c.expected) << c.stored;
+}
+
+TEST(AppPaths, ResolvesAgainstEachUserFolderThenTheSharedData) {
+    TestTempDir config, data, shared;
+    config.Write("Sounds/Entry.wav", "x");
+    data.Write("Sounds/Autoresponder.wav", "x");
+    shared.Write("Sounds/Autoresponder.wav", "x");
+    shared.Write("Sounds/Exit.wav", "x");
+    const std::vector<std::string> user{config.Path(), data.Path()};
+    EXPECT_EQ(AppPaths::Resolve(".\\Sounds\\Entry.wav", user, shared.Path()),
+              config.File("Sounds/Entry.wav"));
+    EXPECT_EQ(AppPaths::Resolve(".\\Sounds\\Autoresponder.wav", user, shared.Path()),
+              data.File("Sounds/Autoresponder.wav"));
+    EXPECT_EQ(AppPaths::Resolve(".\\Sounds\\Exit.wav", user, shared.Path()),
+              shared.File("Sounds/Exit.wav"));
+    EXPECT_EQ(AppPaths::Resolve(".\\Logs\\Messages.txt", user, shared.Path()),
+              config.File("Logs/Messages.txt"));
+}
+
+TEST(AppPaths, ABuildFolderIsAPortableCopy) {
+    // The test binaries live in a writable build folder beside bin/.
+    EXPECT_FALSE(AppPaths::Installed());
+    EXPECT_EQ(AppPaths::UserDataDir(), AppPaths::AppDir());
+    EXPECT_EQ(AppPaths::WritePath(".\\Sounds\\Autoresponder.wav"),
+              AppPaths::AppDir() + "/Sounds/Autoresponder.wav");
+    EXPECT_TRUE(AppPaths::PrepareUserFolders());
+}
+
+TEST(AppPaths, ARecordingGoesIntoTheAppFolderNeverBesideTheProgram) {
+    TestTempDir app;
+    AppPaths::SetAppDir(app.Path());
+    const std::string path = AppPaths::PrepareWrite(".\\Sounds\\Autoresponder.wav");
+    EXPECT_EQ(path, app.File("Sounds/Autoresponder.wav"));
+    EXPECT_TRUE(std::filesystem::is_directory(app.File("Sounds")));
+    EXPECT_EQ(AppPaths::PrepareWrite("/abs/x.wav"), "/abs/x.wav");
+    AppPaths::SetAppDir("");
+}
+
+TEST(AppPaths, XdgFoldersFollowTheVariablesOrHome) {
+    setenv("HOME", "/home/u", 1);
+    setenv("XDG_CONFIG_HOME", "/x/config/", 1);
+    setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(AppPaths::ConfigHome(), "/x/config");
+    EXPECT_EQ(AppPaths::DataHome(), "/home/u/.local/share");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(AppPaths::ConfigHome(), "/home/u/.config");
 }
 
 TEST(AppPaths, ResourcePrefersAppFolderThenExecutableFolder) {

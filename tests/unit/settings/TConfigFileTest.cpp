@@ -2,11 +2,15 @@
 #include "tests/common/TFilePermissionGuard.h"
 #include "tests/unit/settings/TestTempDir.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -178,13 +182,21 @@ TEST_F(ConfigSave, ReplacesOldContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(ConfigSave, KeepsPermissionsOfReplacedFile) {
+TEST_F(ConfigSave, KeepsPermissionsOwnerAndGroupOfReplacedFile) {
     dir.Write("x.conf", "old");
     ::chmod(dir.File("x.conf").c_str(), 0640);
+    // Only root may give a file away; others keep at least their own group.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(dir.File("x.conf").c_str(), 4242, 4343), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &before), 0);
     ASSERT_TRUE(TConfigFile().Save(dir.File("x.conf")));
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("x.conf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_uid, before.st_uid);
+    EXPECT_EQ(st.st_gid, before.st_gid);
 }
 
 TEST_F(ConfigSave, WritesThroughASymbolicLink) {
@@ -231,6 +243,114 @@ TEST_F(ConfigSave, WriteCutShortKeepsOldFileAndReportsFailure) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ConfigSave, RefusesReadOnlyFilesFoldersAndLinksThatLeadNowhere) {
+    dir.Write("ro.conf", "[Old]\r\n");
+    ::chmod(dir.File("ro.conf").c_str(), 0444); // read-only for root too
+    std::filesystem::create_symlink(dir.File("missing/x.conf"), dir.File("dangling.conf"));
+    std::filesystem::create_symlink(dir.File("loop.conf"), dir.File("loop.conf"));
+    std::filesystem::create_directory(dir.File("folder.conf"));
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"ro.conf", EACCES},
+                 {"dangling.conf", ENOENT},
+                 {"loop.conf", ELOOP},
+                 {"folder.conf", EISDIR}};
+    TConfigFile file;
+    file.SetString("New", "k", "v");
+    for (const auto& c : cases) {
+        int error = 0;
+        EXPECT_FALSE(file.Save(dir.File(c.name), &error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+    EXPECT_EQ(dir.Read("ro.conf"), "[Old]\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("ro.conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling.conf")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("loop.conf")));
+    EXPECT_FALSE(dir.Exists("missing"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 4u); // no temporary left behind
+}
+
+TEST_F(ConfigSave, FullDiskIsReportedAndKeepsTheOldFile) {
+    // A real full file system: a small tmpfs in a mount namespace of this
+    // test process alone.
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "needs root for a private tmpfs";
+    const std::string disk = dir.File("disk");
+    std::filesystem::create_directory(disk);
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0);
+    {
+        std::ofstream(disk + "/x.conf", std::ios::binary) << "[Old]\r\nk=1\r\n";
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler; ++i)
+            filler.write(block.data(), block.size()).flush();
+    }
+    TConfigFile file;
+    file.SetString("New", "k", std::string(20000, 'v'));
+    int error = 0;
+    EXPECT_FALSE(file.Save(disk + "/x.conf", &error));
+    EXPECT_EQ(error, ENOSPC);
+    std::ifstream in(disk + "/x.conf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Old]\r\nk=1\r\n");
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+TEST_F(ConfigSave, KnowsAFileThatWasNotReadToItsEnd) {
+    const struct {
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {"[A]\r\nk=v\r\n", true},
+        {"[A]\r\nk=v\r\n\x1a", true},            // the old end-of-file mark
+        {std::string("[A]\r\n\0\0\0", 8), true}, // padding loses nothing
+        {std::string("[A]\r\n\0[B]\r\n", 11), false},
+        {"[A]\r\n\x1a[B]\r\nk=1\r\n", false},
+        {std::string("[\0A\0]\0", 6), false}, // UTF-16
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TConfigFile::FromBytes(c.bytes).ReadToEnd(), c.complete) << c.bytes;
+}
+
+TEST_F(ConfigSave, BackupIsMadeOnceAndNeverOverwritten) {
+    dir.Write("x.conf", "first");
+    EXPECT_TRUE(TConfigFile::KeepBackup(dir.File("x.conf")));
+    dir.Write("x.conf", "second");
+    EXPECT_TRUE(TConfigFile::KeepBackup(dir.File("x.conf")));
+    EXPECT_EQ(dir.Read("x.conf.bak"), "first");
+    EXPECT_FALSE(TConfigFile::KeepBackup(dir.File("none.conf")));
+    EXPECT_FALSE(dir.Exists("none.conf.bak"));
+}
+
+TEST_F(ConfigSave, StaleTemporariesOfDeadProcessesGo) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child); // its pid now names no process
+    const std::string dead = "x.conf.tmp-" + std::to_string(child) + "-0";
+    const std::string mine = "x.conf.tmp-" + std::to_string(::getpid()) + "-3";
+    const char* others[] = {"x.conf.tmp-1-0", "x.conf.tmp-abc", "x.conf.tmp-", "y.conf.tmp-"};
+    dir.Write(dead, "half");
+    dir.Write(mine, "half");
+    for (const char* o : others)
+        dir.Write(o, "");
+    dir.Write("y.conf.tmp-" + std::to_string(child) + "-0", "another file's");
+    TConfigFile::RemoveStaleTemporaries(dir.File("x.conf"));
+    EXPECT_FALSE(dir.Exists(dead));
+    EXPECT_TRUE(dir.Exists(mine));
+    for (const char* o : others)
+        EXPECT_TRUE(dir.Exists(o)) << o;
+    EXPECT_TRUE(dir.Exists("y.conf.tmp-" + std::to_string(child) + "-0"));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "settings/TMessageLog.h"
 #include "tests/unit/settings/TestTempDir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,20 @@ TEST(MessageLog, MissingFolderMeansNoLogAndNoError) {
     log.WriteMessage(At(1, 2, 3), "a", "b");
     log.Close(At(1, 2, 4));
     EXPECT_FALSE(dir.Exists("Logs"));
+}
+
+TEST(MessageLog, AFullDiskIsToldOncePerRunOfFailures) {
+    // /dev/full fails every write with ENOSPC, as a full disk does.
+    TMessageLog log;
+    std::vector<std::string> told;
+    log.OnWriteError = [&told](const std::string& text) { told.push_back(text); };
+    ASSERT_TRUE(log.Open("/dev/full", At(10, 0, 0)));
+    log.WriteMessage(At(10, 0, 1), "bob", "hello");
+    log.WriteAcknowledgement(At(10, 0, 2), "bob", "10.0.0.2");
+    log.Close(At(10, 0, 3));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("/dev/full"), std::string::npos);
+    EXPECT_NE(told[0].find(std::strerror(ENOSPC)), std::string::npos);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ std::string ShippedLanguages() {
 
 TEST(LanguageKeys, TablesHoldEveryTextOnce) {
     const std::pair<S, std::size_t> sizes[] = {
-        {S::Lang, 1}, {S::QuorvaneMainForm, 55}, {S::OptionsForm, 68}, {S::MessageForm, 9}};
+        {S::Lang, 1}, {S::QuorvaneMainForm, 57}, {S::OptionsForm, 68}, {S::MessageForm, 9}};
     for (const auto& [section, size] : sizes) {
         std::set<std::string> keys;
         for (const auto& k : LanguageKeys(section))
@@ -31,10 +31,11 @@ TEST(LanguageKeys, TablesHoldEveryTextOnce) {
     EXPECT_EQ(main.at("ChatMessage_Nick"), "/nick - ");
     EXPECT_EQ(main.at("ChatMessage_Msg"), "/msg \"user\" message - send text message.");
     EXPECT_EQ(main.at("StatusBarMessage_ReceiveMessage"), "Receive message");
+    EXPECT_EQ(main.at("StatusBarMessage_ConnectionLost"), "Connection lost with");
     std::size_t kept = 0;
     for (const auto& k : LanguageKeys(S::QuorvaneMainForm))
         kept += k.Kept;
-    EXPECT_EQ(kept, 25u);
+    EXPECT_EQ(kept, 27u);
 }
 
 class ShippedFile : public ::testing::TestWithParam<const char*> {};

@@ -4,11 +4,16 @@
 #include "tests/common/TFilePermissionGuard.h"
 #include "tests/unit/settings/TestTempDir.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -350,6 +355,80 @@ TEST_F(Repository, UnwritableStoreReportsFailureAndKeepsUnreadableStore) {
     repo.RegistryFile = dir.File("dirstore/Registry.conf");
     EXPECT_FALSE(repo.SaveManagerState(255));
     EXPECT_TRUE(std::filesystem::is_directory(repo.RegistryFile));
+}
+
+TEST_F(Repository, ReadOnlyFilesStayAsTheyAreAndTheSaveSaysSo) {
+    std::vector<std::string> told;
+    repo.Report = [&told](const std::string& text) { told.push_back(text); };
+    dir.Write("Quorvane.conf", kFirstRunFile);
+    ::chmod(dir.File("Quorvane.conf").c_str(), 0444);
+    repo.LoadSettings(man);
+    repo.Nickname = "changed";
+    EXPECT_FALSE(repo.SaveSettings(man));
+    EXPECT_EQ(Conf(), kFirstRunFile);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Settings not saved: " + dir.File("Quorvane.conf") + " is read-only");
+
+    ASSERT_TRUE(repo.SaveManagerState(0));
+    ::chmod(repo.RegistryFile.c_str(), 0444);
+    const std::string store = dir.Read("cfg/Quorvane/Registry.conf");
+    EXPECT_FALSE(repo.SaveManagerState(1));
+    EXPECT_EQ(dir.Read("cfg/Quorvane/Registry.conf"), store);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "Window state not saved: " + repo.RegistryFile + " is read-only");
+}
+
+TEST_F(Repository, ALinkThatLeadsNowhereIsNotReplaced) {
+    std::vector<std::string> told;
+    repo.Report = [&told](const std::string& text) { told.push_back(text); };
+    std::filesystem::create_symlink(dir.File("gone/Quorvane.conf"), dir.File("Quorvane.conf"));
+    EXPECT_FALSE(repo.LoadSettings(man));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("Quorvane.conf")));
+    EXPECT_FALSE(dir.Exists("gone"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Settings not saved: " + dir.File("Quorvane.conf") +
+                           " is a link that leads to no file");
+    man.AppDir = dir.File("no-such-folder");
+    EXPECT_FALSE(repo.SaveSettings(man));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], "Settings not saved: " + dir.File("no-such-folder/Quorvane.conf") + ": " +
+                           std::strerror(ENOENT));
+}
+
+TEST_F(Repository, AFileNotReadToItsEndIsKeptAsBakBeforeTheFirstSave) {
+    std::vector<std::string> told;
+    repo.Report = [&told](const std::string& text) { told.push_back(text); };
+    const std::string original = std::string(
+        "[Network]\r\nNickType=2\r\nNickname=ann\r\n\0[View]\r\nLanguage=QV_ru.lng\r\n", 66);
+    dir.Write("Quorvane.conf", original);
+    ASSERT_TRUE(repo.LoadSettings(man));
+    EXPECT_EQ(repo.Nickname, "ann");
+    ASSERT_TRUE(repo.SaveSettings(man));
+    EXPECT_EQ(dir.Read("Quorvane.conf.bak"), original);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Quorvane.conf.bak"), std::string::npos);
+    // The saved file reads to its end: later saves keep no further copy.
+    ASSERT_TRUE(repo.SaveSettings(man));
+    EXPECT_EQ(told.size(), 1u);
+    dir.Write("Quorvane.conf", std::string("[A]\r\n\0[B]\r\n", 11));
+    ASSERT_TRUE(repo.SaveSettings(man));
+    EXPECT_EQ(dir.Read("Quorvane.conf.bak"), original); // never overwritten
+}
+
+TEST_F(Repository, StartRemovesTemporariesOfKilledSaves) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string tail = ".tmp-" + std::to_string(child) + "-7";
+    dir.Write("Quorvane.conf" + tail, "half");
+    dir.Write("cfg/Quorvane/Registry.conf" + tail, "half");
+    repo.LoadSettings(man);
+    EXPECT_FALSE(dir.Exists("Quorvane.conf" + tail));
+    EXPECT_FALSE(dir.Exists("cfg/Quorvane/Registry.conf" + tail));
+    EXPECT_TRUE(dir.Exists("Quorvane.conf"));
 }
 
 TEST(RegistryStore, DefaultPathFollowsXdgConfigHome) {

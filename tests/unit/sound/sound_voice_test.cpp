@@ -28,8 +28,10 @@ public:
     uint8_t VoiceBaffle() const override { return Baffle; }
     void SetOutLevel(uint8_t level) override { OutLevel = level; }
     void SetInLevel(uint8_t level) override { InLevel = level; }
+    void VoiceHeard(int slot) override { Heard.push_back(slot); }
 
     std::atomic<uint8_t> StateValue{Talking};
+    std::vector<int> Heard; // the handlers here run on the test's thread
     std::string Partner = "127.0.0.1";
     TUDPServer* Endpoint = nullptr;
     uint8_t Baffle = 0;
@@ -80,11 +82,13 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndTheWakeUp) {
     handlers.PlayBlockHandler(block.data(), 4);
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 140, 124, 100}));
     EXPECT_EQ(ctx.InLevel, 125);
+    EXPECT_EQ(ctx.Heard, std::vector<int>{TVoiceContext::PlayStream});
 
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
     waker.SendTo("127.0.0.1", " ", 1);
     handlers.PlayBlockHandler(block.data(), 4);
     EXPECT_EQ(block[0], ' ');
+    EXPECT_EQ(ctx.Heard.size(), 1u); // the wake-up is nobody's voice
 
     // A radio listener plays whoever sends.
     ctx.StateValue = Listener;
@@ -95,6 +99,8 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndTheWakeUp) {
     stranger.SendTo("127.0.0.1", voice.data(), 4);
     handlers.MemberBlockHandler(block.data(), 4, 2);
     EXPECT_EQ(block[1], 140);
+    EXPECT_EQ(ctx.Heard,
+              (std::vector<int>{TVoiceContext::PlayStream, TVoiceContext::PlayStream, 2}));
 }
 
 TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {

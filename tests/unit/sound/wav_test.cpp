@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,6 +173,13 @@ TEST_F(WavFiles, SystemErrorsCarryTheSystemText) {
     TWaveFormat f;
     EXPECT_EQ(r.OpenRead(Path("missing.wav"), f), TWaveFile::TError::System);
     EXPECT_EQ(Cp1251ToUtf8(r.ErrorText()), std::strerror(ENOENT));
+    // A folder or a FIFO in a sound's place: refused at once, never read.
+    std::filesystem::create_directory(Path("folder.wav"));
+    EXPECT_EQ(r.OpenRead(Path("folder.wav"), f), TWaveFile::TError::System);
+    EXPECT_EQ(Cp1251ToUtf8(r.ErrorText()), std::strerror(EISDIR));
+    ASSERT_EQ(::mkfifo(Path("fifo.wav").c_str(), 0600), 0);
+    EXPECT_EQ(r.OpenRead(Path("fifo.wav"), f), TWaveFile::TError::System);
+    EXPECT_FALSE(r.IsOpen());
 
     TWaveFile w;
     EXPECT_EQ(w.Create(Path("no/such/folder.wav"), f), TWaveFile::TError::System);

@@ -117,11 +117,19 @@ bool HasDisplay() {
 #ifdef QV_WINDOW_PROGRAM
 // The windows live in a program of their own beside this one, so that the
 // terminal front end never maps Qt. It takes over this process (and the
-// command line) before anything else is set up; false when it cannot start.
+// command line) before anything else is set up; it returns only when the
+// program is missing (false) or could not be started (true).
 bool StartWindowProgram(char** argv) {
-    const std::string path = AppPaths::ExecutableDir() + "/" + QV_WINDOW_PROGRAM;
-    execv(path.c_str(), argv);
-    std::fprintf(stderr, "Quorvane: %s: %s\n", path.c_str(), std::strerror(errno));
+    const std::string dir = AppPaths::ExecutableDir();
+    for (const std::string& path :
+         {AppPaths::Join(dir, QV_WINDOW_PROGRAM),
+          AppPaths::Join(AppPaths::Join(dir, QV_BIN_TO_PRIVLIB), QV_WINDOW_PROGRAM)}) {
+        if (access(path.c_str(), X_OK) != 0)
+            continue;
+        execv(path.c_str(), argv);
+        std::fprintf(stderr, "Quorvane: %s: %s\n", path.c_str(), std::strerror(errno));
+        return true;
+    }
     return false;
 }
 #endif
@@ -164,7 +172,7 @@ int Run(int argc, char** argv) {
 #ifdef QV_WINDOW_PROGRAM
     bool windowProgramFailed = false;
     if (!cl.Terminal && DisplayReachable())
-        windowProgramFailed = !StartWindowProgram(argv);
+        windowProgramFailed = StartWindowProgram(argv);
 #endif
     if (!cl.AppDir.empty())
         AppPaths::SetAppDir(cl.AppDir);

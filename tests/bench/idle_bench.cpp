@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
@@ -148,11 +149,24 @@ long StatusField(const fs::path& status, const std::string& key) {
     return sum;
 }
 
-long Switches(pid_t pid) {
-    long sum = 0;
+// Context switches of each thread, by thread id.
+std::map<std::string, long> Switches(pid_t pid) {
+    std::map<std::string, long> switches;
     for (const auto& t : Tasks(pid))
-        sum += StatusField(t / "status", "voluntary_ctxt_switches:") +
-               StatusField(t / "status", "nonvoluntary_ctxt_switches:");
+        switches[t.filename().string()] = StatusField(t / "status", "voluntary_ctxt_switches:") +
+                                          StatusField(t / "status", "nonvoluntary_ctxt_switches:");
+    return switches;
+}
+
+// The switches between two counts; a thread that came meanwhile counts
+// whole, one that ended counts what it had done when last seen.
+long SwitchesBetween(const std::map<std::string, long>& before,
+                     const std::map<std::string, long>& after) {
+    long sum = 0;
+    for (const auto& [tid, count] : after) {
+        const auto it = before.find(tid);
+        sum += count - (it == before.end() ? 0 : it->second);
+    }
     return sum;
 }
 
@@ -272,15 +286,15 @@ void MeasureIdle(benchmark::State& state, bool window) {
         }
         const long rssKb = StatusField("/proc/" + std::to_string(copy.Pid) + "/status", "VmRSS:");
         const size_t threads = Tasks(copy.Pid).size();
-        const long switches0 = Switches(copy.Pid);
+        const auto switches0 = Switches(copy.Pid);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const long switches1 = Switches(copy.Pid);
+        const auto switches1 = Switches(copy.Pid);
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(elapsed);
         state.counters["start_cpu_ms"] = startCpu / 1e6;
         state.counters["rss_mb"] = rssKb / 1024.0;
-        state.counters["wakeups_per_s"] = (switches1 - switches0) / elapsed;
+        state.counters["wakeups_per_s"] = SwitchesBetween(switches0, switches1) / elapsed;
         state.counters["threads"] = static_cast<double>(threads);
         Stop(copy);
     }

@@ -3,7 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TX11WindowFinder.h"
-#include "platform/audio/TVirtualSoundCard.h"
+#include "platform/audio/TAudioBackendChoice.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
 #ifdef QV_HAVE_QT
@@ -25,8 +25,7 @@ struct TCommandLine {
     bool Help = false;
     bool Version = false;
     std::string AppDir;
-    bool VirtualCard = false;
-    TVirtualCardConfig Card;
+    TAudioBackendChoice Audio;
     std::string ArgumentText; // what is left, as the program's own argument
     std::string Error;
 };
@@ -49,8 +48,8 @@ TCommandLine Parse(int argc, char** argv) {
             cl.AppDir = argv[++i];
         } else if (a.rfind("--appdir=", 0) == 0) {
             cl.AppDir = a.substr(9);
-        } else if (TVirtualSoundCard::ParseOption(a, cl.Card)) {
-            cl.VirtualCard = true;
+        } else if (cl.Audio.Take(a)) {
+            // a sound card option
         } else if (a.size() > 1 && a[0] == '-') {
             // A mistyped option must not start a copy that joins the network.
             cl.Error = "unknown option " + a;
@@ -61,11 +60,13 @@ TCommandLine Parse(int argc, char** argv) {
             cl.ArgumentText += (cl.ArgumentText.empty() ? "" : " ") + a;
         }
     }
+    cl.Error = cl.Audio.Error();
     return cl;
 }
 
 const char* const Usage =
-    "Usage: Quorvane [--terminal] [--appdir DIR] [--virtual-in=WAV ...] [/minimize]\n";
+    "Usage: Quorvane [--terminal] [--appdir DIR] [--audio=NAME] [--virtual-in=WAV ...]\n"
+    "                [/minimize]\n";
 
 void PrintHelp() {
     std::printf("%s"
@@ -76,12 +77,7 @@ void PrintHelp() {
                 "                (it starts by itself when no display is found)\n"
                 "  --appdir DIR  application folder: settings file, messages log; resource\n"
                 "                folders missing there are taken from the program's folder\n"
-                "  --virtual-in=WAV, --virtual-in-loop=WAV, --virtual-out=WAV\n"
-                "                use a sound card made of WAV files instead of the machine's\n"
-                "                (one input or output device per option, in order): capture\n"
-                "                from WAV (once, or looping; empty: silence), play into WAV\n"
-                "  --virtual-refuse-rate=HZ\n"
-                "                the virtual card plays no sound at HZ (to try a peer without it)\n"
+                "%s"
                 "  /minimize     start minimised to the tray\n"
                 "  --help        this text\n"
                 "  --version     the version of the program\n"
@@ -94,7 +90,8 @@ void PrintHelp() {
                 "text from the network is printed with control characters made visible.\n"
                 "Input lines, also from a pipe (end of input does not end the program):\n"
                 "%s",
-                Usage, TTerminalFrontEnd::HelpText().c_str());
+                Usage, TAudioBackendChoice::HelpText().c_str(),
+                TTerminalFrontEnd::HelpText().c_str());
 }
 
 // A DISPLAY that names no reachable X server (a stale variable in an ssh
@@ -198,20 +195,14 @@ int Run(int argc, char** argv) {
         gui.Argv = argv;
         gui.CommandLine = cl.ArgumentText;
         gui.Instance = &instance;
-        if (cl.VirtualCard)
-            gui.MakeBackend = [card = cl.Card] {
-                return std::make_unique<TVirtualSoundCard>(card);
-            };
+        gui.MakeBackend = [audio = cl.Audio] { return audio.Make(); };
         return RunGui(gui);
     }
 #endif
     TTermOptions options;
     options.CommandLine = cl.ArgumentText;
     options.Instance = &instance;
-    if (cl.VirtualCard)
-        options.MakeBackend = [card = cl.Card] {
-            return std::make_unique<TVirtualSoundCard>(card);
-        };
+    options.MakeBackend = [audio = cl.Audio] { return audio.Make(); };
     if (!cl.Terminal) {
         // The window front end joins here; until then, and wherever no
         // display exists, the terminal serves.

@@ -1,11 +1,27 @@
 # qv_layer(NAME DIR DEPS...) builds every .cpp of DIR (recursively) into the
 # static library NAME. An empty folder gives an interface library, so a layer
-# can exist before its first source file does.
+# can exist before its first source file does. A subfolder with a
+# CMakeLists.txt of its own is a library of its own and is left out.
 function(qv_layer name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # Headers are sources too, so that a new Q_OBJECT header is seen by moc
   # in an existing build folder, not only after a fresh configure.
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list ${own})
+    get_filename_component(sub ${list} DIRECTORY)
+    string(LENGTH "${sub}/" n)
+    foreach(var srcs hdrs)
+      set(kept)
+      foreach(f ${${var}})
+        string(SUBSTRING "${f}" 0 ${n} head)
+        if(NOT head STREQUAL "${sub}/")
+          list(APPEND kept ${f})
+        endif()
+      endforeach()
+      set(${var} ${kept})
+    endforeach()
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -2,15 +2,23 @@
 // or the toolkit's) can run the Exit action when one arrives, on its own
 // thread, instead of dying in a signal handler without saying "Exit".
 //
-// The handler only writes a byte to a pipe, whichever thread the signal
-// lands on. Nothing is blocked, so the programs we start (a browser for a
-// link, the mixer) inherit no blocked signals and stay killable.
+// A signal must end the program even when that loop can no longer run it
+// (a handler that never returns, a loop that ended, a wait that does not):
+// the first signal also arms a deadline after which the process ends
+// whatever it is doing, and a second signal ends it at once.
 #pragma once
 
 class TTerminationSignals {
 public:
-    // Installs the handlers; while the last instance lives, the signals
-    // reach Fd() and no longer end the process.
+    static constexpr unsigned DeadlineSeconds = 5;
+
+    // Blocks both signals in the calling thread and in every thread it
+    // starts afterwards: call it first thing in main(), so that workers
+    // never take them. Signals that arrive meanwhile wait for the handler.
+    static void Block();
+
+    // Installs the handler and lets the signals reach the calling thread
+    // (the loop's); signals that waited arrive now.
     TTerminationSignals();
     ~TTerminationSignals();
     TTerminationSignals(const TTerminationSignals&) = delete;
@@ -20,4 +28,8 @@ public:
     int Fd() const;
     // Takes the waiting signals; true when there was at least one.
     bool Take();
+
+    // Withdraws an armed deadline: for a process that goes on after its
+    // loop has ended (tests); the program itself never does.
+    static void DisarmDeadline();
 };

@@ -53,6 +53,8 @@ constexpr QVLanguageKey kMainForm[] = {
     {"StatusBarMessage_Mono", "mono", true},
     {"StatusBarMessage_Stereo", "stereo", true},
     {"StatusBarMessage_BroadcastQuality", "Broadcast quality", true},
+    {"Message_NoMixer",
+     "No mixer program found: install pavucontrol, or alsamixer and a terminal emulator", true},
     {"StatusBarMessage_ConnectionLost", "Connection lost with", true},
     {"ConferencePasswordNote", "The password keeps honest users out; it does not protect the talk.",
      true},
@@ -68,6 +70,20 @@ constexpr QVLanguageKey kMainForm[] = {
     {"ChatMessage_Msg", "/msg \"user\" message - send text message.", true},
     {"ChatMessage_Command_Syntax_Error", "Command syntax error: ", true},
     {"ChatMessage_Unknown_Command", "Unknown command: /", true},
+    {"Notify_IncomingCall", "Incoming call", true},
+    {"Notify_MessageFrom", "Message from", true},
+    {"Notify_Chat", "Chat", true},
+    {"Notify_Answer", "Answer", true},
+    {"Notify_Decline", "Decline", true},
+    {"EntryHint", "Enter: chat to everybody; Alt+Enter: message to ticked users", false},
+    {"EntryHintMultiLine", "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users",
+     false},
+    {"EntryName", "Message", false},
+    {"UserListName", "Users", false},
+    {"UserListDescription",
+     "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "
+     "selected user",
+     false},
 };
 
 constexpr QVLanguageKey kOptionsForm[] = {
@@ -139,6 +155,7 @@ constexpr QVLanguageKey kOptionsForm[] = {
     {"CaptionEnableMessagesLogFile", "Enable messages log file", false},
     {"CaptionEnableNetEnvironmentLogFile", "Enable net environment log file", false},
     {"CaptionPathToLogFile", "Path:", false},
+    {"CaptionDesktopNotifications", "Desktop notifications", false},
 };
 
 constexpr QVLanguageKey kMessageForm[] = {

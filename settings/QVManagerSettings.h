@@ -25,5 +25,9 @@ struct QVManagerSettings {
     bool AutoPhoneUp = true;
     std::int32_t AutoPhoneUpWaitTime = 10; // seconds
 
+    // Calls, messages and chat lines shown by the desktop while the user
+    // is elsewhere ("DesktopNotifications" in section "View").
+    bool DesktopNotifications = true;
+
     std::uint8_t ManagerState = 255; // idle
 };

@@ -148,6 +148,7 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
         SoundFiles.Path[i] = file.GetString("Sounds", kSoundKeys[i], "");
 
     Language = file.GetString("View", "Language", "");
+    man.DesktopNotifications = file.GetBoolean("View", "DesktopNotifications", true);
 }
 
 void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
@@ -176,6 +177,10 @@ void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& 
         file.SetString("Sounds", kSoundKeys[i], SoundFiles.Path[i]);
 
     file.SetString("View", "Language", Language);
+    // Written once the user has switched notifications off, so that a first
+    // start writes the same file as ever.
+    if (!man.DesktopNotifications || !file.GetString("View", "DesktopNotifications", "").empty())
+        file.SetBoolean("View", "DesktopNotifications", man.DesktopNotifications);
 }
 
 bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
@@ -225,6 +230,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
 
     man.TalkQualityFlags = 1;
     man.SpeakerQualityFlags = 1;
+    man.DesktopNotifications = true;
     for (const auto& d : kDeviceKeys)
         man.*d.field = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Event sounds: one WAV file at a time played on the first output device
-// without waiting, once or in a loop (the ring), until it ends or is
-// stopped. A new sound replaces the one that plays.
+// Event sounds: one WAV file at a time played on output device 0, the
+// system default (what the desktop's own sounds use), without waiting, once
+// or in a loop (the ring), until it ends or is stopped. A new sound
+// replaces the one that plays.
 #include "platform/audio/TAudioDevice.h"
 
 #include <atomic>

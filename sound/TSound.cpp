@@ -5,7 +5,6 @@
 #include "sound/QualityFlags.h"
 #include "sound/SoundErrors.h"
 #include "sound/TWaveFile.h"
-#include "sound/TWaveOutQuery.h"
 
 #include <chrono>
 
@@ -75,16 +74,22 @@ bool TSound::EnumerateDevices() {
     return SoundCardPresent;
 }
 
+// A stored index past the end of the list (a device that has gone, a list
+// that got shorter) means the system default, the first device. With no
+// list at all the index stays, and opening it reports the missing device.
+unsigned TSound::DeviceToOpen(unsigned index, const std::vector<std::string>& list) {
+    return index < list.size() || list.empty() ? index : 0;
+}
+
 void TSound::SelectOutputDevice(unsigned index) {
-    OutputDevice = index;
-    // The conference mixer plays on the same device as the other streams;
-    // an index without a device leaves it where it was.
-    if (index < OutputDevices.size())
-        DirectSound.DeviceIndex = index;
+    OutputDevice = DeviceToOpen(index, OutputDevices);
+    // The conference mixer plays on the same device as the other streams.
+    if (OutputDevice < OutputDevices.size())
+        DirectSound.DeviceIndex = OutputDevice;
 }
 
 void TSound::SelectInputDevice(unsigned index) {
-    InputDevice = index;
+    InputDevice = DeviceToOpen(index, InputDevices);
 }
 
 void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,

@@ -67,6 +67,7 @@ public:
     std::atomic<bool> FileStreamStop{false};
 
     bool EnumerateDevices();
+    // Index 0 is the system default; so is an index past the end.
     void SelectOutputDevice(unsigned index);
     void SelectInputDevice(unsigned index);
     void StartPlayStream(BlockCallback callback);
@@ -103,6 +104,7 @@ public:
 
 private:
     uint32_t ProbedRates = 0; // one bit per rate index asked of the card
+    static unsigned DeviceToOpen(unsigned index, const std::vector<std::string>& list);
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
                 std::atomic<bool>& stop, std::function<std::string()> body);
 

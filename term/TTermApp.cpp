@@ -5,7 +5,7 @@
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
@@ -29,20 +29,15 @@ std::string Join(const std::vector<std::string>& items) {
 } // namespace
 
 int RunTerminal(const TTermOptions& options) {
+    TTermEventLoop::BlockTerminationSignals(); // before any other thread exists
     // A reader that goes away must not kill us before we can say Exit.
     std::signal(SIGPIPE, SIG_IGN);
     // The loop and the hand-over queue outlive everything that may post to
     // them, the receive thread in particular.
     TTermEventLoop loop;
-    // Until the core is up a signal waits; then it runs the Exit action.
-    std::function<void()> onSignal;
-    loop.SetSignalHandler([&onSignal] {
-        if (onSignal)
-            onSignal();
-    });
     TGuiCallQueue gui;
     gui.AdoptCurrentThread();
-    TQVCore core(options.MakeBackend ? options.MakeBackend() : std::make_unique<TAlsaBackend>(),
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : TAudioBackendRegistry::MakeDefault(),
                  gui);
     TQVMan& man = core.Man;
     core.LoadSettings(options.CommandLine);
@@ -97,7 +92,7 @@ int RunTerminal(const TTermOptions& options) {
         });
     }
     loop.SetInput(options.InputFd, [&](const std::string& line) { front.HandleLine(line); });
-    onSignal = exitAction;
+    loop.SetSignalHandler(exitAction);
     // The 100 ms timer sleeps through the ticks that would only count.
     TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
     loop.SetSchedule([&pacer] { return pacer.Settle(); }, [&pacer] { pacer.Wake(); });

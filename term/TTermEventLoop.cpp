@@ -22,10 +22,8 @@ TTermEventLoop::~TTermEventLoop() {
             close(fd);
 }
 
-void TTermEventLoop::SetSignalHandler(Task onSignal) {
-    OnSignal = std::move(onSignal);
-    if (!Signals)
-        Signals = std::make_unique<TTerminationSignals>();
+void TTermEventLoop::BlockTerminationSignals() {
+    TTerminationSignals::Block();
 }
 
 void TTermEventLoop::WatchFd(int fd, Task onReadable) {
@@ -133,6 +131,8 @@ int TTermEventLoop::Run() {
             timerfd_settime(TimerFd, 0, &period, nullptr);
         }
     }
+    if (OnSignal && !Signals)
+        Signals = std::make_unique<TTerminationSignals>();
     for (;;) {
         if (IsQuitting())
             break;

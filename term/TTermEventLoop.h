@@ -25,6 +25,10 @@ public:
     TTermEventLoop(const TTermEventLoop&) = delete;
     TTermEventLoop& operator=(const TTermEventLoop&) = delete;
 
+    // Must be called before any other thread starts, so that SIGINT and
+    // SIGTERM reach the loop rather than a worker thread.
+    static void BlockTerminationSignals();
+
     void SetInput(int fd, LineHandler onLine) {
         InputFd = fd;
         OnLine = std::move(onLine);
@@ -40,9 +44,7 @@ public:
         NextDue = std::move(nextDue);
         OnTick = std::move(onDue);
     }
-    // SIGINT and SIGTERM: from this call on they wait for the loop instead
-    // of ending the process, so set it early.
-    void SetSignalHandler(Task onSignal);
+    void SetSignalHandler(Task onSignal) { OnSignal = std::move(onSignal); }
     // An extra descriptor to watch for reading (the single-instance channel).
     void WatchFd(int fd, Task onReadable);
 

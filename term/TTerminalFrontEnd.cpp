@@ -16,6 +16,16 @@ void TTerminalFrontEnd::Attach() {
     Man.StatusBar.SetView(this);
     Man.Tray = this;
     Man.Window = this;
+    Man.Notices.View = this;
+}
+
+void TTerminalFrontEnd::ShowNotice(const TNotice& notice) {
+    static constexpr const char* Kinds[] = {"call", "message", "chat"};
+    std::string body = notice.Body;
+    for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at))
+        body.replace(at, 1, " / ");
+    Print(std::string("NOTIFY ") + Kinds[static_cast<int>(notice.Kind)] + " " +
+          TermText::Visible(notice.Summary) + ": " + TermText::Visible(body));
 }
 
 void TTerminalFrontEnd::Print(const std::string& line) {

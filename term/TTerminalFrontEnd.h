@@ -13,9 +13,12 @@
 //   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
 //   REFRESH enabled|disabled, ICONS Snd|SndNE Mic|MicNE, MINIMIZE,
 //   READY ..., INFO ..., EXIT
+//   NOTIFY call|message|chat SUMMARY: BODY   where the window would notify
+//                                            (lines of the body joined by " / ")
 #pragma once
 
 #include "comm/manager/IMainWindowView.h"
+#include "comm/manager/INoticeView.h"
 #include "comm/manager/ITrayView.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
@@ -29,7 +32,8 @@ class TQVMan;
 class TTerminalFrontEnd : public IUserListObserver,
                           public IStatusBarView,
                           public ITrayView,
-                          public IMainWindowView {
+                          public IMainWindowView,
+                          public INoticeView {
 public:
     TTerminalFrontEnd(TQVMan& man, std::FILE* out);
 
@@ -71,6 +75,11 @@ public:
     void ShowSoundIcons(bool playing, bool recording) override;
     void DrawLevelMeters(const TMeterPicture&, const TMeterPicture&) override {}
     void SetCallButtonEnabled(bool) override {}
+    // INoticeView: nobody sits in a window here, so every notice is printed.
+    void ShowNotice(const TNotice& notice) override;
+    void WithdrawNotice(TNoticeKind) override {}
+    bool UserInWindow() const override { return false; }
+    void DemandAttention(bool) override {}
 
     static std::string HelpText();
 

@@ -1,5 +1,7 @@
 #include "ui/TLevelMeterWidget.h"
 
+#include "ui/QVReadable.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
@@ -21,9 +23,16 @@ void TLevelMeterWidget::paintEvent(QPaintEvent*) {
     painter.translate(Frame, Frame);
     painter.fillRect(QRect(0, 0, TMeterPicture::Width, TMeterPicture::Height),
                      palette().color(QPalette::Window));
-    for (const TMeterLine& line : Shown.Lines)
+    const QColor background = palette().color(QPalette::Window);
+    for (const TMeterLine& line : Shown.Lines) {
+        const QColor colour(line.R, line.G, line.B);
+        // The threshold is a black and a white line: one of them always
+        // shows. The bar's shades follow the palette.
+        const bool threshold = colour == Qt::black || colour == Qt::white;
         painter.fillRect(QRect(line.X0, line.Y, line.X1 - line.X0, 1),
-                         QColor(line.R, line.G, line.B));
+                         threshold ? colour
+                                   : Readable(colour, background, ReadableColour::GraphicContrast));
+    }
 }
 
 void TLevelMeterWidget::mousePressEvent(QMouseEvent* event) {

@@ -10,14 +10,16 @@
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TTerminationSignals.h"
-#include "platform/audio/TAlsaBackend.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "sound/SoundErrors.h"
+#include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVMessagesGlue.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/TWindowPlacer.h"
@@ -33,6 +35,7 @@
 #include <QSessionManager>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -78,10 +81,27 @@ void RestoreWindowState(TQVSettingsRepository& repository, TQuorvaneMainForm& ma
     mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
 }
 
-// Talk, radio and conference behind the control panel's buttons.
-void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
-               TQtOptionsHost& host) {
+// Calls, messages and chat lines for a user who is not looking.
+void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm,
+                 TQVMessageForm& messageForm) {
+    TQVMan& man = core.Man;
     TQVVoice& voice = core.Voice;
+    man.Notices.View = &notices;
+    const QString icon =
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/Quorvane-notice.png";
+    if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
+        notices.SetIconFile(icon);
+    man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
+    man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
+    man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
+}
+
+// Talk, radio and conference behind the control panel's buttons.
+void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQtOptionsHost& host,
+               TQtNotices& notices) {
+    TQVVoice& voice = core.Voice;
+    TQVMan& man = core.Man;
     // The beep may come from an audio thread; it sounds on the GUI thread.
     core.Engine.OnBeep = [&app] {
         QMetaObject::invokeMethod(
@@ -99,7 +119,12 @@ void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
         voice.Conference.ConferenceRightButton(password);
     };
     // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm] {
+    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
+        man.Notices.Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
+        man.Notices.Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
+        man.Notices.Texts.Chat = mainForm.KeptText("Notify_Chat");
+        notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
+        notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
         TVoiceTexts& texts = voice.Context.Texts;
         texts.Call = mainForm.KeptText("StatusBarMessage_Call");
         texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
@@ -224,7 +249,7 @@ int RunGui(const TGuiOptions& options) {
     TTerminationSignals termination;
 
     TQtGuiDispatcher gui(&app);
-    TQVCore core(options.MakeBackend ? options.MakeBackend() : std::make_unique<TAlsaBackend>(),
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : TAudioBackendRegistry::MakeDefault(),
                  gui);
     TQVMan& man = core.Man;
     TQVSettingsRepository& repository = core.Repository;
@@ -283,7 +308,9 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
-    WireVoice(app, core, mainForm, host);
+    TQtNotices notices(man.Notices, mainForm, messageForm);
+    WireNotices(core, notices, mainForm, messageForm);
+    WireVoice(app, core, mainForm, host, notices);
     // The desktop session ends: leave the way Exit does, and let it go on.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
                      [&mainForm](QSessionManager&) { mainForm.OnExit(); });

@@ -1,4 +1,5 @@
 #include "ui/TQVMessageForm.h"
+#include "ui/TReadableLabel.h"
 
 #include "comm/messages/Links.h"
 #include "ui/QVText.h"
@@ -111,10 +112,12 @@ QWidget* TQVMessageForm::BuildMessagePanel() {
     MessagesInfo->setObjectName("MessagesInfo");
     MessagesInfo->setAlignment(Qt::AlignHCenter);
     left->addWidget(MessagesInfo);
-    MessagesCountInfo = new QLabel("0\\0", image);
+    MessagesCountInfo = new TReadableLabel("0\\0", QColor(0, 0, 255), image);
     MessagesCountInfo->setObjectName("MessagesCountInfo");
     MessagesCountInfo->setAlignment(Qt::AlignHCenter);
-    MessagesCountInfo->setStyleSheet("font-weight: bold; color: #0000ff;");
+    QFont bold = MessagesCountInfo->font();
+    bold.setBold(true);
+    MessagesCountInfo->setFont(bold);
     left->addWidget(MessagesCountInfo);
     left->addStretch(1);
     row->addWidget(image);
@@ -122,9 +125,8 @@ QWidget* TQVMessageForm::BuildMessagePanel() {
     QVMessageRxRE = new TQVRichTextBrowser(panel);
     QVMessageRxRE->setObjectName("QVMessageRxRE");
     QVMessageRxRE->setFrameShape(QFrame::NoFrame);
-    QPalette pal = QVMessageRxRE->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    QVMessageRxRE->setPalette(pal);
+    // The message view sits on the panel's colour, whatever the palette.
+    QVMessageRxRE->viewport()->setBackgroundRole(QPalette::Button);
     row->addWidget(QVMessageRxRE, 1);
     row->addSpacing(12); // MessageNullPanel
     column->addLayout(row, 1);
@@ -152,9 +154,6 @@ QWidget* TQVMessageForm::BuildChatPanel() {
     Splitter1->setChildrenCollapsible(false);
     QVChatRxRE = new TQVRichTextBrowser(Splitter1);
     QVChatRxRE->setObjectName("QVChatRxRE");
-    QPalette pal = QVChatRxRE->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    QVChatRxRE->setPalette(pal);
     QVChatRxRE->setContextMenuPolicy(Qt::CustomContextMenu);
 
     QVSMSEditPanel = new QWidget(Splitter1);

@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
@@ -61,6 +63,7 @@ TQVMessagesGlue::TQVMessagesGlue(TQVMan& man, TQVSettingsRepository& repository,
         qv::SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     qv::RegisterMessageHandlers(man, Core.Handlers);
+    CopyEntryHints();
 
     mainForm.OnMessage = [this] { Core.Form.MessageButtonClick(); };
     mainForm.OnViewMessages = [this] { MessageForm.BringUp(); };
@@ -93,6 +96,16 @@ void TQVMessagesGlue::ApplyLanguage(const std::string& languageFile) {
     };
     MessageForm.SetButtonTexts(text("ButtonAnswer", "Answer"), text("ButtonDelete", "Delete"),
                                text("ButtonOK", "OK"), text("LabelMessages", "Messages"));
+    CopyEntryHints();
+}
+
+void TQVMessagesGlue::CopyEntryHints() {
+    // Enter and Alt+Enter send from the chat view's entry as from the main
+    // window's: both say so in the same words.
+    MessageForm.QVSMSEdit->setPlaceholderText(MainForm.QVSMSEdit->placeholderText());
+    MessageForm.QVSMSMemo->setPlaceholderText(MainForm.QVSMSMemo->placeholderText());
+    MessageForm.QVSMSEdit->setAccessibleName(MainForm.QVSMSEdit->accessibleName());
+    MessageForm.QVSMSMemo->setAccessibleName(MainForm.QVSMSMemo->accessibleName());
 }
 
 bool TQVMessagesGlue::AboutBoxOpen() const {

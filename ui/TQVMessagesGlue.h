@@ -69,6 +69,8 @@ public:
     void BringMessageWindowToTop() override;
 
 private:
+    // The main window's entry hints, also on the chat view's entry.
+    void CopyEntryHints();
     class TMainPort : public qv::IMainWindowPort {
     public:
         TMainPort(TQVMan& man, TQuorvaneMainForm& form);

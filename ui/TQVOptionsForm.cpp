@@ -273,6 +273,10 @@ QWidget* TQVOptionsForm::BuildViewPage() {
     layout->addSpacing(12);
     layout->addWidget(QVEnableTranslucentCB);
     layout->addWidget(QVTranslucentP);
+    layout->addSpacing(12);
+    QVDesktopNotificationsCB =
+        Named(new QCheckBox, "CaptionDesktopNotifications", "Desktop notifications");
+    layout->addWidget(QVDesktopNotificationsCB);
     layout->addStretch();
     return page;
 }
@@ -679,6 +683,7 @@ void TQVOptionsForm::ReadControls() {
     State.SelectedSound = QVSoundsLV->currentRow();
     State.SoundPath = CoreText(QVSoundPathE->text());
     State.SelectedLanguage = QVLanguageCB->currentIndex();
+    State.DesktopNotifications = QVDesktopNotificationsCB->isChecked();
     State.AutoPhoneUp = QVAutoPhoneUpEnableCB->isChecked();
     State.AutoPhoneUpSeconds = QVAutoPhoneUpSecondsCE->value();
     State.NickType = QVNameRB->isChecked() ? 2 : QVWindowsLoginRB->isChecked() ? 1 : 0;
@@ -705,6 +710,7 @@ void TQVOptionsForm::WriteControls() {
     if (QVLanguageCB->count() != static_cast<int>(State.LanguageEntries.size()))
         SetItems(QVLanguageCB, State.LanguageEntries);
     QVLanguageCB->setCurrentIndex(State.SelectedLanguage);
+    QVDesktopNotificationsCB->setChecked(State.DesktopNotifications);
     QVAutoPhoneUpEnableCB->setChecked(State.AutoPhoneUp);
     QVAutoPhoneUpSecondsCE->setValue(State.AutoPhoneUpSeconds);
     QVNickValue->setText(QtText(State.InfoNick));

@@ -74,6 +74,7 @@ public:
     QLineEdit* QVSoundPathE = nullptr;
     QComboBox* QVLanguageCB = nullptr;
     QCheckBox* QVEnableTranslucentCB = nullptr;
+    QCheckBox* QVDesktopNotificationsCB = nullptr;
     QSlider *QVMainTranslucentTB = nullptr, *QVMessageTranslucentTB = nullptr;
     QToolButton *QVAutoresponderPlaySB = nullptr, *QVAutoresponderRecordSB = nullptr,
                 *QVAutoresponderStopSB = nullptr;

@@ -2,7 +2,10 @@
 
 #include "comm/messages/Links.h"
 #include "comm/messages/TRtfReader.h"
+#include "ui/QVReadable.h"
 #include "ui/QVText.h"
+
+#include <QEvent>
 
 #include <QImage>
 #include <QScrollBar>
@@ -64,7 +67,12 @@ void TQVRichTextBrowser::AppendLine(const qv::TRichLine& line, bool first) {
         cursor.insertBlock();
     for (const qv::TRichRun& run : line.Runs) {
         QTextCharFormat format;
-        format.setForeground(FromBgr(run.Colour));
+        // The colour tells what the line is; its shade is the one that reads
+        // here. Black is no meaning but the plain text colour.
+        format.setForeground(
+            run.Colour == 0
+                ? palette().color(QPalette::Text)
+                : Readable(FromBgr(run.Colour), palette().color(viewport()->backgroundRole())));
         switch (run.Kind) {
         case qv::TRichRun::TKind::Text:
             cursor.insertText(QtText(run.Text), format);
@@ -105,6 +113,17 @@ QString TQVRichTextBrowser::PictureName(const std::string& dib) {
     document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
     Pictures.insert(key, name);
     return name;
+}
+
+void TQVRichTextBrowser::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    // A new palette (a dark theme chosen while we run) needs new shades.
+    if (event->type() == QEvent::PaletteChange && View) {
+        clear();
+        Pictures.clear();
+        Shown = 0;
+        Render(0);
+    }
 }
 
 void TQVRichTextBrowser::ScrollToEnd() {

@@ -21,6 +21,9 @@ signals:
     // A click on a link that may be opened (web or mail).
     void LinkClicked(const QString& url);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Render(size_t firstNewLine);
     void AppendLine(const qv::TRichLine& line, bool first);

@@ -9,6 +9,7 @@
 #include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TAutostartEntry.h"
+#include "platform/TMessageBox.h"
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
@@ -150,12 +151,13 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     BuildActions();
     BuildMenus();
     BuildCentral();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon = new QSystemTrayIcon(this);
-        TrayIcon->setContextMenu(SysTrayPopupMenu);
-        connect(TrayIcon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
-    }
+    BuildAccessibility();
+    // The icon exists even while no tray is there: Qt docks it as soon as a
+    // panel offers a tray, and again after the panel restarts.
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setContextMenu(SysTrayPopupMenu);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
     const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
     Man.StartupLinkPath = autostart.FilePath();
     ARunOnStartUp->setChecked(autostart.Exists());
@@ -175,6 +177,7 @@ TQuorvaneMainForm::~TQuorvaneMainForm() {
     Man.StatusBar.SetView(nullptr);
     Man.Tray = nullptr;
     Man.Window = nullptr;
+    Man.Placement = nullptr;
 }
 
 QAction* TQuorvaneMainForm::Action(const char* key, const QString& text,
@@ -381,6 +384,14 @@ void TQuorvaneMainForm::BuildCentral() {
     QVSMSMemo->setObjectName("QVSMSMemo");
     QVSMSMemo->setFixedHeight(56);
     QVSMSMemo->hide();
+    // Enter sends to everybody: the empty entry says so before anyone types.
+    const auto hint = [this](const char* key, auto* entry, const char* text) {
+        entry->setPlaceholderText(text);
+        TextTargets[key] = [entry](const QString& t) { entry->setPlaceholderText(t); };
+    };
+    hint("EntryHint", QVSMSEdit, "Enter: chat to everybody; Alt+Enter: message to ticked users");
+    hint("EntryHintMultiLine", QVSMSMemo,
+         "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users");
     auto* entry = new QVBoxLayout(QVSMSEditP);
     entry->setContentsMargins(2, 2, 2, 2);
     entry->addWidget(QVSMSEdit);
@@ -495,11 +506,54 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
     return panel;
 }
 
+void TQuorvaneMainForm::BuildAccessibility() {
+    // A screen reader says the same texts as the hints, in the same language.
+    const std::pair<const char*, QWidget*> spoken[] = {
+        {"ButtonTalkHint", SBCall},
+        {"ButtonConferenceHint", SBConference},
+        {"ButtonRadioHint", SBRadio},
+        {"ButtonMessagesHint", SBSMS},
+        {"RegulatorSoundVolume", QVSndTrackBar},
+        {"RegulatorMicrophoneSensitivity", QVMicTrackBar},
+        {"BarIndicatorSoundHint", QVInVoiceI},
+        {"BarIndicatorMicrophoneHint", QVOutVoiceI},
+        {"SwitchSoundOnOffHint", QVSndMuteUnMuteCB},
+        {"SwitchMicrophoneOnOffHint", QVMicMuteUnMuteCB},
+    };
+    for (const auto& [key, widget] : spoken) {
+        const auto shown = TextTargets.value(key);
+        const auto speak = [widget](const QString& t) {
+            widget->setAccessibleName(t);
+            widget->setAccessibleDescription(t);
+        };
+        TextTargets[key] = [shown, speak](const QString& t) {
+            if (shown)
+                shown(t);
+            speak(t);
+        };
+        speak(widget->toolTip().isEmpty() ? widget->objectName() : widget->toolTip());
+    }
+    const auto named = [this](const char* key, const QString& text, auto apply) {
+        apply(text);
+        TextTargets[key] = apply;
+    };
+    named("UserListName", "Users", [this](const QString& t) { MyListView->setAccessibleName(t); });
+    named("UserListDescription",
+          "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "
+          "selected user",
+          [this](const QString& t) { MyListView->setAccessibleDescription(t); });
+    named("EntryName", "Message", [this](const QString& t) {
+        QVSMSEdit->setAccessibleName(t);
+        QVSMSMemo->setAccessibleName(t);
+    });
+}
+
 void TQuorvaneMainForm::Attach() {
     Man.UserList.SetObserver(this);
     Man.StatusBar.SetView(this);
     Man.Tray = this;
     Man.Window = this;
+    Man.Placement = this;
     OnCleared();
     for (int row = 0; row < Man.UserList.Count(); ++row)
         OnRowInserted(row, Man.UserList.Row(row));
@@ -773,7 +827,33 @@ void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
 }
 
 bool TQuorvaneMainForm::HasTray() const {
-    return TrayIcon != nullptr;
+    return Man.TrayPresence.Available();
+}
+
+bool TQuorvaneMainForm::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+TWindowPlace TQuorvaneMainForm::WindowPlace() const {
+    if (isHidden())
+        return TWindowPlace::Hidden;
+    return isMinimized() ? TWindowPlace::Minimized : TWindowPlace::Shown;
+}
+
+void TQuorvaneMainForm::MoveWindow(TWindowMove move) {
+    switch (move) {
+    case TWindowMove::Stay:
+        return;
+    case TWindowMove::Show:
+        RestoreFromTray();
+        return;
+    case TWindowMove::Minimize:
+        showMinimized();
+        return;
+    case TWindowMove::Hide:
+        hide();
+        return;
+    }
 }
 
 void TQuorvaneMainForm::SetTrayIcon(TrayAction action, int image,
@@ -781,15 +861,12 @@ void TQuorvaneMainForm::SetTrayIcon(TrayAction action, int image,
     const QString text = QtText(Model.RememberTrayTip(tip));
     if (action == TrayAction::Delete) {
         TrayAdded = false;
-        if (TrayIcon)
-            TrayIcon->hide();
+        TrayIcon->hide();
         return;
     }
     TrayImage = image;
     const QIcon icon = image < 0 ? TQVArtwork::ApplicationIcon() : TQVArtwork::ListImage(image);
     TrayAdded = true;
-    if (!TrayIcon)
-        return;
     TrayIcon->setIcon(icon);
     TrayIcon->setToolTip(text);
     TrayIcon->show();
@@ -818,12 +895,9 @@ void TQuorvaneMainForm::RestoreFromTray() {
 }
 
 void TQuorvaneMainForm::HideToTray() {
-    // Without a tray (a bare X server) the window would be lost: minimise
-    // it instead, so the user can always get back.
-    if (HasTray())
-        hide();
-    else
-        showMinimized();
+    // Without a tray (a bare X server, a panel not started yet) a hidden
+    // window would be lost: the rule minimises it instead.
+    MoveWindow(Man.TrayPresence.PutAway());
 }
 
 void TQuorvaneMainForm::SetRefreshCommandEnabled(bool enabled) {
@@ -933,8 +1007,12 @@ void TQuorvaneMainForm::OpenHelp() {
 
 void TQuorvaneMainForm::OpenMixer() {
     const auto command = TMixerCommand::Choose(&TMixerCommand::InPath);
-    if (command.empty())
+    if (command.empty()) {
+        // Nothing to start: say what would help rather than stay silent.
+        ShowMessageBox(TMainFormModel::BaseCaption, KeptText("Message_NoMixer"),
+                       TMessageBox::NoIcon);
         return;
+    }
     QStringList arguments;
     for (size_t i = 1; i < command.size(); ++i)
         arguments << QString::fromStdString(command[i]);
@@ -982,8 +1060,14 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Minimised, the program lives in the tray only.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized())
+                    MoveWindow(Man.TrayPresence.Minimized());
+            },
+            Qt::QueuedConnection);
 }
 
 void TQuorvaneMainForm::moveEvent(QMoveEvent* event) {

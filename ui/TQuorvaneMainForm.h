@@ -1,6 +1,7 @@
 #pragma once
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
+#include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
@@ -41,6 +42,7 @@ class TQuorvaneMainForm : public QMainWindow,
                           public IStatusBarView,
                           public ITrayView,
                           public IMainWindowView,
+                          public IWindowPlacement,
                           public ISoundControlsView,
                           public IVoiceControlsView {
     Q_OBJECT
@@ -82,6 +84,7 @@ public:
 
     bool AboutBoxOpen() const { return !AboutBox.isNull(); }
     TQVAboutBox* AboutBoxWindow() const { return AboutBox.data(); }
+    // A tray holds the icon, as the main timer last saw it.
     bool HasTray() const;
     // The window can be closed for real only after Exit.
     bool HideOnClose = true;
@@ -112,6 +115,11 @@ public:
     void ShowSoundIcons(bool playing, bool recording) override;
     void DrawLevelMeters(const TMeterPicture& input, const TMeterPicture& output) override;
     void SetCallButtonEnabled(bool enabled) override;
+
+    // IWindowPlacement
+    bool TrayAvailable() const override;
+    TWindowPlace WindowPlace() const override;
+    void MoveWindow(TWindowMove move) override;
 
     // IVoiceControlsView
     void ShowVoiceControls(const TVoiceControlState& state) override;
@@ -159,6 +167,7 @@ private:
     void BuildMenus();
     void BuildCentral();
     QWidget* BuildControlPanel();
+    void BuildAccessibility();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;

@@ -19,6 +19,8 @@ void TMainTimer::Tick() {
             Man.Window->SetRefreshCommandEnabled(true);
     }
     Man.TickPurge();
+    TickTray();
+    Man.Notices.Tick(Man.ManagerState);
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();
@@ -40,6 +42,16 @@ void TMainTimer::Tick() {
     }
     if (CheckVoicePeers)
         CheckVoicePeers();
+}
+
+void TMainTimer::TickTray() {
+    if (!Man.Placement)
+        return;
+    IWindowPlacement& window = *Man.Placement;
+    const TWindowMove move =
+        Man.TrayPresence.TrayReported(window.TrayAvailable(), window.WindowPlace());
+    if (move != TWindowMove::Stay)
+        window.MoveWindow(move);
 }
 
 void TMainTimer::TickSoundIcons() {

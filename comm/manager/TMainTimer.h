@@ -51,6 +51,8 @@ public:
     std::function<void()> CheckVoicePeers;
 
 private:
+    // The tray came or went since the last tick: move the window by the tray rule.
+    void TickTray();
     void TickSoundIcons();
     void TickMeters();
     bool IconsNeedTicks() const;

@@ -12,9 +12,12 @@
 #include "comm/manager/IEventSoundPlayer.h"
 #include "comm/manager/IMainWindowView.h"
 #include "comm/manager/ITrayView.h"
+#include "comm/manager/IWindowPlacement.h"
+#include "comm/manager/TDesktopNotices.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
+#include "comm/manager/TTrayPresence.h"
 #include "comm/manager/TUserListModel.h"
 #include "net/CommandBlock.h"
 #include "net/CommandWords.h"
@@ -77,6 +80,10 @@ public:
     UserMap Users;
     TUserListModel UserList;
     TStatusBarModel StatusBar;
+    // Whether the tray holds our icon; the main timer keeps it current.
+    TTrayPresence TrayPresence;
+    // Notifications for a user who is not looking; the front end gives it a view.
+    TDesktopNotices Notices{DesktopNotifications};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
 
@@ -85,6 +92,7 @@ public:
     IEventSoundPlayer* Sounds = nullptr;
     ITrayView* Tray = nullptr;
     IMainWindowView* Window = nullptr;
+    IWindowPlacement* Placement = nullptr;
     TQVSettingsRepository* Repository = nullptr;
     // A speaker's new quality while we listen: the radio code restarts the
     // listener's audio.

@@ -84,7 +84,8 @@ bool TChatCommands::RunCommand(std::string_view command) {
         Form.ChatView.Clear();
         History.Clear();
         Form.DeleteClick();
-    } else if (word == "clear_history") {
+    } else if (word == "clear_history" || word == "clear_hystory") {
+        // The help has always spelt it the second way.
         History.Clear();
     } else if (word == "refresh" || word == "who") {
         Controls.RefreshUserList();

@@ -3,6 +3,7 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TTimeStamp.h"
 #include "net/TUDPServer.h"
+#include "net/TextCommands.h"
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"
 
@@ -68,11 +69,21 @@ std::tm TManMessagesHost::Now() const {
 
 void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers) {
     using W = TCommandWord;
-    man.SetCommandHandler(W::Message, [&handlers](CommandBlock& b) {
+    // The notices are decided before the handler brings the message window up.
+    man.SetCommandHandler(W::Message, [&man, &handlers](CommandBlock& b) {
+        const TMessageParts parts = ParseMessagePayload(b.PayloadText());
+        man.Notices.MessageArrived(parts.Nick, parts.Text);
         handlers.OnMessage(std::string(b.SenderText()), b.PayloadText());
     });
-    man.SetCommandHandler(W::ChatMessage, [&handlers](CommandBlock& b) {
-        handlers.OnChatMessage(std::string(b.SenderText()), b.PayloadText());
+    man.SetCommandHandler(W::ChatMessage, [&man, &handlers](CommandBlock& b) {
+        const std::string sender(b.SenderText());
+        // Our own lines come back to us by broadcast; they are no news.
+        if (!man.Net.IsLocalAddress(sender)) {
+            const auto user = man.Users.find(sender);
+            man.Notices.ChatLine(user != man.Users.end() ? user->second.Nick : sender,
+                                 std::string(TextCommands::ParseChatMessage(b.PayloadText())));
+        }
+        handlers.OnChatMessage(sender, b.PayloadText());
     });
     man.SetCommandHandler(W::ReceiveMessage, [&handlers](CommandBlock& b) {
         handlers.OnReceiveMessage(std::string(b.SenderText()), b.PayloadText());

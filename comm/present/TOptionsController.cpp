@@ -135,6 +135,7 @@ void TOptionsController::Show(TOptionsControls& controls) {
     SelectDevices(controls);
     controls.AutoPhoneUp = Manager.AutoPhoneUp;
     controls.AutoPhoneUpSeconds = Manager.AutoPhoneUpWaitTime;
+    controls.DesktopNotifications = Manager.DesktopNotifications;
     if (!controls.LanguageEntries.empty())
         Host.ApplyOptionsDialogTexts(Repository.Language);
     SelectFrequencies(controls);
@@ -225,6 +226,7 @@ void TOptionsController::Apply(TOptionsControls& controls) {
     Manager.AutoPhoneUp = controls.AutoPhoneUp;
     Manager.AutoPhoneUpWaitTime =
         std::clamp(controls.AutoPhoneUpSeconds, MinPhoneUpSeconds, MaxPhoneUpSeconds);
+    Manager.DesktopNotifications = controls.DesktopNotifications;
     ApplyLanguage(controls);
     Repository.SaveSettings(Manager);
     Host.StopAutoresponder();

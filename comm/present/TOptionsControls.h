@@ -19,6 +19,7 @@ struct TOptionsControls {
     // View
     std::vector<std::string> LanguageEntries;
     int SelectedLanguage = -1;
+    bool DesktopNotifications = true;
     // Autoresponder
     bool AutoPhoneUp = true;
     int AutoPhoneUpSeconds = 10;

@@ -177,6 +177,26 @@ void TQVTalk::StartOrAnswer() {
     Voice.Engine.StartCaptureStream();
 }
 
+void TQVTalk::Answer() {
+    if (Voice.State() == MS::Ringing)
+        AutoAnswer();
+}
+
+void TQVTalk::Decline() {
+    if (Voice.State() != MS::Ringing)
+        return;
+    TQVMan& man = Voice.Man;
+    // The caller hears what a peer already in a call answers: "Busy".
+    Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::Busy));
+    Voice.SetState(MS::Idle);
+    if (man.Sounds)
+        man.Sounds->Stop();
+    if (Voice.Timer)
+        Voice.Timer->AutoAnswerTicks = 0;
+    Voice.PermanentText(std::string());
+    Voice.TrayIdle();
+}
+
 void TQVTalk::AutoAnswer() {
     Voice.Controls.Change([](TVoiceControlState& s) { s.TalkChecked = true; });
     TalkToggle(false);
@@ -217,6 +237,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
         CallerNick = call->Nick;
+        man.Notices.IncomingCall(call->Nick, text);
     }
     if (Voice.State() == MS::Ringing)
         Voice.PermanentText(text);

@@ -30,6 +30,9 @@ public:
     // The auto phone-up countdown ran out: the talk button goes down and
     // the call is answered.
     void AutoAnswer();
+    // A notification's Answer and Decline: only while the call rings.
+    void Answer();
+    void Decline();
     // Makes `row` the current row and the partner row, as a click does.
     void SelectRow(int row);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The sound card as the audio engine sees it: output and input streams that
 // move whole blocks, a list of devices, a format query and a mixer. One
-// backend class per audio system implements it (ALSA, the virtual card).
+// backend class per audio system implements it (ALSA, the virtual card),
+// each adding itself to TAudioBackendRegistry.
 #include "platform/audio/TWaveFormat.h"
 
 #include <cstddef>
@@ -55,7 +56,8 @@ public:
 class TAudioBackend {
 public:
     virtual ~TAudioBackend() = default;
-    // Readable device names in a stable order; the index is the device number.
+    // Readable device names in a stable order; the index is the device
+    // number, and device 0 is the system default where the backend has one.
     virtual std::vector<std::string> OutputDeviceNames() = 0;
     virtual std::vector<std::string> InputDeviceNames() = 0;
     // Opens device `index` for blocks of blockBytes bytes; returns an

@@ -55,7 +55,8 @@ def message_to_two_ticked_peers_and_receipts():
         a.send(":send lunch {at} one\\two")
         a.expect(r"^CHAT teal %s <alice> lunch \{at\} one\\two$" % TIME)
         for p in (b, c):
-            p.expect_all([r"^MESSAGE 1\\1 %s alice: lunch \{at\} one\\two$" % a.ip,
+            p.expect_all([r"^NOTIFY message Message from alice: lunch \{at\} one\\two$",
+                          r"^MESSAGE 1\\1 %s alice: lunch \{at\} one\\two$" % a.ip,
                           r"^CHAT teal %s <alice> lunch \{at\} one\\two$" % TIME])
         a.expect_all([r"^CHAT green  %s receive message$" % q for q in ("bob", "carol")])
         a.expect(r"^STATUS  (bob|carol) \(10\.99\.0\.\d\) receive message$")
@@ -80,6 +81,8 @@ def chat_lines_and_msg_by_nick_or_address():
         a.send("hello everybody")
         a.expect(r"^CHAT navy %s <alice> hello everybody$" % TIME)
         for p in (b, c):
+            # The terminal prints the notice a window would show the desktop.
+            p.expect(r"^NOTIFY chat Chat: alice: hello everybody$")
             p.expect(r"^CHAT navy %s <alice> hello everybody$" % TIME)
 
         a.send('/msg "Bob Smith" hi Bob')

@@ -77,6 +77,8 @@ def test_callee_without_the_rate_answers_with_quality_one():
         b = lan.voice_peer("bob", sig[1], talk=3, refuse=16000)
         know_each_other([a, b])
         a.send(":talk bob")
+        b.expect(r"^NOTIFY call Incoming call: alice: Call alice \(%s\)  16,000kHz;8 bit;mono$"
+                 % re.escape(a.ip))
         b.expect(r"^STATUS Call alice \(%s\)  16,000kHz;8 bit;mono$" % re.escape(a.ip))
         b.send(":talk")
         a.expect(r"^STATUS Talk with bob \(%s\)  8,000kHz;8 bit;mono$" % re.escape(b.ip))

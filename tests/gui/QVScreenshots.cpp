@@ -2,6 +2,7 @@
 //   qv_gui_screenshots OUTDIR [LANGUAGE_FILE]
 // The language file (e.g. QV_ru.lng) is taken from the Languages folder
 // beside the program, as a running copy would.
+#include "QVDarkPalette.h"
 #include "QVGuiFakes.h"
 #include "comm/present/TOptionsController.h"
 #include "net/ManagerState.h"
@@ -60,6 +61,7 @@ void SampleDevices(TSound& sound) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvane");
+    ApplyDarkPaletteIfAsked();
     OutDir = argc > 1 ? argv[1] : ".";
     const std::string language = argc > 2 ? argv[2] : "QV_en.lng";
     QDir().mkpath(OutDir);

@@ -1,5 +1,6 @@
 #include "QVGuiFakes.h"
 #include "net/ManagerState.h"
+#include "platform/TMessageBox.h"
 #include "settings/QVLanguageKeys.h"
 #include "ui/QVText.h"
 #include "ui/TLevelMeterWidget.h"
@@ -309,4 +310,21 @@ TEST_F(GuiMainWindow, MessageMenuItemStartsAPrivateMessage) {
     Man->ViewMode = 2;
     Form->QVSendMessageMI->trigger();
     EXPECT_EQ(chatEntry, "/msg \"Anna\" ");
+}
+
+TEST_F(GuiMainWindow, MixerWithoutAMixerProgramSaysSo) {
+    struct Recorder : TMessageBox {
+        std::vector<std::string> Texts;
+        void Show(const std::string&, const std::string& text, Icon) override {
+            Texts.push_back(text);
+        }
+    } boxes;
+    TMessageBox::Install(&boxes);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(Config.string())); // holds no program
+    Form->MIMixer->trigger();
+    qputenv("PATH", path);
+    TMessageBox::Install(nullptr);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_NE(boxes.Texts[0].find("pavucontrol"), std::string::npos) << boxes.Texts[0];
 }

@@ -4,6 +4,7 @@
 // LANGUAGE is a language file name such as QV_ru.lng, SUFFIX goes at the end
 // of the picture names.
 
+#include "QVDarkPalette.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TMessagesLanguage.h"
 #include "comm/messages/TQVMessages.h"
@@ -32,6 +33,7 @@ void Save(QWidget& widget, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    ApplyDarkPaletteIfAsked();
     const std::string appDir = argc > 1 ? argv[1] : ".";
     const QString out = argc > 2 ? argv[2] : ".";
     const std::string language = argc > 3 ? argv[3] : "";

@@ -164,6 +164,8 @@ TEST(ChatCommands, HelpUnknownClearAndHistory) {
 
     Enter(f, "/clear_history");
     EXPECT_EQ(f.M.EntryHistory.All(), std::vector<std::string>{"/clear_history"});
+    Enter(f, "/clear_hystory"); // the spelling the help text has always shown
+    EXPECT_EQ(f.M.EntryHistory.All(), std::vector<std::string>{"/clear_hystory"});
     Enter(f, "/who");
     Enter(f, "/refresh");
     Enter(f, "/nick x");

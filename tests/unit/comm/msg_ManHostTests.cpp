@@ -119,3 +119,25 @@ TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
     EXPECT_TRUE(f.M.ShortCut.QuorvaneEventsShortCut(TKey::Enter));
     EXPECT_EQ(ReceiveOne(f.Peer), "Message me:by address");
 }
+
+TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
+    struct Notices : INoticeView {
+        std::vector<std::string> Shown;
+        void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
+        void WithdrawNotice(TNoticeKind) override {}
+        bool UserInWindow() const override { return false; }
+        void DemandAttention(bool) override {}
+    } view;
+    ManFixture f;
+    f.Man.Notices.View = &view;
+    TQVUser ann;
+    ann.Nick = "Ann";
+    f.Man.Users["127.0.0.1"] = ann;
+    f.Run(TCommandWord::Message, "Message ann:hello");
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
+    // Our own broadcast comes back to us: no news.
+    f.Man.Net.SetLocalAddresses({"127.0.0.1"});
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main my own line");
+    EXPECT_EQ(view.Shown, (std::vector<std::string>{"Message from ann|hello", "Chat|Ann: hi all"}));
+    f.Man.Notices.View = nullptr;
+}

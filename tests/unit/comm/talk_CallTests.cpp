@@ -89,6 +89,44 @@ TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
     EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + Q1);
 }
 
+TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
+    struct Notices : INoticeView {
+        std::vector<TNotice> Shown;
+        int Attention = 0;
+        void ShowNotice(const TNotice& n) override { Shown.push_back(n); }
+        void WithdrawNotice(TNoticeKind) override {}
+        bool UserInWindow() const override { return false; }
+        void DemandAttention(bool on) override { Attention += on; }
+    } view;
+    Man.Notices.View = &view;
+    Hello("127.0.0.2", "bob");
+    Voice->Talk.Answer(); // nothing rings: nothing to answer
+    Voice->Talk.Decline();
+    EXPECT_TRUE(TakeSent().empty());
+
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+    ASSERT_EQ(view.Shown.size(), 1u);
+    EXPECT_EQ(view.Shown[0].Summary, "Incoming call: bob");
+    EXPECT_EQ(view.Shown[0].Body, "Call bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(view.Attention, 1);
+    Engine.Take();
+    Voice->Talk.Decline();
+    EXPECT_EQ(TakeSent(), Strings{"Busy "});
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Sounds.Events.back(), "stop");
+    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Tray.Events.back().substr(0, 4), "1:8:");
+    Receive("127.0.0.2", "StopCall"); // the caller gives up: nothing left to end
+    EXPECT_EQ(Man.ManagerState, MS::Idle);
+
+    Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+    Voice->Talk.Answer();
+    EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
+    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_TRUE(Ctl().TalkChecked);
+    Man.Notices.View = nullptr;
+}
+
 TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
     Engine.RefusedRates = {7};
     Hello("127.0.0.2", "bob");

@@ -228,3 +228,16 @@ TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
     EXPECT_EQ(FileValue("SoundDevices", "ConferenceOutSoundDevice"), "1");
     EXPECT_EQ(Host.Stops, 1);
 }
+
+TEST_F(UiOptionsController, DesktopNotificationsBoxIsTheStoredSetting) {
+    Open();
+    EXPECT_TRUE(Controls.DesktopNotifications); // on by default
+    Controls.DesktopNotifications = false;
+    Controller.Apply(Controls);
+    EXPECT_FALSE(Manager.DesktopNotifications);
+    EXPECT_EQ(FileValue("View", "DesktopNotifications"), "FALSE");
+    Controls.DesktopNotifications = true;
+    Controller.Cancel(Controls);
+    Controller.Show(Controls); // the box shows what is stored, not the cancelled tick
+    EXPECT_FALSE(Controls.DesktopNotifications);
+}

@@ -102,6 +102,23 @@ TEST_F(Repository, FirstStartWritesExactlyTheSevenSections) {
     EXPECT_EQ(Conf(), kFirstRunFile);
 }
 
+TEST_F(Repository, DesktopNotificationsKeyIsWrittenOnceSwitchedOff) {
+    EXPECT_FALSE(repo.LoadSettings(man));
+    EXPECT_TRUE(man.DesktopNotifications);
+    man.DesktopNotifications = false;
+    ASSERT_TRUE(repo.SaveSettings(man));
+    EXPECT_NE(Conf().find("[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n"),
+              std::string::npos);
+    QVManagerSettings again;
+    again.AppDir = dir.Path();
+    EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
+    EXPECT_FALSE(again.DesktopNotifications);
+    // Switched on again, the key stays and says so.
+    again.DesktopNotifications = true;
+    ASSERT_TRUE(repo.SaveSettings(again));
+    EXPECT_NE(Conf().find("DesktopNotifications=TRUE\r\n"), std::string::npos);
+}
+
 TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
     dir.Write("Quorvane.conf", "[Network]\r\nNickname=Ann\r\n");
     man.TalkInSoundDevice = 4;

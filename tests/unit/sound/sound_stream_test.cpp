@@ -242,14 +242,31 @@ TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
     ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
 }
 
+TEST_F(Streams, AnIndexPastTheEndOfAListIsTheSystemDefault) {
+    Card({{{"", false}}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
+    const std::pair<unsigned, unsigned> outputs[] = {{0, 0}, {1, 1}, {2, 0}, {900, 0}};
+    for (const auto& [stored, opened] : outputs) {
+        Sound.SelectOutputDevice(stored);
+        EXPECT_EQ(Sound.OutputDevice, opened) << stored;
+    }
+    Sound.SelectInputDevice(4);
+    EXPECT_EQ(Sound.InputDevice, 0u);
+    // The stream opens the default and plays: no error box.
+    Sound.StartCaptureStream([this](uint8_t*, uint32_t) { Sound.StopCapture(); });
+    ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
+    EXPECT_TRUE(Box.Entries().empty());
+}
+
 TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Card({{}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
     Sound.SelectOutputDevice(1);
     EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
-    // No such device: the conference keeps the one it had.
+    // A stored index past the end of the list stands for the system
+    // default, the first device, for the conference as for the others.
     Sound.SelectOutputDevice(5);
-    EXPECT_EQ(Sound.OutputDevice, 5u);
-    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
+    EXPECT_EQ(Sound.OutputDevice, 0u);
+    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 0u);
+    Sound.SelectOutputDevice(1);
 
     ApplyQuality(0x81, 11, Sound); // ADPCM in a conference
     std::atomic<bool> release{false};

@@ -1,10 +1,14 @@
 #include "platform/TGuiCallQueue.h"
+#include "platform/TTerminationSignals.h"
 #include "term/TTermEventLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -102,6 +106,7 @@ TEST(TermEventLoop, DevNullInputDoesNotEndTheLoop) {
 }
 
 TEST(TermEventLoop, TerminationSignalReachesTheLoop) {
+    TTermEventLoop::BlockTerminationSignals();
     TTermEventLoop loop;
     int signals = 0;
     loop.SetSignalHandler([&] {
@@ -111,6 +116,55 @@ TEST(TermEventLoop, TerminationSignalReachesTheLoop) {
     loop.Post([] { raise(SIGTERM); });
     loop.Run();
     EXPECT_EQ(signals, 1);
+    TTerminationSignals::DisarmDeadline(); // this process goes on with other tests
+}
+
+// A loop whose tasks, timer and descriptor callbacks throw keeps running.
+TEST(TermEventLoop, ExceptionsDoNotEndTheLoop) {
+    TTermEventLoop loop;
+    int ticks = 0;
+    loop.Post([] { throw std::runtime_error("task"); });
+    loop.SetTimer(1, [&] {
+        if (++ticks == 3)
+            loop.Quit(5);
+        throw std::logic_error("tick");
+    });
+    EXPECT_EQ(loop.Run(), 5);
+    EXPECT_EQ(ticks, 3);
+}
+
+// However stuck the program is after a termination signal, it ends: by the
+// deadline after the first signal, at once after a second one.
+TEST(TermEventLoop, TerminationSignalEndsAStuckProcess) {
+    for (int signals : {1, 2}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TTerminationSignals::Block();
+            TTerminationSignals taken;
+            for (int i = 0; i < signals; ++i)
+                raise(SIGTERM);
+            for (;;)
+                pause(); // nobody ever looks at the descriptor
+        }
+        int status = 0;
+        pid_t done = 0;
+        // Generous: the deadline is a few seconds.
+        for (int i = 0; i < 600 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "a stuck process outlived SIGTERM (" << signals << " signals)";
+        }
+        if (signals == 1) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGALRM);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        }
+    }
 }
 
 } // namespace

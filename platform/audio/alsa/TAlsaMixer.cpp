@@ -1,6 +1,6 @@
-#include "platform/audio/TAlsaMixer.h"
+#include "platform/audio/alsa/TAlsaMixer.h"
 
-#include "platform/audio/TAlsaPcm.h"
+#include "platform/audio/alsa/TAlsaPcm.h"
 
 #include <cerrno>
 #include <poll.h>

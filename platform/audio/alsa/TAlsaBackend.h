@@ -1,8 +1,10 @@
 #pragma once
-// The sound card through ALSA: every PCM device the configuration offers
-// (hardware, "default" with PipeWire or PulseAudio behind it, "null"), and
-// the simple mixer of the default control device.
+// The sound card through ALSA: the devices a user can choose (see
+// TAlsaDeviceList; index 0 is the system default, with PipeWire or
+// PulseAudio behind it where they run), and the simple mixer of the default
+// control device.
 #include "platform/audio/TAudioDevice.h"
+#include "platform/audio/alsa/TAlsaDeviceList.h"
 
 #include <memory>
 #include <string>
@@ -12,10 +14,7 @@ class TAlsaMixer;
 
 class TAlsaBackend : public TAudioBackend {
 public:
-    struct DEVICE {
-        std::string Id;   // what snd_pcm_open takes
-        std::string Name; // what the user reads
-    };
+    using DEVICE = TAlsaDeviceList::DEVICE;
 
     TAlsaBackend();
     ~TAlsaBackend() override;

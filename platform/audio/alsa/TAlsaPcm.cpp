@@ -1,4 +1,4 @@
-#include "platform/audio/TAlsaPcm.h"
+#include "platform/audio/alsa/TAlsaPcm.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,85 @@
+#include "comm/manager/TDesktopNotices.h"
+
+#include "net/ManagerState.h"
+
+bool TDesktopNotices::ShouldNotify() const {
+    return View && Enabled && !View->UserInWindow();
+}
+
+void TDesktopNotices::IncomingCall(const std::string& nick, const std::string& callText) {
+    if (View) {
+        View->DemandAttention(true);
+        Urgent = true;
+    }
+    if (!ShouldNotify())
+        return;
+    TNotice notice;
+    notice.Kind = TNoticeKind::Call;
+    notice.Summary = Texts.IncomingCall + ": " + nick;
+    notice.Body = callText;
+    notice.CallActions = true;
+    notice.Replaces = true;
+    notice.Urgent = true;
+    View->ShowNotice(notice);
+    CallNoticeUp = true;
+}
+
+void TDesktopNotices::MessageArrived(const std::string& nick, const std::string& text) {
+    if (!ShouldNotify())
+        return;
+    TNotice notice;
+    notice.Kind = TNoticeKind::Message;
+    notice.Summary = Texts.MessageFrom + " " + nick;
+    notice.Body = text;
+    View->ShowNotice(notice);
+}
+
+void TDesktopNotices::ChatLine(const std::string& nick, const std::string& text) {
+    if (!ShouldNotify())
+        return;
+    // "nick: text" rather than the chat view's "<nick>", which services that
+    // read markup would swallow as a tag.
+    ChatLines.push_back(nick + ": " + text);
+    if (ChatLines.size() > ChatLinesShown)
+        ChatLines.pop_front();
+    ++ChatCount;
+    TNotice notice;
+    notice.Kind = TNoticeKind::Chat;
+    notice.Summary = Texts.Chat;
+    if (ChatCount > 1)
+        notice.Summary += " (" + std::to_string(ChatCount) + ")";
+    for (const std::string& line : ChatLines)
+        notice.Body += (notice.Body.empty() ? "" : "\n") + line;
+    notice.Replaces = true;
+    View->ShowNotice(notice);
+}
+
+void TDesktopNotices::Tick(uint8_t managerState) {
+    if (!View)
+        return;
+    if (Urgent && managerState != ManagerState::Ringing) {
+        Urgent = false;
+        View->DemandAttention(false);
+    }
+    if (CallNoticeUp && managerState != ManagerState::Ringing) {
+        CallNoticeUp = false;
+        View->WithdrawNotice(TNoticeKind::Call);
+    }
+    if (ChatCount > 0 && View->UserInWindow()) {
+        ChatLines.clear();
+        ChatCount = 0;
+        View->WithdrawNotice(TNoticeKind::Chat);
+    }
+}
+
+void TDesktopNotices::ActionInvoked(TNoticeKind kind, TNoticeAction action) {
+    const std::function<void()>* run = nullptr;
+    if (kind == TNoticeKind::Call)
+        run = action == TNoticeAction::Answer    ? &OnAnswer
+              : action == TNoticeAction::Decline ? &OnDecline
+                                                 : &OnShowWindow;
+    else if (action == TNoticeAction::Open)
+        run = &OnOpenMessages;
+    if (run && *run)
+        (*run)();
+}

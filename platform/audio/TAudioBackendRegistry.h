@@ -1,0 +1,40 @@
+#pragma once
+// Every audio backend built into the program, by name. A backend adds itself
+// from its own library (see AudioBackendRegistration.h), so that the core
+// knows no audio system and a build leaves out what it cannot link.
+#include "platform/audio/TAudioDevice.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TAudioBackendEntry {
+    using TMake = std::function<std::unique_ptr<TAudioBackend>(const std::vector<std::string>&)>;
+
+    std::string Name;        // what --audio=NAME takes
+    std::string Description; // one line for --help
+    // Without --audio and without options of any backend, the one with the
+    // highest preference plays: the machine's real sound before the files.
+    int Preference = 0;
+    // Arguments that start with this belong to the backend (may be empty).
+    std::string OptionPrefix;
+    // The lines --help shows for those options.
+    std::string OptionHelp;
+    // Checks one of its options; an empty text when it is sound.
+    std::function<std::string(const std::string&)> CheckOption;
+    // Makes the backend from its options, in command-line order.
+    TMake Make;
+};
+
+class TAudioBackendRegistry {
+public:
+    // Adds a backend; a second one of the same name is refused.
+    static bool Register(TAudioBackendEntry entry);
+    // Highest preference first.
+    static std::vector<TAudioBackendEntry> Entries();
+    // nullptr-free copy of the entry, or false when no backend has the name.
+    static bool Find(const std::string& name, TAudioBackendEntry& entry);
+    // The backend a plain start uses; nullptr when none is built in.
+    static std::unique_ptr<TAudioBackend> MakeDefault();
+};

@@ -1,0 +1,83 @@
+// A screen reader finds every control of the main window by the texts of
+// the language in use, and the entry says where Enter sends.
+#include "comm/manager/TQVMan.h"
+#include "settings/TQVSettingsRepository.h"
+#include "ui/TLevelMeterWidget.h"
+#include "ui/TQVMessageForm.h"
+#include "ui/TQVMessagesGlue.h"
+#include "ui/TQuorvaneMainForm.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString Spoken(QWidget* widget, QAccessible::Text what) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(what) : QString();
+}
+
+TEST(GuiAccessibility, ControlsAreNamedAndDescribedInTheWindowsLanguage) {
+    const auto config =
+        std::filesystem::path(::testing::TempDir()) / ("gui_access_" + std::to_string(getpid()));
+    std::filesystem::create_directories(config);
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    TQVMan man;
+    TQuorvaneMainForm form(man);
+    const std::pair<QWidget*, const char*> controls[] = {
+        {form.SBCall, "Talk"},
+        {form.SBSMS, "Send message"},
+        {form.QVSndTrackBar, "Sound volume control"},
+        {form.QVMicTrackBar, "Microphone sensitivity control"},
+        {form.QVInVoiceI, "Volume indicator"},
+        {form.QVMicMuteUnMuteCB, "Microphone On/Off"},
+        {form.MyListView, "Users"},
+        {form.QVSMSEdit, "Message"},
+    };
+    for (const auto& [widget, name] : controls) {
+        EXPECT_EQ(Spoken(widget, QAccessible::Name), name) << widget->objectName().toStdString();
+        if (widget != form.QVSMSEdit)
+            EXPECT_FALSE(Spoken(widget, QAccessible::Description).isEmpty())
+                << widget->objectName().toStdString();
+    }
+    // A language file renames them, and the hints with them.
+    EXPECT_TRUE(form.ApplyText("RegulatorSoundVolume", "Громкость"));
+    EXPECT_TRUE(form.ApplyText("UserListName", "Пользователи"));
+    EXPECT_TRUE(form.ApplyText("ButtonTalkHint", "Разговор"));
+    EXPECT_EQ(Spoken(form.QVSndTrackBar, QAccessible::Name), "Громкость");
+    EXPECT_EQ(form.QVSndTrackBar->toolTip(), "Громкость");
+    EXPECT_EQ(Spoken(form.MyListView, QAccessible::Name), "Пользователи");
+    EXPECT_EQ(Spoken(form.SBCall, QAccessible::Name), "Разговор");
+
+    // The empty entries say where Enter and Alt+Enter send.
+    EXPECT_TRUE(form.QVSMSEdit->placeholderText().contains("Alt+Enter"));
+    EXPECT_TRUE(form.QVSMSMemo->placeholderText().contains("Ctrl+Alt+Enter"));
+    EXPECT_TRUE(form.ApplyText("EntryHint", "Enter: в чат всем"));
+    EXPECT_EQ(form.QVSMSEdit->placeholderText(), "Enter: в чат всем");
+}
+
+TEST(GuiAccessibility, TheChatViewsEntrySaysTheSameAsTheMainOne) {
+    TQVMan man;
+    man.AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
+    TQVSettingsRepository repository;
+    TQuorvaneMainForm main(man);
+    TQVMessageForm window;
+    TQVMessagesGlue glue(man, repository, main, window);
+    EXPECT_EQ(window.QVSMSEdit->placeholderText(), main.QVSMSEdit->placeholderText());
+    EXPECT_EQ(window.QVSMSMemo->placeholderText(), main.QVSMSMemo->placeholderText());
+    // The main window's texts come first, then the message window's.
+    main.ApplyText("EntryHint", "Enter: в чат всем");
+    glue.ApplyLanguage("QV_ru.lng");
+    EXPECT_EQ(window.QVSMSEdit->placeholderText(), "Enter: в чат всем");
+    EXPECT_EQ(Spoken(window.QVSMSEdit, QAccessible::Name), "Message");
+}
+
+} // namespace

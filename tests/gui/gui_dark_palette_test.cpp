@@ -1,0 +1,73 @@
+// Under a dark palette the chat lines, the message counter and the level
+// meter keep their colours' meanings in shades that read.
+#include "comm/manager/TLevelMeter.h"
+#include "comm/messages/TRichTextView.h"
+#include "comm/present/ReadableColour.h"
+#include "ui/TLevelMeterWidget.h"
+#include "ui/TQVRichTextBrowser.h"
+#include "ui/TReadableLabel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <gtest/gtest.h>
+
+namespace {
+
+ReadableColour::TRgb Rgb(const QColor& c) {
+    return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+            static_cast<uint8_t>(c.blue())};
+}
+
+QPalette Dark() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(42, 42, 42));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    return p;
+}
+
+// The colours of the characters of the view's first line.
+QColor LineColour(TQVRichTextBrowser& view) {
+    QTextCursor cursor(view.document()->firstBlock());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    return cursor.charFormat().foreground().color();
+}
+
+TEST(GuiDarkPalette, ChatLinesReadAndFollowAPaletteChange) {
+    qv::TRichTextView lines;
+    TQVRichTextBrowser view;
+    view.SetView(&lines);
+    lines.AppendPlainLine("<bob> hello", qv::Colour::Navy);
+    const QColor light = LineColour(view);
+    EXPECT_EQ(light, QColor(0, 0, 128)); // navy reads on white as it is
+    view.setPalette(Dark());
+    const QColor dark = LineColour(view);
+    EXPECT_GE(ReadableColour::Contrast(Rgb(dark), Rgb(Dark().color(QPalette::Base))),
+              ReadableColour::TextContrast);
+    EXPECT_GT(dark.blue(), dark.red()); // still blue
+    view.SetView(nullptr);
+}
+
+TEST(GuiDarkPalette, CounterAndMeterRead) {
+    TReadableLabel counter("3\\5", QColor(0, 0, 255));
+    counter.setPalette(Dark());
+    EXPECT_GE(ReadableColour::Contrast(Rgb(counter.ShownColour()), {53, 53, 53}),
+              ReadableColour::TextContrast);
+
+    TLevelMeterWidget meter;
+    meter.setPalette(Dark());
+    meter.SetPicture(LevelMeter::Draw(10)); // a loud level: a tall bar
+    const QImage picture = meter.grab().toImage();
+    // The bar's foot, drawn in the meter's deep blue, stands out from the window.
+    const QColor foot = picture.pixelColor(TLevelMeterWidget::Frame + 1,
+                                           TLevelMeterWidget::Frame + TMeterPicture::Height - 1);
+    EXPECT_GE(ReadableColour::Contrast(Rgb(foot), {53, 53, 53}), ReadableColour::GraphicContrast);
+    EXPECT_GT(foot.blue(), foot.red());
+}
+
+} // namespace

@@ -1,10 +1,16 @@
 #include "net/TNetListenThread.h"
 
+#include "platform/TExceptionReport.h"
+
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,7 +32,7 @@ void RaisePriority() {
 
 TNetListenThread::TNetListenThread(TUDPServer& endpoint, const NET_INFORMATION& net,
                                    IGuiDispatcher& gui, CommandBlock& block)
-    : Endpoint(endpoint), Net(net), Gui(gui), Block(block),
+    : Endpoint(endpoint), Net(net), Gui(gui), Block(block), Batch(BatchSize),
       WakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TNetListenThread::~TNetListenThread() {
@@ -42,6 +48,7 @@ void TNetListenThread::SetHandler(TCommandWord word, TCommandHandler handler) {
 void TNetListenThread::Start() {
     if (Worker.joinable())
         return;
+    Endpoint.SetReceiveBuffer(ReceiveBufferBytes);
     Worker = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
@@ -56,14 +63,29 @@ void TNetListenThread::Stop() {
 
 void TNetListenThread::Run(std::stop_token stop) {
     RaisePriority();
+    // The replies of the last batch: sent by this thread while the GUI
+    // thread runs the next batch, or at once when no next batch waits.
+    TUDPServer::TSendQueue replies;
     while (!stop.stop_requested()) {
-        if (ReceiveOne(stop))
-            Dispatch(stop);
+        // Nothing may end the thread but a stop: a failure here loses at
+        // most the batch at hand.
+        TExceptionReport::Guard("receive thread", [&] {
+            std::size_t count = ReceiveBatch();
+            if (count == 0) {
+                Endpoint.SendQueued(replies);
+                if (!WaitReadable(stop) || (count = ReceiveBatch()) == 0)
+                    return;
+            }
+            Gui.RunAndWait([&] { RunBatch(count, stop); }, stop,
+                           [&] { Endpoint.SendQueued(replies); });
+            // The GUI thread has left the batch: its replies are ours now.
+            replies = Endpoint.TakeDeferred();
+        });
     }
+    Endpoint.SendQueued(replies);
 }
 
-bool TNetListenThread::ReceiveOne(std::stop_token stop) {
-    Block.ClearPayload();
+bool TNetListenThread::WaitReadable(std::stop_token stop) {
     pollfd fds[2] = {{Endpoint.Socket, POLLIN, 0}, {WakeFd, POLLIN, 0}};
     // A closed or failed endpoint leaves only the wake-up to wait for, so
     // the loop does not spin on an unusable descriptor.
@@ -75,10 +97,79 @@ bool TNetListenThread::ReceiveOne(std::stop_token stop) {
         poll(&fds[1], 1, -1);
         return false;
     }
-    if (count == 1 || !(fds[0].revents & (POLLIN | POLLERR)))
+    return count == 2 && (fds[0].revents & (POLLIN | POLLERR));
+}
+
+std::size_t TNetListenThread::ReceiveBatch() {
+    std::array<mmsghdr, BatchSize> headers{};
+    std::array<iovec, BatchSize> areas{};
+    std::array<sockaddr_in, BatchSize> senders{};
+    for (std::size_t i = 0; i < BatchSize; ++i) {
+        areas[i] = {Batch[i].Payload, CommandBlock::PayloadSize};
+        headers[i].msg_hdr.msg_iov = &areas[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i].msg_hdr.msg_name = &senders[i];
+        headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+    }
+    // Whatever waits, without waiting for more: a datagram longer than the
+    // area keeps its first 2000 bytes, as a single receive would.
+    int n = recvmmsg(Endpoint.Socket, headers.data(), BatchSize, MSG_DONTWAIT, nullptr);
+    if (n <= 0)
+        return 0;
+    Received.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
+    std::size_t kept = 0;
+    for (int i = 0; i < n; ++i) {
+        TDatagram& d = Batch[static_cast<std::size_t>(i)];
+        d.Length = headers[static_cast<std::size_t>(i)].msg_len;
+        if (inet_ntop(AF_INET, &senders[static_cast<std::size_t>(i)].sin_addr, d.Sender,
+                      sizeof d.Sender) == nullptr)
+            d.Sender[0] = '\0';
+        if (!Accept(d))
+            continue;
+        if (kept != static_cast<std::size_t>(i))
+            std::swap(Batch[kept], d);
+        ++kept;
+    }
+    return kept;
+}
+
+bool TNetListenThread::Accept(TDatagram& d) const {
+    std::string_view sender(d.Sender, strnlen(d.Sender, sizeof d.Sender));
+    if (Net.IsLocalAddress(sender) || sender.starts_with(LoopbackPrefix))
         return false;
-    Block.PayloadLength = Endpoint.Receive(Block.Sender, Block.Payload, CommandBlock::PayloadSize);
+    // Payloads are zero-padded for the handlers; a zero inside the first
+    // word ends it, as in the zero-filled area.
+    std::string_view text(d.Payload, strnlen(d.Payload, d.Length));
+    auto word = MatchCommandWord(text);
+    if (!word || !Handlers[static_cast<std::size_t>(*word)])
+        return false;
+    d.Word = *word;
     return true;
+}
+
+void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
+    Endpoint.DeferSends(true);
+    if (OnBatch)
+        TExceptionReport::Guard("batch start", [&] { OnBatch(true); });
+    for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
+        const TDatagram& d = Batch[i];
+        std::memcpy(Block.Sender, d.Sender, sizeof Block.Sender);
+        Block.ClearPayload();
+        std::memcpy(Block.Payload, d.Payload, d.Length);
+        Block.PayloadLength = static_cast<int>(d.Length);
+        RunHandler(d.Word);
+    }
+    if (OnBatch)
+        TExceptionReport::Guard("batch end", [&] { OnBatch(false); });
+    Endpoint.DeferSends(false);
+}
+
+void TNetListenThread::RunHandler(TCommandWord word) {
+    // One handler that throws loses its own datagram, not the rest of the
+    // batch, and never the event loop.
+    TExceptionReport::Guard("command handler",
+                            [&] { Handlers[static_cast<std::size_t>(word)](Block); });
+    Handled.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TNetListenThread::Dispatch(std::stop_token stop) {
@@ -86,10 +177,7 @@ bool TNetListenThread::Dispatch(std::stop_token stop) {
     if (Net.IsLocalAddress(sender) || sender.starts_with(LoopbackPrefix))
         return false;
     auto word = MatchCommandWord(Block.PayloadArea());
-    if (!word)
+    if (!word || !Handlers[static_cast<std::size_t>(*word)])
         return false;
-    const TCommandHandler& handler = Handlers[static_cast<std::size_t>(*word)];
-    if (!handler)
-        return false;
-    return Gui.RunAndWait([&] { handler(Block); }, stop);
+    return Gui.RunAndWait([&] { RunHandler(*word); }, stop);
 }

@@ -7,19 +7,31 @@
 #include "platform/IGuiDispatcher.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
+#include <vector>
 
 // A command handler: reads the sender and payload of the block (and may
 // build a reply in its scratch area). Runs on the GUI thread.
 using TCommandHandler = std::function<void(CommandBlock&)>;
 
-// The receive thread of the control endpoint: receives every datagram into
-// the block's payload area, drops the program's own and loopback datagrams,
-// matches the command word and runs its handler on the GUI thread while it
-// waits for the handler to return.
+// The receive thread of the control endpoint: takes whatever datagrams wait
+// on the socket in one batch, drops the program's own and loopback ones,
+// matches the command words, and then runs the handlers of the whole batch
+// on the GUI thread, in arrival order, while it waits for them. One
+// hand-over per batch rather than per datagram keeps a flood from starving
+// the peers that matter: the cost of the hand-over is shared by the batch.
 class TNetListenThread {
 public:
+    // Datagrams taken from the socket at once, at most.
+    static constexpr std::size_t BatchSize = 128;
+    // The control socket's receive buffer: the answers of a whole subnet to
+    // one refresh (about 250 ThereIs of a kilobyte and more of kernel memory
+    // each, all at once) with room to spare.
+    static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
+
     // Everything passed in must outlive the thread; the endpoint must stay
     // open until Stop has returned.
     TNetListenThread(TUDPServer& endpoint, const NET_INFORMATION& net, IGuiDispatcher& gui,
@@ -32,27 +44,53 @@ public:
     // dropped like an unknown one.
     void SetHandler(TCommandWord word, TCommandHandler handler);
 
-    // Starts receiving, at a priority above normal where the system allows.
+    // Runs on the GUI thread before (true) and after (false) each batch's
+    // handlers: for work that can be done once a batch, not once a
+    // datagram (writing out what the handlers buffered, say).
+    std::function<void(bool starting)> OnBatch;
+
+    // Sizes the receive buffer, then starts receiving, at a priority above normal where the system
+    // allows.
     void Start();
     // Ends the thread and waits for it. Safe on the GUI thread, also while
-    // the thread waits for a handler there (the handler is then not run).
+    // the thread waits for a batch there (the batch is then not run).
     void Stop();
     bool Running() const { return Worker.joinable(); }
 
     // Steps after a receive: the drops, the match and the handler call, for
-    // what the block holds now. True when a handler ran. Used by the loop,
-    // and by tests and fuzzing to feed datagrams without a socket.
+    // what the block holds now. True when a handler ran. For tests and
+    // fuzzing, to feed datagrams without a socket.
     bool Dispatch(std::stop_token stop = {});
 
+    // Datagrams taken from the socket and handlers run so far (any thread).
+    std::size_t ReceivedCount() const { return Received.load(std::memory_order_relaxed); }
+    std::size_t HandledCount() const { return Handled.load(std::memory_order_relaxed); }
+
 private:
+    struct TDatagram {
+        char Sender[CommandBlock::SenderSize];
+        char Payload[CommandBlock::PayloadSize];
+        std::size_t Length = 0;
+        TCommandWord Word = TCommandWord::WhoIsThere;
+    };
+
     void Run(std::stop_token stop);
-    bool ReceiveOne(std::stop_token stop);
+    bool WaitReadable(std::stop_token stop);
+    std::size_t ReceiveBatch();
+    bool Accept(TDatagram& datagram) const;
+    void RunBatch(std::size_t count, std::stop_token stop);
+    void RunHandler(TCommandWord word);
 
     TUDPServer& Endpoint;
     const NET_INFORMATION& Net;
     IGuiDispatcher& Gui;
     CommandBlock& Block;
     std::array<TCommandHandler, CommandWordCount> Handlers;
+    // Filled by the receive thread; read by the GUI thread only while the
+    // receive thread waits for the batch.
+    std::vector<TDatagram> Batch;
+    std::atomic<std::size_t> Received{0};
+    std::atomic<std::size_t> Handled{0};
     int WakeFd = -1;
     std::jthread Worker;
 };

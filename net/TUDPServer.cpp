@@ -2,6 +2,7 @@
 
 #include "net/TLocalNetwork.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -101,11 +102,53 @@ int TUDPServer::SendTo(std::string_view address, const void* bytes, std::size_t 
     sockaddr_in destination{};
     if (Socket < 0 || ResolveAddress(host.c_str(), Service.c_str(), destination) != ResolveOk)
         return -1;
+    if (Deferring) {
+        if (length < 1)
+            return -1;
+        Deferred.push_back({destination, std::string(static_cast<const char*>(bytes), length)});
+        return static_cast<int>(length);
+    }
     ssize_t sent = sendto(Socket, bytes, length, MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&destination), sizeof destination);
     if (sent < 1)
         return -1;
     return static_cast<int>(sent);
+}
+
+TUDPServer::TSendQueue TUDPServer::TakeDeferred() {
+    TSendQueue taken;
+    taken.swap(Deferred);
+    return taken;
+}
+
+std::size_t TUDPServer::FlushDeferred() {
+    TSendQueue queue = TakeDeferred();
+    return SendQueued(queue);
+}
+
+std::size_t TUDPServer::SendQueued(TSendQueue& queue) {
+    constexpr std::size_t Chunk = 64;
+    std::size_t sent = 0;
+    for (std::size_t at = 0; at < queue.size();) {
+        mmsghdr headers[Chunk]{};
+        iovec areas[Chunk];
+        std::size_t n = std::min(Chunk, queue.size() - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            TQueuedDatagram& q = queue[at + i];
+            areas[i] = {q.Bytes.data(), q.Bytes.size()};
+            headers[i].msg_hdr.msg_iov = &areas[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+            headers[i].msg_hdr.msg_name = &q.To;
+            headers[i].msg_hdr.msg_namelen = sizeof q.To;
+        }
+        int done = sendmmsg(Socket, headers, static_cast<unsigned>(n), MSG_NOSIGNAL);
+        // A datagram the system refuses is skipped, as a failed SendTo is.
+        std::size_t step = done > 0 ? static_cast<std::size_t>(done) : 1;
+        sent += done > 0 ? step : 0;
+        at += step;
+    }
+    queue.clear();
+    return sent;
 }
 
 void TUDPServer::SendToAll(const void* bytes, std::size_t length) {
@@ -133,6 +176,18 @@ int TUDPServer::ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size
     if (sender != nullptr)
         *sender = received < 0 ? 0 : from.sin_addr.s_addr;
     return static_cast<int>(received);
+}
+
+int TUDPServer::SetReceiveBuffer(int bytes) {
+    if (Socket < 0)
+        return -1;
+    if (setsockopt(Socket, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (getsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+        return -1;
+    return granted;
 }
 
 void TUDPServer::AddTargetList(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A bound UDP endpoint with broadcast permission and the list of addresses
 // that SendToAll goes to. The same Service is the destination port of every
@@ -50,12 +51,38 @@ public:
     }
     void SendToAll(std::string_view bytes) { SendToAll(bytes.data(), bytes.size()); }
 
+    // While sends are deferred, SendTo only queues (already resolved) and
+    // reports the length as sent; FlushDeferred sends the queue, in order,
+    // with as few system calls as it can. The receive thread defers the
+    // replies of a batch this way and sends them itself after the batch,
+    // so that the GUI thread does not pay for every reply's way through
+    // the network stack. Set and queue on one thread at a time.
+    struct TQueuedDatagram {
+        sockaddr_in To;
+        std::string Bytes;
+    };
+    using TSendQueue = std::vector<TQueuedDatagram>;
+
+    void DeferSends(bool on) { Deferring = on; }
+    bool DeferringSends() const { return Deferring; }
+    // Takes the queue as it is, to be sent later by SendQueued.
+    TSendQueue TakeDeferred();
+    // Sends and empties a queue; returns how many datagrams went out.
+    std::size_t SendQueued(TSendQueue& queue);
+    std::size_t FlushDeferred();
+
     // Blocks until a datagram arrives, stores up to size bytes and, when
     // sender is given (room for at least 16 characters), the sender's
     // dotted address. Returns the receive call's result.
     int Receive(char* sender, void* buffer, std::size_t size);
     // As Receive, with the sender as a 32-bit address in network order.
     int ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size);
+
+    // Asks for a receive buffer of bytes: beyond the system's limit where
+    // the process may (as root), else as far as the limit allows. Returns
+    // the size the system granted (it counts its own overhead, so about
+    // twice the bytes), or -1 without a socket.
+    int SetReceiveBuffer(int bytes);
 
     // Appends the semicolon-separated addresses of text to Targets while
     // Targets holds fewer than three. Pieces are neither trimmed nor checked.
@@ -67,4 +94,7 @@ public:
 
 private:
     int Open();
+
+    bool Deferring = false;
+    TSendQueue Deferred;
 };

@@ -16,12 +16,24 @@ public:
     // the GUI thread stop a background thread that is waiting here without
     // a deadlock. A call made on the GUI thread itself runs the task inline.
     virtual bool RunAndWait(const std::function<void()>& task, std::stop_token stop = {}) = 0;
+
+    // As above; the caller does meanwhile on its own thread while the task
+    // runs (or after it, where the task runs inline), so that two threads
+    // work at once. meanwhile runs whether or not the task does.
+    virtual bool RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                            const std::function<void()>& meanwhile) {
+        bool ran = RunAndWait(task, stop);
+        if (meanwhile)
+            meanwhile();
+        return ran;
+    }
 };
 
 // Runs every task at once on the calling thread: for code that has no
 // separate GUI thread (tests, fuzzing, tools).
 class TInlineGuiDispatcher final : public IGuiDispatcher {
 public:
+    using IGuiDispatcher::RunAndWait;
     bool RunAndWait(const std::function<void()>& task, std::stop_token stop = {}) override {
         if (stop.stop_requested())
             return false;

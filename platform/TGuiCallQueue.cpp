@@ -1,5 +1,7 @@
 #include "platform/TGuiCallQueue.h"
 
+#include "platform/TExceptionReport.h"
+
 #include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -30,7 +32,7 @@ std::size_t TGuiCallQueue::ProcessPending() {
         batch.swap(Tasks);
     }
     for (auto& task : batch)
-        task();
+        TExceptionReport::Guard("GUI-thread task", task);
     return batch.size();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/TPostingGuiDispatcher.h"
 
+#include "platform/TExceptionReport.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,10 +21,22 @@ struct PendingCall {
 TPostingGuiDispatcher::TPostingGuiDispatcher() : GuiThread(std::this_thread::get_id()) {}
 
 bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::stop_token stop) {
-    if (stop.stop_requested())
+    return RunAndWait(task, stop, {});
+}
+
+bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                                       const std::function<void()>& meanwhile) {
+    auto alsoMeanwhile = [&] {
+        if (meanwhile)
+            TExceptionReport::Guard("work beside a GUI-thread task", meanwhile);
+    };
+    if (stop.stop_requested()) {
+        alsoMeanwhile();
         return false;
+    }
     if (IsGuiThread()) {
-        task();
+        TExceptionReport::Guard("GUI-thread task", task);
+        alsoMeanwhile();
         return true;
     }
     auto call = std::make_shared<PendingCall>();
@@ -35,11 +49,14 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
                 return;
             call->State = CallState::Running;
         }
-        task();
+        // Done is set however the task ends: a task that throws must not
+        // leave its caller waiting for good.
+        TExceptionReport::Guard("GUI-thread task", task);
         std::lock_guard lock(call->Lock);
         call->State = CallState::Done;
         call->Changed.notify_all();
     });
+    alsoMeanwhile();
     std::unique_lock lock(call->Lock);
     call->Changed.wait(lock, stop, [&] { return call->State == CallState::Done; });
     if (call->State == CallState::Pending) {
@@ -47,7 +64,8 @@ bool TPostingGuiDispatcher::RunAndWait(const std::function<void()>& task, std::s
         return false;
     }
     // A task that has already started is always waited for: the GUI thread
-    // may be inside it and the caller's data must outlive it.
+    // may be inside it and the caller's data must outlive it. It always
+    // ends, since nothing it throws gets past the guard above.
     call->Changed.wait(lock, [&] { return call->State == CallState::Done; });
     return true;
 }

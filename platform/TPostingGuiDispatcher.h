@@ -14,6 +14,8 @@ public:
     TPostingGuiDispatcher();
 
     bool RunAndWait(const std::function<void()>& task, std::stop_token stop = {}) override;
+    bool RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                    const std::function<void()>& meanwhile) override;
 
     // Makes the calling thread the GUI thread (for loops started elsewhere).
     void AdoptCurrentThread() { GuiThread = std::this_thread::get_id(); }

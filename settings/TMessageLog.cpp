@@ -67,6 +67,7 @@ void TMessageLog::WriteAcknowledgement(const std::tm& time, const std::string& n
 void TMessageLog::Close(const std::tm& now) {
     if (!IsOpen())
         return;
+    Hold(false);
     Write(EndLine(now));
     ::close(MessageLog_);
     MessageLog_ = -1;
@@ -104,16 +105,32 @@ std::string TMessageLog::AcknowledgementLine(const std::tm& time, const std::str
     return WithCrLf("[" + Time2(time) + "] Receive message " + name + " (" + address + ")\n");
 }
 
+void TMessageLog::Hold(bool on) {
+    Holding_ = on;
+    if (!on && !Held_.empty()) {
+        WriteOut(Held_);
+        Held_.clear();
+    }
+}
+
 void TMessageLog::Write(const std::string& line) {
     if (!IsOpen())
         return;
-    // One call per line, so a line never interleaves with another writer's.
-    // A line that fails is lost, but not silently.
+    if (Holding_) {
+        Held_ += line;
+        return;
+    }
+    WriteOut(line);
+}
+
+void TMessageLog::WriteOut(const std::string& bytes) {
+    // One call for whole lines, so a line never interleaves with another
+    // writer's. Lines that fail are lost, but not silently.
     ssize_t n;
     do {
-        n = ::write(MessageLog_, line.data(), line.size());
+        n = ::write(MessageLog_, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
-    const bool failed = n != static_cast<ssize_t>(line.size());
+    const bool failed = n != static_cast<ssize_t>(bytes.size());
     if (failed && !Failing_ && OnWriteError) {
         const int error = n < 0 ? errno : ENOSPC; // a short write: the disk filled up
         OnWriteError("Messages log not written: " + Path_ + ": " + std::strerror(error));

@@ -27,6 +27,10 @@ public:
     void WriteAcknowledgement(const std::tm& time, const std::string& name,
                               const std::string& address);
 
+    // While held, lines gather in memory and go out in one write when the
+    // hold ends: a burst of messages costs one write, not one a line.
+    void Hold(bool on);
+
     // Writes the end line and closes the file, if it is open.
     void Close(const std::tm& now);
     void Close();
@@ -49,8 +53,11 @@ public:
 
 private:
     void Write(const std::string& line);
+    void WriteOut(const std::string& bytes);
 
     int MessageLog_ = -1;
+    bool Holding_ = false;
+    std::string Held_;
     std::string Path_;
     bool Failing_ = false;
 };

@@ -83,7 +83,12 @@ int RunTerminal(const TTermOptions& options) {
                 " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
                 " targets=" + TermText::Visible(Join(core.Session.Control()->Targets)));
 
-    loop.WatchFd(gui.WakeFd(), [&] { gui.ProcessPending(); });
+    // What the handlers of a batch of datagrams print goes out at once.
+    loop.WatchFd(gui.WakeFd(), [&] {
+        front.HoldOutput(true);
+        gui.ProcessPending();
+        front.HoldOutput(false);
+    });
     if (options.Instance && options.Instance->ListenFd() >= 0) {
         TSingleInstance* instance = options.Instance;
         loop.WatchFd(instance->ListenFd(), [&front, instance] {

@@ -1,5 +1,6 @@
 #include "term/TTermEventLoop.h"
 
+#include "platform/TExceptionReport.h"
 #include "platform/TTerminationSignals.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ void TTermEventLoop::DrainTasks() {
             task = std::move(Tasks.front());
             Tasks.pop_front();
         }
-        task();
+        TExceptionReport::Guard("terminal task", task);
     }
 }
 
@@ -72,7 +73,7 @@ void TTermEventLoop::ReadInput() {
         // End of input is not the end of the program: a copy fed from a
         // pipe or /dev/null keeps running until Exit.
         if (!InputBuffer.empty() && OnLine)
-            OnLine(InputBuffer);
+            TExceptionReport::Guard("input line", [&] { OnLine(InputBuffer); });
         InputBuffer.clear();
         InputEof = true;
         return;
@@ -84,7 +85,7 @@ void TTermEventLoop::ReadInput() {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (OnLine)
-            OnLine(line);
+            TExceptionReport::Guard("input line", [&] { OnLine(line); });
         if (Quitting)
             break;
     }
@@ -94,7 +95,7 @@ void TTermEventLoop::ReadInput() {
     if (InputBuffer.size() >= MaxLine && OnLine) {
         std::string piece;
         piece.swap(InputBuffer);
-        OnLine(piece);
+        TExceptionReport::Guard("input line", [&] { OnLine(piece); });
     }
 }
 
@@ -155,13 +156,13 @@ int TTermEventLoop::Run() {
         if (IsQuitting())
             break;
         if ((fds[2].revents & POLLIN) && Signals->Take())
-            OnSignal();
+            TExceptionReport::Guard("termination signal", OnSignal);
         if (IsQuitting())
             break;
         if (fds[1].revents & POLLIN) {
             uint64_t expirations;
             if (read(TimerFd, &expirations, sizeof expirations) > 0 && OnTick)
-                OnTick(); // missed ticks are not caught up
+                TExceptionReport::Guard("timer tick", OnTick); // missed ticks are not caught up
         }
         if (IsQuitting())
             break;
@@ -169,7 +170,7 @@ int TTermEventLoop::Run() {
             ReadInput();
         for (size_t i = 0; i < Watched.size() && !IsQuitting(); ++i)
             if (fds[4 + i].revents)
-                Watched[i].second();
+                TExceptionReport::Guard("descriptor watch", Watched[i].second);
     }
     std::lock_guard<std::mutex> g(Lock);
     return ExitCode;

@@ -7,6 +7,9 @@
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include <filesystem>
 
 TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
@@ -31,7 +34,16 @@ void TTerminalFrontEnd::ShowNotice(const TNotice& notice) {
 void TTerminalFrontEnd::Print(const std::string& line) {
     std::fputs(line.c_str(), Out);
     std::fputc('\n', Out);
-    std::fflush(Out); // a reader at the other end of a pipe sees each event at once
+    // A reader at the other end of a pipe sees each event at once, or, for
+    // a batch of datagrams, each batch at once.
+    if (!Holding)
+        std::fflush(Out);
+}
+
+void TTerminalFrontEnd::HoldOutput(bool on) {
+    Holding = on;
+    if (!on)
+        std::fflush(Out);
 }
 
 std::string TTerminalFrontEnd::RowText(const TUserListRow& row) const {
@@ -87,13 +99,23 @@ void TTerminalFrontEnd::PrintCaption() {
 }
 
 void TTerminalFrontEnd::PrintUsers() {
-    for (const TUserListRow& row : Man.UserList.AllRows()) {
-        auto it = Man.Users.find(row.Address);
-        int state = it == Man.Users.end() ? -1 : it->second.PeerState;
+    // One flush for the whole list, however long it is.
+    const bool held = Holding;
+    HoldOutput(true);
+    // The states by address in one pass over the registry: a tree lookup a
+    // row was most of the listing's time with a full registry.
+    std::unordered_map<std::string_view, int> states;
+    states.reserve(Man.Users.size());
+    for (const auto& [address, user] : Man.Users)
+        states.emplace(address, user.PeerState);
+    Man.UserList.ForEachRow([&](const TUserListRow& row) {
+        auto it = states.find(row.Address);
+        int state = it == states.end() ? -1 : it->second;
         Print("USER " + TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
               " checked=" + (row.Checked ? "1" : "0") + " state=" + std::to_string(state) + " " +
               TermText::Visible(row.Caption));
-    }
+    });
+    HoldOutput(held);
     // known= counts the registry too: a peer purged after a refresh is gone
     // from both, one that merely has no row yet is still known.
     Print("USERS " + std::to_string(Man.UserList.Count()) +

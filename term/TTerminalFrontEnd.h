@@ -55,6 +55,8 @@ public:
 
     // Prints a line: prefix and text as they are, then a line end, flushed.
     void Print(const std::string& line);
+    // While held, lines are written but flushed only when the hold ends.
+    void HoldOutput(bool on);
     void Info(const std::string& text) { Print("INFO " + text); }
     void PrintCaption();
     void PrintUsers();
@@ -89,4 +91,5 @@ private:
 
     TQVMan& Man;
     std::FILE* Out;
+    bool Holding = false;
 };

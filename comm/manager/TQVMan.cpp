@@ -7,6 +7,7 @@
 #include "net/TUDPServer.h"
 #include "net/TextCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <sys/utsname.h>
@@ -73,6 +74,8 @@ void TQVMan::AttachTo(TNetListenThread& listener) {
         auto word = static_cast<TCommandWord>(i);
         listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
     }
+    // The log lines of a batch of messages go out in one write.
+    listener.OnBatch = [this](bool starting) { MessagesLog.Hold(starting); };
 }
 
 void TQVMan::Broadcast(const std::string& bytes) {
@@ -143,11 +146,19 @@ int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address
 
 void TQVMan::RegisterPeer(CommandBlock& block) {
     auto packet = TDiscoveryPacket::Parse(block.PayloadArea());
-    if (!packet)
-        return; // a discovery payload cut short carries nothing to register
-    std::string address(block.SenderText());
+    if (packet) // a discovery payload cut short carries nothing to register
+        RegisterPeer(*packet, std::string(block.SenderText()));
+}
+
+void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& address) {
+    const TDiscoveryPacket* packet = &parsed;
     auto it = Users.find(address);
     if (it == Users.end()) {
+        // A flood of forged senders must not take all memory: once the
+        // registry is full, new addresses wait until a refresh has purged
+        // those that did not answer.
+        if (Users.size() >= MaxUsers)
+            return;
         TQVUser u;
         u.Nick = packet->Nick;
         u.ComputerName = packet->ComputerName;
@@ -187,7 +198,15 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
 }
 
 void TQVMan::OnWhoIsThere(CommandBlock& block) {
-    RegisterPeer(block);
+    // Only a request whose own bytes parse is answered (not one that the
+    // zeros of the receive area complete): a few bytes that merely begin
+    // with the word would otherwise buy a reply several times their size,
+    // sent to whatever source they claim.
+    const size_t length = static_cast<size_t>(std::max(0, block.PayloadLength));
+    auto packet = TDiscoveryPacket::Parse(block.PayloadArea().substr(0, length));
+    if (!packet)
+        return;
+    RegisterPeer(*packet, std::string(block.SenderText()));
     SendDiscovery(block, false);
 }
 
@@ -289,15 +308,7 @@ void TQVMan::FindPartnerRow() {
     const std::string& name = Addressee.PartnerName;
     if (name.empty())
         return;
-    int n = UserList.Count();
-    for (int k = 1; k <= n; ++k) {
-        int i = k % n; // from the second row to the end, then the first
-        if (UserList.Row(i).Caption == name) {
-            Addressee.PartnerRow = i;
-            return;
-        }
-    }
-    Addressee.PartnerRow = -1;
+    Addressee.PartnerRow = UserList.FindCaption(name);
 }
 
 void TQVMan::RefreshUserList() {

@@ -44,6 +44,8 @@ using TManagerHandler = std::function<void(CommandBlock&)>;
 class TQVMan : public QVManagerSettings {
 public:
     static constexpr int PurgeTicks = 50;
+    // Far above any real subnet (a /16 holds 65,534 hosts).
+    static constexpr size_t MaxUsers = 65536;
     static constexpr size_t ScratchSize = 50;
     // Every copy of the program announces the digest of this text as its id.
     static constexpr const char* UserIdText = "Quorvane LAN communicator";
@@ -117,6 +119,7 @@ public:
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
     void RegisterPeer(CommandBlock& block);
+    void RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
     void OnWhoIsThere(CommandBlock& block);
     void OnThereIs(CommandBlock& block);
     void OnExit(CommandBlock& block);

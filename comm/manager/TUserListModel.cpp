@@ -1,6 +1,7 @@
 #include "comm/manager/TUserListModel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -22,100 +23,169 @@ bool TUserListModel::CaptionLess(const std::string& a, const std::string& b) {
     });
 }
 
-int TUserListModel::InsertPosition(const std::string& caption) const {
-    auto it = std::upper_bound(
-        Rows.begin(), Rows.end(), caption,
-        [](const std::string& c, const TUserListRow& r) { return CaptionLess(c, r.Caption); });
-    return static_cast<int>(it - Rows.begin());
+TUserListModel::TUserListModel()
+    : Rows([](const TNode& a, const TNode& b) {
+          if (CaptionLess(a.Row.Caption, b.Row.Caption))
+              return true;
+          // Equal captions keep the order they came in, a new one last.
+          return !CaptionLess(b.Row.Caption, a.Row.Caption) && a.Order < b.Order;
+      }) {}
+
+TUserListModel::TNode* TUserListModel::NodeAt(int index) const {
+    return index < 0 ? nullptr : Rows.At(static_cast<size_t>(index));
+}
+
+const TUserListRow& TUserListModel::Row(int index) const {
+    TNode* node = NodeAt(index);
+    if (!node)
+        throw std::out_of_range("user list row " + std::to_string(index));
+    return node->Row;
+}
+
+void TUserListModel::ForEachRow(const std::function<void(const TUserListRow&)>& visit) const {
+    Rows.ForEach([&](const TNode& node) { visit(node.Row); });
+}
+
+std::vector<TUserListRow> TUserListModel::AllRows() const {
+    std::vector<TUserListRow> rows;
+    rows.reserve(Rows.Size());
+    ForEachRow([&](const TUserListRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+int TUserListModel::Insert(std::unique_ptr<TNode> owned) {
+    owned->Order = NextOrder++;
+    int at = 0;
+    TNode* node = Rows.Insert(std::move(owned), at);
+    ByAddress.emplace(node->Row.Address, node);
+    ByCaption.emplace(node->Row.Caption, node);
+    ById.emplace(node->Row.Id, node);
+    return at;
+}
+
+void TUserListModel::Unindex(TIndex& index, const std::string& key, const TNode* node) {
+    auto [first, last] = index.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (it->second == node) {
+            index.erase(it);
+            return;
+        }
+}
+
+std::unique_ptr<TUserListModel::TNode> TUserListModel::Take(TNode* node) {
+    Unindex(ByAddress, node->Row.Address, node);
+    Unindex(ByCaption, node->Row.Caption, node);
+    ById.erase(node->Row.Id);
+    return Rows.Remove(node);
 }
 
 int TUserListModel::AddRow(const std::string& caption, const std::string& address, int icon) {
-    TUserListRow row;
-    row.Id = NextId++;
-    row.Caption = caption;
-    row.Address = address;
-    row.Icon = icon;
-    int at = InsertPosition(caption);
-    Rows.insert(Rows.begin() + at, row);
+    auto node = std::make_unique<TNode>();
+    node->Row.Id = NextId++;
+    node->Row.Caption = caption;
+    node->Row.Address = address;
+    node->Row.Icon = icon;
+    TNode* added = node.get();
+    int at = Insert(std::move(node));
     if (Observer)
-        Observer->OnRowInserted(at, Rows[at]);
+        Observer->OnRowInserted(at, added->Row);
     return at;
 }
 
 void TUserListModel::RemoveRow(int index) {
-    if (index < 0 || index >= Count())
+    TNode* node = NodeAt(index);
+    if (!node)
         return;
-    TUserListRow row = Rows[index];
-    if (row.Id == CurrentId)
+    if (node->Row.Id == CurrentId)
         CurrentId = 0;
-    Rows.erase(Rows.begin() + index);
+    std::unique_ptr<TNode> gone = Take(node);
     if (Observer)
-        Observer->OnRowRemoved(index, row);
+        Observer->OnRowRemoved(index, gone->Row);
 }
 
 void TUserListModel::Clear() {
-    Rows.clear();
+    Rows.Clear();
+    ByAddress.clear();
+    ByCaption.clear();
+    ById.clear();
     CurrentId = 0;
     if (Observer)
         Observer->OnCleared();
 }
 
 int TUserListModel::FindByAddress(const std::string& address) const {
-    for (int i = Count() - 1; i >= 0; --i)
-        if (Rows[i].Address == address)
-            return i;
-    return -1;
+    // Normally one row per address; with more, the last in the shown order.
+    int found = -1;
+    auto [first, last] = ByAddress.equal_range(address);
+    for (auto it = first; it != last; ++it)
+        found = std::max(found, static_cast<int>(Rows.IndexOf(it->second)));
+    return found;
 }
 
 int TUserListModel::FindById(uint64_t id) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Rows[i].Id == id)
-            return i;
-    return -1;
+    auto it = ById.find(id);
+    return it == ById.end() ? -1 : static_cast<int>(Rows.IndexOf(it->second));
+}
+
+int TUserListModel::FindCaption(const std::string& caption) const {
+    // The lowest index from 1 on, else row 0.
+    int best = -1;
+    auto [first, last] = ByCaption.equal_range(caption);
+    for (auto it = first; it != last; ++it) {
+        int at = static_cast<int>(Rows.IndexOf(it->second));
+        if (at == 0 && best < 0)
+            best = 0;
+        else if (at > 0 && (best <= 0 || at < best))
+            best = at;
+    }
+    return best;
 }
 
 void TUserListModel::Changed(int from, int to) {
     if (Observer)
-        Observer->OnRowChanged(from, to, Rows[to]);
+        Observer->OnRowChanged(from, to, NodeAt(to)->Row);
 }
 
 int TUserListModel::SetCaption(int index, const std::string& caption) {
-    if (index < 0 || index >= Count())
+    TNode* node = NodeAt(index);
+    if (!node)
         return -1;
-    TUserListRow row = Rows[index];
-    row.Caption = caption;
-    Rows.erase(Rows.begin() + index);
-    int to = InsertPosition(caption);
-    Rows.insert(Rows.begin() + to, row);
+    std::unique_ptr<TNode> moved = Take(node);
+    moved->Row.Caption = caption;
+    int to = Insert(std::move(moved));
     Changed(index, to);
     return to;
 }
 
 void TUserListModel::SetIcon(int index, int icon) {
-    if (index < 0 || index >= Count() || Rows[index].Icon == icon)
+    TNode* node = NodeAt(index);
+    if (!node || node->Row.Icon == icon)
         return;
-    Rows[index].Icon = icon;
+    node->Row.Icon = icon;
     Changed(index, index);
 }
 
 void TUserListModel::SetChecked(int index, bool checked) {
-    if (index < 0 || index >= Count() || Rows[index].Checked == checked)
+    TNode* node = NodeAt(index);
+    if (!node || node->Row.Checked == checked)
         return;
-    Rows[index].Checked = checked;
+    node->Row.Checked = checked;
     Changed(index, index);
 }
 
 void TUserListModel::SetSelected(int index, bool selected) {
-    if (index < 0 || index >= Count() || Rows[index].Selected == selected)
+    TNode* node = NodeAt(index);
+    if (!node || node->Row.Selected == selected)
         return;
-    Rows[index].Selected = selected;
+    node->Row.Selected = selected;
     Changed(index, index);
 }
 
 void TUserListModel::SetDropTarget(int index, bool on) {
-    if (index < 0 || index >= Count() || Rows[index].DropTarget == on)
+    TNode* node = NodeAt(index);
+    if (!node || node->Row.DropTarget == on)
         return;
-    Rows[index].DropTarget = on;
+    node->Row.DropTarget = on;
     Changed(index, index);
 }
 
@@ -124,5 +194,6 @@ int TUserListModel::CurrentRow() const {
 }
 
 void TUserListModel::SetCurrentRow(int index) {
-    CurrentId = (index >= 0 && index < Count()) ? Rows[index].Id : 0;
+    TNode* node = NodeAt(index);
+    CurrentId = node ? node->Row.Id : 0;
 }

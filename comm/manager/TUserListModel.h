@@ -3,19 +3,14 @@
 // window (or the terminal) only mirrors what the observer reports.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "comm/manager/TUserListRow.h"
+#include "comm/manager/TUserRowTree.h"
 
-struct TUserListRow {
-    uint64_t Id = 0; // stable identity while the row exists (indices move on sort)
-    std::string Caption;
-    std::string Address; // the single sub-item, also the key into UserMap
-    bool Checked = false;
-    int Icon = -1;
-    bool Selected = false;
-    bool DropTarget = false;
-};
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class IUserListObserver {
 public:
@@ -31,9 +26,13 @@ class TUserListModel {
 public:
     void SetObserver(IUserListObserver* observer) { Observer = observer; }
 
-    int Count() const { return static_cast<int>(Rows.size()); }
-    const TUserListRow& Row(int index) const { return Rows.at(index); }
-    const std::vector<TUserListRow>& AllRows() const { return Rows; }
+    int Count() const { return static_cast<int>(Rows.Size()); }
+    // Throws std::out_of_range for an index that names no row.
+    const TUserListRow& Row(int index) const;
+    // Every row in the shown order.
+    void ForEachRow(const std::function<void(const TUserListRow&)>& visit) const;
+    // A copy of every row in the shown order.
+    std::vector<TUserListRow> AllRows() const;
 
     int AddRow(const std::string& caption, const std::string& address, int icon);
     void RemoveRow(int index);
@@ -41,6 +40,9 @@ public:
     // The last row whose address equals the text exactly, or -1.
     int FindByAddress(const std::string& address) const;
     int FindById(uint64_t id) const;
+    // The row whose caption equals the text exactly, looked for from the
+    // second row to the end and then the first; -1 when none.
+    int FindCaption(const std::string& caption) const;
     // Returns the row's new index.
     int SetCaption(int index, const std::string& caption);
     void SetIcon(int index, int icon);
@@ -57,11 +59,23 @@ public:
     // in Windows-1251), the way the list control orders them.
     static bool CaptionLess(const std::string& a, const std::string& b);
 
+    TUserListModel();
+
 private:
-    int InsertPosition(const std::string& caption) const;
+    using TNode = TUserRowTree::TNode;
+    using TIndex = std::unordered_multimap<std::string, TNode*>;
+
+    TNode* NodeAt(int index) const;
+    int Insert(std::unique_ptr<TNode> node);
+    std::unique_ptr<TNode> Take(TNode* node);
+    static void Unindex(TIndex& index, const std::string& key, const TNode* node);
     void Changed(int from, int to);
 
-    std::vector<TUserListRow> Rows;
+    TUserRowTree Rows;
+    TIndex ByAddress;
+    TIndex ByCaption;
+    std::unordered_map<uint64_t, TNode*> ById;
+    uint64_t NextOrder = 1;
     IUserListObserver* Observer = nullptr;
     uint64_t NextId = 1;
     uint64_t CurrentId = 0;

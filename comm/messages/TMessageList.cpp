@@ -3,6 +3,10 @@
 namespace qv {
 
 void TMessageList::Append(TMessageListItem item) {
+    while (Items.size() >= Capacity) {
+        Items.pop_front();
+        ++DroppedCount;
+    }
     Items.push_back(std::move(item));
     Current = Items.size() - 1;
 }
@@ -10,6 +14,7 @@ void TMessageList::Append(TMessageListItem item) {
 void TMessageList::Clear() {
     Items.clear();
     Current = 0;
+    DroppedCount = 0;
 }
 
 const TMessageListItem* TMessageList::CurrentMessage() const {

@@ -6,6 +6,7 @@ namespace qv {
 
 TQVMessageFormModel::TQVMessageFormModel(TMessageList& list, uint8_t& viewMode)
     : ViewMode(viewMode), List(list) {
+    ChatView.SetLineLimit(ChatLineLimit);
     Caption = MessageTexts.NoMessages;
     TimeLabel = MessageTexts.ReceiveTime + ": -";
     ChatButtonCaption = MessageTexts.ButtonChat;
@@ -45,7 +46,16 @@ void TQVMessageFormModel::ShowCurrentMessage() {
     TimeLabel = MessageTexts.ReceiveTime + ": " + item->Time + " " + item->Date;
     MessageView.Clear();
     AppendRichText(MessageView, item->Text, Colour::Black);
+    // At the oldest message kept, say that older ones are gone.
+    if (List.IsFirst() && List.Dropped() > 0)
+        MessageView.AppendPlainLine(DroppedMessagesLine(List.Dropped()), Colour::Red);
     Changed();
+}
+
+std::string TQVMessageFormModel::DroppedMessagesLine(size_t dropped) {
+    return "(" + std::to_string(dropped) +
+           " older messages are no longer kept in this window; the messages log keeps what it "
+           "logged)";
 }
 
 void TQVMessageFormModel::RefreshMessageCaptions() {

@@ -74,6 +74,10 @@ public:
     TRichTextView ChatView;    // QVChatRxRE
 
     static constexpr const char* ChatCaption = "QVChat";
+    // The chat transcript keeps about as many lines as the list messages.
+    static constexpr size_t ChatLineLimit = TMessageList::DefaultCapacity;
+    // The line under the oldest message kept once older ones are gone.
+    static std::string DroppedMessagesLine(size_t dropped);
 
 private:
     void ShowEmptyState();

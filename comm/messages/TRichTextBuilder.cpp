@@ -141,7 +141,51 @@ TPictureLoader SmilesFolderLoader(const std::string& smilesDir) {
 TRichTextBuilder::TRichTextBuilder(std::vector<TSmileEntry> smiles, TPictureLoader loader)
     : Smiles(std::move(smiles)), Loader(std::move(loader)) {}
 
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '{':
+            out += "\\{";
+            break;
+        case '}':
+            out += "\\}";
+            break;
+        case '\n':
+            out += "\\par\r\n";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool TRichTextBuilder::MayHoldEmoticon(std::string_view text) const {
+    if (!Loader)
+        return false;
+    for (const TSmileEntry& smile : Smiles)
+        if (!smile.Mask.empty() && text.find(smile.Mask) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 std::string TRichTextBuilder::Build(std::string_view text) const {
+    // Most lines hold no emoticon: those are escaped straight into the
+    // output, without a unit per character.
+    if (!MayHoldEmoticon(text)) {
+        std::string out(Header);
+        out.reserve(out.size() + text.size() + text.size() / 8 + 2);
+        AppendEscaped(out, text);
+        out += '}';
+        return out;
+    }
     std::vector<TUnit> units = EscapeText(text);
     for (const TSmileEntry& smile : Smiles) {
         auto at = FindMask(units, smile.Mask);

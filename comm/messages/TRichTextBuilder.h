@@ -42,6 +42,9 @@ public:
     static constexpr std::string_view Header = "{\\rtf1 \\ansicpg1251 ";
 
 private:
+    // False when no mask occurs in the text at all (or nothing can load).
+    bool MayHoldEmoticon(std::string_view text) const;
+
     std::vector<TSmileEntry> Smiles;
     TPictureLoader Loader;
 };

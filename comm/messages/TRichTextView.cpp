@@ -2,6 +2,8 @@
 
 #include "comm/messages/Links.h"
 
+#include <algorithm>
+
 namespace qv {
 
 void TRichTextView::Clear() {
@@ -23,8 +25,27 @@ void TRichTextView::AddTextRun(TRichLine& line, std::string_view text, uint32_t 
         line.Runs.push_back({TRichRun::TKind::Text, std::string(text.substr(at)), {}, colour});
 }
 
+size_t TRichTextView::MakeRoom(size_t adding) {
+    if (LineLimit == 0 || Content.size() + adding <= LineLimit)
+        return Content.size();
+    const bool noticed =
+        !Content.empty() && Content[0].Runs.size() == 1 && Content[0].Runs[0].Text == TrimmedLine;
+    const size_t start = noticed ? 1 : 0;
+    // Three quarters of the limit stay, the notice line among them.
+    const size_t keep = std::max<size_t>(1, LineLimit - LineLimit / 4) - 1;
+    const size_t lines = Content.size() - start;
+    if (lines > keep)
+        Content.erase(Content.begin() + long(start), Content.begin() + long(start + lines - keep));
+    if (!noticed) {
+        TRichLine notice;
+        notice.Runs.push_back({TRichRun::TKind::Text, TrimmedLine, {}, Colour::Red});
+        Content.insert(Content.begin(), std::move(notice));
+    }
+    return Content.size();
+}
+
 void TRichTextView::AppendDocument(const TRtfDocument& doc, uint32_t colour) {
-    const size_t first = Content.size();
+    const size_t first = MakeRoom(doc.Paragraphs.size());
     for (const TRtfParagraph& para : doc.Paragraphs) {
         TRichLine line;
         for (const TRtfRun& run : para.Runs) {
@@ -39,7 +60,7 @@ void TRichTextView::AppendDocument(const TRtfDocument& doc, uint32_t colour) {
 }
 
 void TRichTextView::AppendPlainLine(std::string_view text, uint32_t colour) {
-    const size_t first = Content.size();
+    const size_t first = MakeRoom(1 + size_t(std::count(text.begin(), text.end(), '\n')));
     size_t at = 0;
     while (true) {
         const size_t nl = text.find('\n', at);

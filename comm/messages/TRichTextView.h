@@ -41,6 +41,11 @@ public:
     using TObserver = std::function<void(size_t firstNewLine)>;
 
     void SetObserver(TObserver observer) { Observer = std::move(observer); }
+    // At most about this many lines are kept (0: no limit). Past it the
+    // oldest quarter goes at once, and a first line says so; trimming in
+    // steps keeps a view that redraws after a trim from redrawing often.
+    void SetLineLimit(size_t lines) { LineLimit = lines; }
+    static constexpr const char* TrimmedLine = "(older lines were removed from this view)";
 
     void Clear();
     // One appended text always starts on a line of its own.
@@ -55,9 +60,12 @@ public:
 
 private:
     void AddTextRun(TRichLine& line, std::string_view text, uint32_t colour);
+    // Trims before new lines go in; returns where they go.
+    size_t MakeRoom(size_t adding);
     void Notify(size_t first);
 
     std::vector<TRichLine> Content;
+    size_t LineLimit = 0;
     TObserver Observer;
 };
 

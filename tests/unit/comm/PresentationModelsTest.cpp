@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
 namespace {
 
 TEST(PeerIcons, StateTable) {
@@ -234,3 +238,72 @@ TEST(Md5Hex, KnownDigests) {
 }
 
 } // namespace
+
+// The tree-backed list against the plain rule it must keep: a sorted array
+// where a new or renamed row goes after every row of an equal caption.
+TEST(UserListModel, MatchesASortedArrayThroughRandomChanges) {
+    struct Ref {
+        std::string Caption, Address;
+        uint64_t Id;
+    };
+    std::vector<Ref> ref;
+    TUserListModel m;
+    std::minstd_rand random(7);
+    auto caption = [&] {
+        static const char* names[] = {"anna", "Anna", "bob", "Carol", "dave", "\xC0\xED\xED\xE0"};
+        return std::string(names[random() % 6]) + (random() % 3 ? "" : "x");
+    };
+    auto place = [&](const std::string& c) {
+        return std::upper_bound(ref.begin(), ref.end(), c,
+                                [](const std::string& a, const Ref& r) {
+                                    return TUserListModel::CaptionLess(a, r.Caption);
+                                }) -
+               ref.begin();
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int op = static_cast<int>(random() % 10);
+        if (op < 5 || ref.empty()) {
+            std::string c = caption(), a = "10.0.0." + std::to_string(random() % 300);
+            int at = m.AddRow(c, a, 0);
+            auto expected = place(c);
+            ASSERT_EQ(at, expected);
+            ref.insert(ref.begin() + expected, {c, a, m.Row(at).Id});
+        } else if (op < 7) {
+            int i = static_cast<int>(random() % ref.size());
+            m.RemoveRow(i);
+            ref.erase(ref.begin() + i);
+        } else if (op < 9) {
+            int i = static_cast<int>(random() % ref.size());
+            std::string c = caption();
+            Ref moved = ref[static_cast<size_t>(i)];
+            ref.erase(ref.begin() + i);
+            moved.Caption = c;
+            auto expected = place(c);
+            ASSERT_EQ(m.SetCaption(i, c), expected);
+            ref.insert(ref.begin() + expected, moved);
+        } else if (random() % 20 == 0) {
+            m.Clear();
+            ref.clear();
+        }
+        ASSERT_EQ(m.Count(), static_cast<int>(ref.size()));
+        if (step % 50 == 0 || ref.size() < 5) {
+            for (size_t i = 0; i < ref.size(); ++i) {
+                ASSERT_EQ(m.Row(static_cast<int>(i)).Id, ref[i].Id);
+                ASSERT_EQ(m.FindById(ref[i].Id), static_cast<int>(i));
+            }
+            const std::string probe = "10.0.0." + std::to_string(random() % 300);
+            int last = -1;
+            for (size_t i = 0; i < ref.size(); ++i)
+                if (ref[i].Address == probe)
+                    last = static_cast<int>(i);
+            ASSERT_EQ(m.FindByAddress(probe), last);
+            const std::string name = caption();
+            int first = -1;
+            for (size_t k = 1; k <= ref.size() && first < 0; ++k)
+                if (ref[k % ref.size()].Caption == name)
+                    first = static_cast<int>(k % ref.size());
+            ASSERT_EQ(m.FindCaption(name), first);
+        }
+    }
+    EXPECT_THROW(m.Row(m.Count()), std::out_of_range);
+}

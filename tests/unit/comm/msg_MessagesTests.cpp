@@ -253,3 +253,49 @@ TEST(MessageForm, MessageButtonOpensTheEntryOrTheChatWindow) {
     EXPECT_EQ(f.Window.BroughtUp, 1);
     EXPECT_TRUE(f.Window.EditEntry.Focused);
 }
+
+// A flood of messages keeps the newest ones in memory and every one in the
+// log; the oldest kept message says that older ones are gone.
+TEST(MessageHandler, ListKeepsTheNewestAndSaysOlderOnesWent) {
+    MessagesFixture f;
+    const size_t total = TMessageList::DefaultCapacity + 25;
+    for (size_t i = 0; i < total; ++i)
+        f.Receive("10.0.0.7", "alice", "n" + std::to_string(i));
+    ASSERT_EQ(f.M.MessageList.Count(), TMessageList::DefaultCapacity);
+    EXPECT_EQ(f.M.MessageList.Dropped(), 25u);
+    EXPECT_EQ(f.M.MessageList.All().front().Text, "n25");
+    EXPECT_EQ(f.M.MessageList.CurrentMessage()->Text, "n" + std::to_string(total - 1));
+    EXPECT_EQ(f.Host.Log.size(), total);
+    EXPECT_EQ(f.Host.Sent.size(), total);
+    const std::string gone = TQVMessageFormModel::DroppedMessagesLine(25);
+    EXPECT_EQ(f.M.Form.MessageView.PlainText().find(gone), std::string::npos);
+    f.M.MessageList.First();
+    f.M.Form.ShowCurrentMessage();
+    EXPECT_EQ(f.M.Form.MessageView.PlainText(), "n25\n" + gone);
+    // The chat transcript is bounded too, its first line saying so.
+    const auto& lines = f.M.Form.ChatView.Lines();
+    EXPECT_LE(lines.size(), TQVMessageFormModel::ChatLineLimit);
+    EXPECT_EQ(lines.front().Runs.at(0).Text, TRichTextView::TrimmedLine);
+    EXPECT_NE(lines.back().Runs.at(0).Text.find("n" + std::to_string(total - 1)),
+              std::string::npos);
+    f.M.MessageList.Clear();
+    EXPECT_EQ(f.M.MessageList.Dropped(), 0u);
+}
+
+TEST(RichTextView, TrimsInStepsAndKeepsOneNotice) {
+    TRichTextView view;
+    view.SetLineLimit(8);
+    std::vector<size_t> firsts;
+    view.SetObserver([&](size_t first) { firsts.push_back(first); });
+    for (int i = 0; i < 20; ++i)
+        view.AppendPlainLine("l" + std::to_string(i), Colour::Black);
+    EXPECT_LE(view.Lines().size(), 8u);
+    EXPECT_EQ(view.Lines().front().Runs.at(0).Text, TRichTextView::TrimmedLine);
+    EXPECT_EQ(view.Lines().back().Runs.at(0).Text, "l19");
+    size_t notices = 0;
+    for (const auto& line : view.Lines())
+        notices += line.Runs.at(0).Text == TRichTextView::TrimmedLine;
+    EXPECT_EQ(notices, 1u);
+    // Each notification names the new line where it now stands.
+    EXPECT_EQ(firsts.back(), view.Lines().size() - 1);
+}

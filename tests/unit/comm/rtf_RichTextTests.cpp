@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <random>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -202,4 +205,21 @@ TEST(Links, FoundAndOpenedOnlyForWebAndMail) {
     for (const char* bad : {"file:///etc/passwd", "/usr/bin/xterm", "smb://h/s", "http://",
                             "http://a b", "-http://a", "x-scheme-handler:a", "mailto:"})
         EXPECT_FALSE(IsOpenableLink(bad)) << bad;
+}
+
+// Lines without an emoticon take a shorter way; it must give the same bytes
+// as the way through units, which a mask whose picture cannot be read takes.
+TEST(RichTextBuilder, ShortWayForLinesWithoutEmoticonsGivesTheSameBytes) {
+    TRichTextBuilder plain;
+    TRichTextBuilder unreadable({{":", "none.bmp"}},
+                                [](const std::string&) { return std::optional<std::string>(); });
+    const char alphabet[] = {'a', ':', '\\', '{', '}', '\n', '\r', ' ', '\xE0', '\0'};
+    std::minstd_rand random(3);
+    for (int i = 0; i < 500; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 40); n > 0; --n)
+            text += alphabet[random() % sizeof alphabet];
+        text += ':'; // the unit way for the second builder
+        ASSERT_EQ(plain.Build(text), unreadable.Build(text)) << i;
+    }
 }

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -147,4 +150,80 @@ TEST(ListenDispatch, WordWithoutHandlerIsDropped) {
     block.SetReceived("10.0.0.2", "ThereIs x");
     EXPECT_TRUE(thread.Dispatch());
     EXPECT_EQ(calls, 1);
+}
+
+// A handler that throws loses its own datagram, not the rest of the batch,
+// the thread or the GUI thread's loop; the thread still stops.
+TEST_F(ListenFixture, AThrowingHandlerLosesOnlyItsOwnDatagram) {
+    Thread.SetHandler(TCommandWord::Exit, [](CommandBlock&) { throw std::runtime_error("bad"); });
+    Thread.Start();
+    SendFrom("127.1.2.3", "Exit first");
+    SendFrom("127.1.2.3", "Rename after");
+    SendFrom("127.1.2.3", "Exit again");
+    SendFrom("127.1.2.3", "Rename last");
+    ASSERT_TRUE(PumpUntilLogged(2));
+    EXPECT_EQ(Log[0].Text, "Rename after");
+    EXPECT_EQ(Log[1].Text, "Rename last");
+    Thread.Stop();
+    EXPECT_FALSE(Thread.Running());
+}
+
+namespace {
+
+// Counts the hand-overs on their way to the queue.
+struct CountingDispatcher : IGuiDispatcher {
+    TGuiCallQueue Queue;
+    std::atomic<int> Calls{0};
+    bool RunAndWait(const std::function<void()>& task, std::stop_token stop) override {
+        ++Calls;
+        return Queue.RunAndWait(task, stop);
+    }
+    bool RunAndWait(const std::function<void()>& task, std::stop_token stop,
+                    const std::function<void()>& meanwhile) override {
+        ++Calls;
+        return Queue.RunAndWait(task, stop, meanwhile);
+    }
+};
+
+} // namespace
+
+// What waits on the socket goes over in batches, in arrival order: a burst
+// costs a few hand-overs, not one per datagram.
+TEST(ListenBatches, ABurstGoesOverInFewHandOversInOrder) {
+    NET_INFORMATION net;
+    CountingDispatcher gui;
+    CommandBlock block;
+    TUDPServer endpoint("127.0.0.1", "0");
+    TNetListenThread thread(endpoint, net, gui, block);
+    ASSERT_GE(endpoint.SetReceiveBuffer(TNetListenThread::ReceiveBufferBytes), 0);
+    std::vector<std::string> seen;
+    thread.SetHandler(TCommandWord::Rename,
+                      [&](CommandBlock& b) { seen.emplace_back(b.PayloadText()); });
+    TUDPServer sender("127.1.2.3", "0");
+    sender.Service = std::to_string(endpoint.LocalPort());
+    constexpr int Burst = 1000;
+    for (int i = 0; i < Burst; ++i)
+        ASSERT_GT(sender.SendTo("127.0.0.1", "Rename " + std::to_string(i)), 0);
+    thread.Start();
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (seen.size() < Burst && std::chrono::steady_clock::now() < deadline)
+        gui.Queue.WaitAndProcess(50ms);
+    thread.Stop();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(Burst));
+    for (int i = 0; i < Burst; ++i)
+        ASSERT_EQ(seen[static_cast<size_t>(i)], "Rename " + std::to_string(i));
+    EXPECT_LE(gui.Calls.load(), Burst / static_cast<int>(TNetListenThread::BatchSize) + 2);
+    EXPECT_EQ(thread.HandledCount(), static_cast<size_t>(Burst));
+}
+
+TEST(UdpReceiveBuffer, HoldsASubnetsAnswersOrWhatTheSystemAllows) {
+    TUDPServer endpoint("127.0.0.1", "0");
+    int granted = endpoint.SetReceiveBuffer(TNetListenThread::ReceiveBufferBytes);
+    if (geteuid() == 0)
+        EXPECT_GE(granted, TNetListenThread::ReceiveBufferBytes);
+    else
+        EXPECT_GT(granted, 0);
+    TUDPServer closed("127.0.0.1", "0");
+    closed.Close();
+    EXPECT_EQ(closed.SetReceiveBuffer(1 << 20), -1);
 }

@@ -2,6 +2,8 @@
 
 #include "comm/manager/TQVMan.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint8_t EmptyMeter = 127; // the level that shows an empty meter
 } // namespace
@@ -108,11 +110,16 @@ uint32_t TMainTimer::IdleTicksAhead() const {
     const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
                       (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
                       Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
-                      IconsNeedTicks() || MetersNeedTicks();
+                      IconsNeedTicks() || MetersNeedTicks() ||
+                      Man.Notices.TickHasWork(Man.ManagerState);
     if (busy)
         return 0;
     // The tick that brings the counter round to 0 refreshes.
-    return AutoRefreshTicks - 1 - AutoRefreshCounter;
+    const uint32_t untilRefresh = AutoRefreshTicks - 1 - AutoRefreshCounter;
+    // Nothing tells the window when a panel starts or dies: the tray is
+    // looked at by every tenth tick, on a grid no event can push away.
+    const uint32_t untilLook = TrayLookTicks - 1 - AutoRefreshCounter % TrayLookTicks;
+    return Man.Placement ? std::min(untilRefresh, untilLook) : untilRefresh;
 }
 
 void TMainTimer::SkipIdleTicks(uint32_t n) {

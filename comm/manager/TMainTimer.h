@@ -18,6 +18,9 @@ public:
     static constexpr int PeriodMs = 100;
     static constexpr uint32_t AutoRefreshTicks = 1800;
     static constexpr size_t CommandLineSize = 100;
+    // While the ticks have nothing else to do, every this many looks at the
+    // tray (a window has no event for a panel that comes or goes).
+    static constexpr uint32_t TrayLookTicks = 10;
 
     explicit TMainTimer(TQVMan& man) : Man(man) {}
 

@@ -184,4 +184,42 @@ TEST(MainTimerPacer, ALateWakeRunsTheDueTickOnceAndDropsTheMissedOnes) {
     EXPECT_EQ(pacer.Settle(), 2100);
 }
 
+// A window whose tray comes at a moment nothing tells it about.
+struct TrayWindow : IWindowPlacement {
+    bool Tray = false;
+    TWindowPlace Place = TWindowPlace::Minimized;
+    std::vector<TWindowMove> Moves;
+    bool TrayAvailable() const override { return Tray; }
+    TWindowPlace WindowPlace() const override { return Place; }
+    void MoveWindow(TWindowMove move) override { Moves.push_back(move); }
+};
+
+TEST(MainTimerPacer, AWindowLooksForItsTrayOnceASecondWhileIdle) {
+    World w;
+    TrayWindow window;
+    w.Man.Placement = &window;
+    int64_t now = 0;
+    TMainTimerPacer pacer(w.Timer, [&now] { return now; });
+    w.Timer.SetCommandLine("");
+    now = pacer.Settle();
+    pacer.Wake();
+    int wakes = 0;
+    bool panelStarted = false;
+    while (window.Moves.empty() && wakes < 1000) {
+        const int64_t due = pacer.Settle();
+        if (!panelStarted && due > 30550) {
+            now = 30550; // a panel starts between ticks 305 and 306
+            window.Tray = true;
+            panelStarted = true;
+            continue;
+        }
+        now = due;
+        pacer.Wake();
+        ++wakes;
+    }
+    ASSERT_EQ(window.Moves, std::vector<TWindowMove>{TWindowMove::Hide});
+    EXPECT_EQ(now, 310 * 100) << "seen by the next look, on every tenth tick whatever came";
+    EXPECT_EQ(wakes, 31);
+}
+
 } // namespace

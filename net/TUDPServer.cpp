@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -176,6 +177,28 @@ int TUDPServer::ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size
     if (sender != nullptr)
         *sender = received < 0 ? 0 : from.sin_addr.s_addr;
     return static_cast<int>(received);
+}
+
+int TUDPServer::ReceiveRawNow(std::uint32_t* sender, void* buffer, std::size_t size) {
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    ssize_t received = recvfrom(Socket, buffer, size, MSG_DONTWAIT,
+                                reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (sender != nullptr)
+        *sender = received < 0 ? 0 : from.sin_addr.s_addr;
+    return static_cast<int>(received);
+}
+
+int TUDPServer::WaitReadable(int timeoutMs) const {
+    if (Socket < 0)
+        return -1;
+    pollfd p{Socket, POLLIN, 0};
+    const int r = poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (r < 0)
+        return errno == EINTR ? 0 : -1;
+    if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0)
+        return -1;
+    return r > 0 ? 1 : 0;
 }
 
 int TUDPServer::SetReceiveBuffer(int bytes) {

@@ -77,6 +77,12 @@ public:
     int Receive(char* sender, void* buffer, std::size_t size);
     // As Receive, with the sender as a 32-bit address in network order.
     int ReceiveRaw(std::uint32_t* sender, void* buffer, std::size_t size);
+    // As ReceiveRaw without waiting: -1 when nothing is queued.
+    int ReceiveRawNow(std::uint32_t* sender, void* buffer, std::size_t size);
+    // Waits at most timeoutMs for a datagram to read: 1 when one is there,
+    // 0 on timeout, -1 when the socket cannot be waited on. A reader that
+    // waits this way never needs a datagram to be woken.
+    int WaitReadable(int timeoutMs) const;
 
     // Asks for a receive buffer of bytes: beyond the system's limit where
     // the process may (as root), else as far as the limit allows. Returns

@@ -22,6 +22,6 @@ public:
 };
 
 // Turns a quality byte into the engine's formats, codecs and block size for
-// the stream that `managerState` is about to run. Call it only while no
-// stream runs: the audio threads read all of this without locks.
-void ApplyQuality(uint8_t quality, uint8_t managerState, TQualityTarget& sound);
+// a stream in `role`. Call it only while no stream runs: the audio threads
+// read all of this without locks.
+void ApplyQuality(uint8_t quality, TStreamRole role, TQualityTarget& sound);

@@ -1,7 +1,5 @@
 #include "sound/QualityFlags.h"
 
-#include "net/ManagerState.h"
-
 namespace {
 
 constexpr uint32_t kRates[QualityFlags::RateCount] = {4000,  8000,  11025, 16000,
@@ -35,14 +33,12 @@ const char* RateText(uint8_t rateIndex) {
     return kRateTexts[rateIndex & QualityFlags::RateMask];
 }
 
-uint32_t BlockFactor(uint8_t rateIndex, uint8_t managerState) {
+uint32_t BlockFactor(uint8_t rateIndex, TStreamRole role) {
     const TFactors& f = kFactors[rateIndex & QualityFlags::RateMask];
-    switch (managerState) {
-    case ManagerState::ConferenceOwner:
-    case ManagerState::ConferenceMember:
+    switch (role) {
+    case TStreamRole::Conference:
         return f.Conference;
-    case ManagerState::Speaker:
-    case ManagerState::Listener:
+    case TStreamRole::Radio:
         return f.Radio;
     default:
         return f.Talk;

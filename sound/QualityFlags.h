@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sound/TCodecTable.h"
+#include "sound/TStreamRole.h"
 
 #include <cstdint>
 #include <map>
@@ -27,9 +28,9 @@ uint32_t RateHz(uint8_t rateIndex);
 const char* RateText(uint8_t rateIndex);
 
 // Block size in units of 640 bytes per channel and byte per sample, by rate
-// and by the manager state the stream is set up for: radio wants short blocks
-// for quick tune-in, a conference long ones to keep six streams cheap.
-uint32_t BlockFactor(uint8_t rateIndex, uint8_t managerState);
+// and by what the stream is for: radio wants short blocks for quick
+// tune-in, a conference long ones to keep six streams cheap.
+uint32_t BlockFactor(uint8_t rateIndex, TStreamRole role);
 
 // The interface texts that QualityText puts together; the defaults are the
 // English ones, the caller passes the language file's.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -28,16 +29,27 @@ std::string OpeningError(int openResult, const TBlockPair& blocks) {
 
 std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
                                  const BlockCallback& callback) {
+    return FillLoop(device, format, [this, &callback](uint8_t* block, uint32_t) {
+        callback(block, BlockSize);
+        return BlockSize;
+    });
+}
+
+std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
+                                 const FillCallback& fill) {
     const uint32_t timeout = Periods(BlockSize, format, 40);
     std::unique_ptr<TAudioOutputStream> out;
     int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
-    TBlockPair blocks(BlockSize);
+    const uint32_t capacity = 2 * BlockSize;
+    TBlockPair blocks(capacity);
     std::string error = OpeningError(result, blocks);
     for (uint64_t n = 0; error.empty() && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
         PlayPause.Wait();
-        callback(block, BlockSize);
-        if ((result = out->Write(block, BlockSize)) != AudioOk)
+        const uint32_t length = std::min(fill(block, capacity), capacity);
+        if (length == 0)
+            continue;
+        if ((result = out->Write(block, length)) != AudioOk)
             error = SoundErrors::DeviceText(result);
         else
             out->WaitForFreeBlock(timeout); // a timeout only means the device is slow
@@ -50,7 +62,9 @@ std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
 
 std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
                                     const BlockCallback& callback) {
+    using Clock = std::chrono::steady_clock;
     const uint32_t timeout = Periods(BlockSize, format, 40);
+    const auto period = std::chrono::milliseconds(Periods(BlockSize, format, 1));
     BytesRecorded = 0;
     std::unique_ptr<TAudioInputStream> in;
     const int result = Backend ? Backend->OpenInput(device, format, BlockSize, in) : AudioNoDriver;
@@ -63,8 +77,11 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
             error = SoundErrors::DeviceText(-got);
             break;
         }
-        if (got > 0) {
-            CapturePause.Wait();
+        // While paused the device is still read and what it heard is let go:
+        // a call that rang for a while must start with fresh audio, not
+        // with a queue of blocks from before the answer. A block that ends
+        // within one period of the resumption began before it.
+        if (got > 0 && CapturePause.IsSet() && Clock::now() >= CapturePause.ResumedAt() + period) {
             callback(block, BlockSize);
             BytesRecorded += static_cast<uint64_t>(got);
         }

@@ -17,6 +17,9 @@ class TBaseSound {
 public:
     // Called once per block with the block and its length in bytes.
     using BlockCallback = std::function<void(uint8_t* block, uint32_t length)>;
+    // Fills up to `capacity` bytes for the device and returns how many; 0
+    // writes nothing this turn. Voice playback decides each piece's length.
+    using FillCallback = std::function<uint32_t(uint8_t* block, uint32_t capacity)>;
     // Fills a block from a file: returns the bytes stored (0 at the end).
     using BlockSource = std::function<uint32_t(uint8_t* block, uint32_t length)>;
     // Stores a recorded block; false when it could not.
@@ -41,6 +44,9 @@ public:
     // The loops return the text of the error that ended them, empty when
     // they ended on their stop flag.
     std::string PlayLoop(unsigned device, const TWaveFormat& format, const BlockCallback& callback);
+    // As PlayLoop, with pieces of up to two blocks whose length the
+    // callback chooses.
+    std::string FillLoop(unsigned device, const TWaveFormat& format, const FillCallback& fill);
     std::string CaptureLoop(unsigned device, const TWaveFormat& format,
                             const BlockCallback& callback);
     // Plays `total` bytes drawn from source, then waits for the last block.

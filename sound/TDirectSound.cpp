@@ -6,9 +6,8 @@
 
 TDirectSound::~TDirectSound() {
     StopAllMemberStreams();
-    for (SLOT& s : Slots)
-        if (s.Thread.joinable())
-            s.Thread.detach(); // blocked in a receive nobody will wake; it owns its copies
+    for (uint8_t i = 0; i < SlotCount; ++i)
+        WaitMemberStream(i);
     MixerStop = true;
     if (Mixer.joinable())
         Mixer.join();
@@ -56,21 +55,69 @@ void TDirectSound::MixInto(uint8_t* out, size_t length, const std::vector<const 
     }
 }
 
+namespace {
+
+constexpr double SlotMarginMs = 5;
+
+void ToFrames(const uint8_t* in, size_t frames, uint16_t channels, bool wide, int16_t* out) {
+    const size_t n = frames * channels;
+    if (wide)
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8));
+    else
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<int16_t>((in[i] - 128) * 256);
+}
+
+void FromFrames(const int16_t* in, size_t samples, bool wide, uint8_t* out) {
+    if (wide)
+        for (size_t i = 0; i < samples; ++i) {
+            out[2 * i] = static_cast<uint8_t>(in[i] & 0xFF);
+            out[2 * i + 1] = static_cast<uint8_t>((in[i] >> 8) & 0xFF);
+        }
+    else
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<uint8_t>(std::clamp(((in[i] + 128) >> 8) + 128, 0, 255));
+}
+
+} // namespace
+
+void TDirectSound::TakeFrames(SLOT& s, int16_t* out, size_t frames,
+                              std::chrono::steady_clock::time_point now) {
+    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+    std::vector<int16_t> piece(s.Playout.MaxFill() * channels);
+    while (s.Ready.size() < frames * channels) {
+        const size_t got = s.Playout.Fill(piece.data(), now);
+        if (got == 0) {
+            s.Ready.resize(frames * channels, 0); // nothing to play: silence
+            break;
+        }
+        s.Ready.insert(s.Ready.end(), piece.begin(),
+                       piece.begin() + static_cast<long>(got * channels));
+    }
+    std::copy_n(s.Ready.begin(), frames * channels, out);
+    s.Ready.erase(s.Ready.begin(), s.Ready.begin() + static_cast<long>(frames * channels));
+    // What is left plays before the slot's next audio is needed.
+    const uint32_t rate = std::max<uint32_t>(Format.SamplesPerSec, 1);
+    s.Deadline = now + std::chrono::microseconds((s.Ready.size() / channels) * 1000000 / rate);
+}
+
 void TDirectSound::RenderChunk(uint8_t* out, uint32_t length) {
+    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+    const bool wide = Format.BitsPerSample == 16;
+    const size_t frames = length / std::max<uint16_t>(1, Format.BlockAlign);
+    const auto now = std::chrono::steady_clock::now();
     std::vector<std::vector<uint8_t>> pieces;
+    std::vector<int16_t> frames16(frames * channels);
     {
         std::lock_guard g(Lock);
         for (int i = 0; i < SlotCount; ++i) {
             SLOT& s = Slots[i];
-            if (!SlotActive[i] || s.Buffer.empty())
+            if (!SlotActive[i] || (!s.Playout.Active() && s.Playout.Queued() == 0))
                 continue;
-            std::vector<uint8_t> piece(length);
-            for (uint32_t done = 0; done < length;) {
-                const size_t n = std::min<size_t>(length - done, s.Buffer.size() - s.Position);
-                std::memcpy(piece.data() + done, s.Buffer.data() + s.Position, n);
-                done += static_cast<uint32_t>(n);
-                s.Position = (s.Position + n) % s.Buffer.size();
-            }
+            TakeFrames(s, frames16.data(), frames, now);
+            std::vector<uint8_t> piece(length, wide ? 0 : 128);
+            FromFrames(frames16.data(), frames * channels, wide, piece.data());
             pieces.push_back(std::move(piece));
         }
     }
@@ -95,20 +142,27 @@ void TDirectSound::MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t
 
 void TDirectSound::SlotThread(uint8_t slot, uint32_t blockSize, MemberCallback callback) {
     std::vector<uint8_t> block(blockSize);
+    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+    const bool wide = Format.BitsPerSample == 16;
+    const size_t frames = blockSize / std::max<uint16_t>(1, Format.BlockAlign);
+    std::vector<int16_t> decoded(frames * channels);
     while (!SlotStop[slot]) {
         callback(block.data(), blockSize, slot);
-        {
-            // The new block restarts the slot's buffer from its beginning.
-            std::lock_guard g(Lock);
-            Slots[slot].Buffer = block;
-            Slots[slot].Position = 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (SlotStop[slot])
+            break;
+        ToFrames(block.data(), frames, channels, wide, decoded.data());
+        std::lock_guard g(Lock);
+        SLOT& s = Slots[slot];
+        const auto deadline =
+            s.Playout.Active()
+                ? s.Deadline - std::chrono::microseconds(static_cast<long>(SlotMarginMs * 1000))
+                : std::chrono::steady_clock::now();
+        s.Playout.Push(decoded.data(), frames, std::chrono::steady_clock::now(), deadline);
     }
     {
         std::lock_guard g(Lock);
-        Slots[slot].Buffer.clear();
-        Slots[slot].Position = 0;
+        Slots[slot].Playout.Reset();
+        Slots[slot].Ready.clear();
     }
     SlotStop[slot] = 0;
 }
@@ -120,6 +174,13 @@ void TDirectSound::StartMemberStream(uint8_t slot, MemberCallback callback) {
     if (s.Thread.joinable())
         s.Thread.join(); // callers wait for a slot to end before reusing it
     SlotStop[slot] = 0;
+    {
+        std::lock_guard g(Lock);
+        const size_t frames = BlockSize / std::max<uint16_t>(1, Format.BlockAlign);
+        s.Playout.Configure(std::max<uint32_t>(Format.SamplesPerSec, 1000),
+                            std::max<uint16_t>(Format.Channels, 1), frames, SlotMarginMs);
+        s.Ready.clear();
+    }
     SlotActive[slot] = 1;
     s.Thread = std::thread(&TDirectSound::SlotThread, this, slot, BlockSize, std::move(callback));
 }
@@ -142,11 +203,19 @@ void TDirectSound::StopAllMemberStreams() {
 void TDirectSound::WaitMemberStream(uint8_t slot) {
     if (slot >= SlotCount)
         return;
-    while (SlotStop[slot])
+    // A slot thread sees its stop within a wait step and its 100 ms pause;
+    // one stuck past the limit is left behind, never waited for forever.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitMs);
+    while (SlotStop[slot] && Slots[slot].Thread.joinable() &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // A slot still playing was not asked to stop: it is not waited for.
-    if (!SlotActive[slot] && Slots[slot].Thread.joinable())
-        Slots[slot].Thread.join();
+    if (!SlotActive[slot] && Slots[slot].Thread.joinable()) {
+        if (SlotStop[slot])
+            Slots[slot].Thread.detach();
+        else
+            Slots[slot].Thread.join();
+    }
 }
 
 void TDirectSound::WaitMemberStreams() {

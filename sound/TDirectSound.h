@@ -1,13 +1,17 @@
 #pragma once
-// Conference playback: every member slot owns a one-block buffer that
-// loops until its thread replaces it with the next received block; one
-// mixer thread sums the playing buffers, with clipping, onto the
-// conference output device. A slot thread blocks in its callback until its
-// member's endpoint delivers a datagram.
+// Conference playback: every member slot has a playout buffer that its
+// thread fills with the member's blocks as they arrive; one mixer thread
+// takes from every playing slot what the next chunk needs (late or lost
+// audio concealed, a member gone quiet fading to silence) and sums the
+// slots, with clipping, onto the conference output device. A slot thread
+// waits in its callback until its member's endpoint delivers a datagram,
+// in short steps that look at the slot's stop flag.
 #include "platform/audio/TAudioDevice.h"
+#include "sound/TPlayoutBuffer.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,7 +21,9 @@
 class TDirectSound {
 public:
     static constexpr int SlotCount = 10;
-    // Leaves one decoded block of the slot's member in the buffer.
+    static constexpr unsigned StopWaitMs = 10000;
+    // Leaves the next decoded block of the slot's member in the buffer;
+    // returns without one only once the slot is asked to stop.
     using MemberCallback = std::function<void(uint8_t* block, uint32_t length, uint8_t slot)>;
 
     TDirectSound() = default;
@@ -52,14 +58,18 @@ public:
 
 private:
     struct SLOT {
-        std::vector<uint8_t> Buffer; // the looping block, empty until the first one
-        size_t Position = 0;
+        TPlayoutBuffer Playout;
+        std::vector<int16_t> Ready;                       // taken from the playout, not yet mixed
+        std::chrono::steady_clock::time_point Deadline{}; // when Ready runs out
         std::thread Thread;
     };
 
     void SlotThread(uint8_t slot, uint32_t blockSize, MemberCallback callback);
     void MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t chunk);
     void RenderChunk(uint8_t* out, uint32_t length);
+    // `frames` of the slot's audio, from its playout; under Lock.
+    void TakeFrames(SLOT& s, int16_t* out, size_t frames,
+                    std::chrono::steady_clock::time_point now);
 
     TAudioBackend* Backend = nullptr;
     TWaveFormat Format;

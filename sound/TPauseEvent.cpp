@@ -2,6 +2,8 @@
 
 void TPauseEvent::Set() {
     std::lock_guard g(Lock);
+    if (!Signalled)
+        Resumed = std::chrono::steady_clock::now();
     Signalled = true;
     Changed.notify_all();
 }
@@ -19,4 +21,9 @@ bool TPauseEvent::IsSet() {
 void TPauseEvent::Wait() {
     std::unique_lock g(Lock);
     Changed.wait(g, [this] { return Signalled; });
+}
+
+std::chrono::steady_clock::time_point TPauseEvent::ResumedAt() {
+    std::lock_guard g(Lock);
+    return Resumed;
 }

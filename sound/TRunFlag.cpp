@@ -21,7 +21,7 @@ bool TRunFlag::IsSet() {
     return Running;
 }
 
-void TRunFlag::WaitClear() {
+bool TRunFlag::WaitClear(unsigned timeoutMs) {
     std::unique_lock g(Lock);
-    Cleared.wait(g, [this] { return !Running; });
+    return Cleared.wait_for(g, std::chrono::milliseconds(timeoutMs), [this] { return !Running; });
 }

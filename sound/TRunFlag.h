@@ -10,8 +10,9 @@ public:
     bool TrySet();
     void Clear();
     bool IsSet();
-    // Waits until the flag is clear.
-    void WaitClear();
+    // Waits until the flag is clear, at most timeoutMs; false when it is
+    // still set then.
+    bool WaitClear(unsigned timeoutMs);
 
 private:
     std::mutex Lock;

@@ -7,6 +7,7 @@
 #include "sound/TWaveFile.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,16 +27,16 @@ TSound::TSound() = default;
 TSound::~TSound() {
     StopPlay();
     StopCapture();
-    // A playback callback blocked in a receive cannot be woken from here;
-    // a thread that has left its loop is only finishing and is waited for.
-    if (PlayThread.joinable()) {
-        if (PlayLoopActive)
-            PlayThread.detach();
-        else
-            PlayThread.join();
+    // Every loop sees its stop flag within a block period or two; a thread
+    // stuck in a device past that is left behind rather than waited for.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitMs);
+    for (auto* t : {&PlayThread, &CaptureThread}) {
+        std::atomic<bool>& active = t == &PlayThread ? PlayLoopActive : CaptureLoopActive;
+        while (active && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (t->joinable())
+            active ? t->detach() : t->join();
     }
-    if (CaptureThread.joinable())
-        CaptureThread.join();
 }
 
 void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
@@ -165,6 +166,14 @@ void TSound::StartPlayStream(BlockCallback callback) {
     });
 }
 
+void TSound::StartFillStream(FillCallback fill) {
+    const unsigned device = OutputDevice;
+    const TWaveFormat format = PlayFormat;
+    StartPlayThread([this, device, format, fill = std::move(fill)] {
+        return BaseSound.FillLoop(device, format, fill);
+    });
+}
+
 void TSound::StartCaptureStream(BlockCallback callback) {
     const unsigned device = InputDevice;
     const TWaveFormat format = CaptureFormat;
@@ -195,11 +204,22 @@ void TSound::StopCapture() {
         BaseSound.CaptureStop = true;
 }
 
-void TSound::WaitPlayStopped() {
-    Playing.WaitClear();
+namespace {
+
+bool WaitStopped(TRunFlag& flag, const char* what) {
+    if (flag.WaitClear(TSound::StopWaitMs))
+        return true;
+    std::fprintf(stderr, "Quorvane: the %s stream did not stop in time\n", what);
+    return false;
 }
-void TSound::WaitCaptureStopped() {
-    Capturing.WaitClear();
+
+} // namespace
+
+bool TSound::WaitPlayStopped() {
+    return WaitStopped(Playing, "playback");
+}
+bool TSound::WaitCaptureStopped() {
+    return WaitStopped(Capturing, "capture");
 }
 
 void TSound::PlayWaveFileAsync(const std::string& path) {

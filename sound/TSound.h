@@ -24,6 +24,11 @@
 class TSound : public TQualityTarget {
 public:
     using BlockCallback = TBaseSound::BlockCallback;
+    using FillCallback = TBaseSound::FillCallback;
+    // How long a stop waits for a stream's thread. The loops never block
+    // longer than a block period or two, so this is only a last resort
+    // that keeps the GUI thread alive if a device hangs.
+    static constexpr unsigned StopWaitMs = 10000;
 
     TSound();
     ~TSound() override;
@@ -71,13 +76,16 @@ public:
     void SelectOutputDevice(unsigned index);
     void SelectInputDevice(unsigned index);
     void StartPlayStream(BlockCallback callback);
+    // Voice playback: the callback chooses each piece's length.
+    void StartFillStream(FillCallback fill);
     void StartCaptureStream(BlockCallback callback);
     void PausePlay(bool pause);
     void PauseCapture(bool pause);
     void StopPlay();
     void StopCapture();
-    void WaitPlayStopped();
-    void WaitCaptureStopped();
+    // false when the stream still runs after StopWaitMs.
+    bool WaitPlayStopped();
+    bool WaitCaptureStopped();
 
     void PlayWaveFileAsync(const std::string& path);
     void RecordWaveFileAsync(const std::string& path);

@@ -1,4 +1,5 @@
 #include "ui/TQtOptionsHost.h"
+#include "comm/manager/StreamRoleOf.h"
 
 #include "comm/present/TOptionsModel.h"
 
@@ -145,7 +146,7 @@ bool TQtOptionsHost::HasInputDevice() const {
     return !Sound.InputDevices.empty();
 }
 void TQtOptionsHost::ApplyQuality(uint8_t qualityFlags) {
-    ::ApplyQuality(qualityFlags, Man.ManagerState, Sound);
+    ::ApplyQuality(qualityFlags, StreamRoleOf(Man.ManagerState), Sound);
 }
 void TQtOptionsHost::PlayMessage() {
     Sound.PlayWaveFileAsync(AppPaths::Resolve(AutoresponderFile));

@@ -119,12 +119,9 @@ void TQVConference::Leave(bool announce) {
     TQV_ADDRESSEE& a = man.Addressee;
     const bool owner = Voice.State() == MS::ConferenceOwner;
     Voice.Watch.ForgetAll();
-    // Every stream with an endpoint waits in its receive, whatever the slot
-    // table says: one left asleep would hold the wait below, and with it
-    // the dispose, the leave and "Exit", for good.
+    // The slot threads wait for datagrams in short steps that look at their
+    // stop flags: no wake-up datagram is needed, and none can be lost.
     Voice.Engine.StopAllMemberStreams();
-    for (int i = 0; i < TVoiceLink::SlotCount; ++i)
-        TVoiceLink::WakeUp(Voice.MemberEndpoint(i));
     Voice.Engine.WaitMemberStreams();
     if (Voice.Engine.CaptureRunning())
         Voice.StopCapturing();
@@ -327,7 +324,6 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
 void TQVConference::RemoveSlot(int slot) {
     Voice.Watch.Forget(slot);
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
-    TVoiceLink::WakeUp(Voice.MemberEndpoint(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
     Voice.Man.Addressee.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);

@@ -1,5 +1,6 @@
 #include "comm/voice/TSoundVoiceEngine.h"
 
+#include "comm/manager/StreamRoleOf.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
 #include "platform/AppPaths.h"
@@ -11,7 +12,7 @@ TSoundVoiceEngine::TSoundVoiceEngine(TSound& sound, TQVMan& man)
     : Sound(sound), Man(man), Handlers(sound, *this) {}
 
 void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
-    ::ApplyQuality(quality, managerState, Sound);
+    ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
 }
 
 bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
@@ -27,7 +28,7 @@ void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
 }
 
 void TSoundVoiceEngine::StartPlayStream() {
-    Sound.StartPlayStream(Handlers.Play());
+    Sound.StartFillStream(Handlers.Play());
 }
 
 void TSoundVoiceEngine::StartCaptureStream() {

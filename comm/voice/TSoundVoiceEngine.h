@@ -4,8 +4,8 @@
 #pragma once
 
 #include "comm/voice/IVoiceEngine.h"
-#include "sound/TVoiceContext.h"
-#include "sound/TVoiceHandlers.h"
+#include "comm/voice/TVoiceContext.h"
+#include "comm/voice/TVoiceHandlers.h"
 
 #include <functional>
 
@@ -19,6 +19,8 @@ public:
 
     // The endpoints the handlers use; set once the voice link exists.
     void SetLink(TVoiceLink* link) { Link = link; }
+    // The block handlers, whose playout reports what the buffer did.
+    TVoiceHandlers& VoiceHandlers() { return Handlers; }
     // The warning beep; the front end decides how it sounds.
     std::function<void()> OnBeep;
 

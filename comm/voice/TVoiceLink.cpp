@@ -31,6 +31,10 @@ void TVoiceLink::CreateVoiceEndpoint(uint16_t port) {
 }
 
 void TVoiceLink::DestroyVoiceEndpoint() {
+    // A stream that did not stop in time may still read the endpoint: it
+    // is kept (closed only at exit) rather than freed under that thread.
+    if (Voice && (Engine.PlayRunning() || Engine.CaptureRunning()))
+        Retired.push_back(std::move(Voice));
     Voice.reset();
 }
 
@@ -53,14 +57,8 @@ void TVoiceLink::DestroyMemberEndpoints() {
         DestroyMemberEndpoint(i);
 }
 
-void TVoiceLink::WakeUp(TUDPServer* endpoint) {
-    if (endpoint)
-        endpoint->SendTo("127.0.0.1", " ");
-}
-
 void TVoiceLink::StopPlayback() {
     Engine.StopPlay();
-    WakeUp(Voice.get());
     Engine.WaitPlayStopped();
 }
 

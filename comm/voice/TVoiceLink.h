@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TQVMan;
 class TMainTimer;
@@ -74,10 +75,9 @@ public:
     void CreateMemberEndpoint(int slot, uint16_t port);
     void DestroyMemberEndpoint(int slot);
     void DestroyMemberEndpoints();
-    // The one-space datagram from 127.0.0.1 that wakes a receive blocked on
-    // the endpoint's port.
-    static void WakeUp(TUDPServer* endpoint);
-    // StopPlay, the wake-up through the voice endpoint, WaitPlayStopped.
+    // StopPlay, WaitPlayStopped. The playback thread waits for datagrams
+    // in short steps that look at the stop request, so no wake-up datagram
+    // is sent (one lost under load would have frozen the program).
     void StopPlayback();
     void StopCapturing();
 
@@ -102,5 +102,6 @@ public:
 
 private:
     std::unique_ptr<TUDPServer> Voice;
+    std::vector<std::unique_ptr<TUDPServer>> Retired;
     std::array<std::unique_ptr<TUDPServer>, SlotCount> Members;
 };

@@ -108,9 +108,15 @@ bool TVirtualOutputStream::WaitAllDone(uint32_t timeoutMs) {
 }
 
 void TVirtualOutputStream::Reset() {
-    // What has not started playing yet never reaches the speaker.
+    // What has not started playing yet never reaches the speaker; a stream
+    // that ran dry before it ended was silent up to now, and the file says
+    // so, as it does wherever the stream ran dry in between.
     const uint64_t played = FramesPlayedBy(Clock::now());
-    if (played < FramesWritten) {
+    if (Started && played > FramesWritten && std::fseek(File, 0, SEEK_END) == 0) {
+        WriteSilence(played - FramesWritten);
+        WriteHeader(File, Format, static_cast<uint32_t>(FramesWritten * Format.BlockAlign));
+        std::fflush(File);
+    } else if (played < FramesWritten) {
         FramesWritten = played;
         std::fflush(File);
         if (ftruncate(fileno(File), 44 + static_cast<off_t>(FramesWritten * Format.BlockAlign)) !=

@@ -10,9 +10,7 @@ declare -A may=(
   [platform]=""
   [settings]="platform"
   [net]="platform"
-  # sound still reaches net for the voice block handlers and the block factor;
-  # both are to move behind the voice layer, and net leaves this line then.
-  [sound]="net settings platform"
+  [sound]="settings platform"
   [comm/manager]="sound net settings platform"
   [comm/voice]="comm/manager sound net settings platform"
   [comm/messages]="comm/manager sound net settings platform"

@@ -4,10 +4,10 @@
 //  - AddedDelay: the engine's own delay from a block being full (the device
 //    hands it over) to its datagram having left (sendto returned), through
 //    the capture loop, the pause event, the codec and the socket.
+#include "comm/voice/TVoiceHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TAudioDevice.h"
 #include "sound/ApplyQuality.h"
-#include "sound/TVoiceHandlers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kIdle = 255, kTalking = 6;
+constexpr uint8_t kTalking = 6;
 
 class Context : public TVoiceContext {
 public:
@@ -68,7 +68,7 @@ void SetCounters(benchmark::State& state, const TSound& sound, double cpu) {
 
 void Capture(benchmark::State& state) {
     TSound sound;
-    ApplyQuality(static_cast<uint8_t>(state.range(0)), kIdle, sound);
+    ApplyQuality(static_cast<uint8_t>(state.range(0)), TStreamRole::Talk, sound);
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");
     endpoint.Service = std::to_string(sink.LocalPort());
     Context ctx;
@@ -92,8 +92,8 @@ void Capture(benchmark::State& state) {
 void Play(benchmark::State& state) {
     const uint8_t quality = static_cast<uint8_t>(state.range(0));
     TSound sender, sound;
-    ApplyQuality(quality, kIdle, sender);
-    ApplyQuality(quality, kIdle, sound);
+    ApplyQuality(quality, TStreamRole::Talk, sender);
+    ApplyQuality(quality, TStreamRole::Talk, sound);
     TUDPServer endpoint("127.0.0.1", "0"), peer("127.0.0.1", "0");
     peer.Service = std::to_string(endpoint.LocalPort());
     Context senderCtx, ctx;
@@ -101,7 +101,9 @@ void Play(benchmark::State& state) {
     ctx.Endpoint = &endpoint;
     TVoiceHandlers encode(sender, senderCtx), handlers(sound, ctx);
     const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 2);
-    std::vector<uint8_t> block(sound.BlockSize), in(sound.BlockSize);
+    // The playout of one stream: receive, decode, queue and hand over.
+    TSound::FillCallback fill = handlers.Play();
+    std::vector<uint8_t> block(2 * sound.BlockSize), in(sound.BlockSize);
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,7 +111,7 @@ void Play(benchmark::State& state) {
         encode.CaptureBlockHandler(in.data(), sound.BlockSize);
         state.ResumeTiming();
         const double before = ThreadCpu();
-        handlers.PlayBlockHandler(block.data(), sound.BlockSize);
+        fill(block.data(), static_cast<uint32_t>(block.size()));
         cpu += ThreadCpu() - before;
         benchmark::DoNotOptimize(block.data());
     }
@@ -149,7 +151,7 @@ public:
 
 void AddedDelay(benchmark::State& state) {
     TSound sound;
-    ApplyQuality(static_cast<uint8_t>(state.range(0)), kIdle, sound);
+    ApplyQuality(static_cast<uint8_t>(state.range(0)), TStreamRole::Talk, sound);
     ReadyCard card;
     sound.BaseSound.SetBackend(&card);
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");

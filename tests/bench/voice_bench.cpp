@@ -6,9 +6,10 @@
 //
 //   BM_ConferenceCpu  an owner and five members speaking at once: CPU of the
 //                     process per peer, as a percentage of one core
-//   BM_CallDelay      mouth-to-ear delay of a call: where the caller's signal
-//                     appears in the callee's recording, against the moment
-//                     the caller's microphone took it
+//   BM_CallDelay      mouth-to-ear delay of a call in both directions: where
+//                     each side's signal appears in the other's recording,
+//                     against the moment its microphone took it; and what
+//                     the playout buffers add (their share of it)
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TQVVoice.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -156,9 +158,8 @@ private:
     TVirtualSoundCard Card;
 };
 
-// One peer. Peers are never destroyed: their streams would wait for
-// wake-up datagrams sent to 127.0.0.1, which an endpoint bound to another
-// loopback address does not hear; the process ends with them running.
+// One peer. Peers are never destroyed; the process ends with their
+// streams running.
 struct TPeer {
     TPeer(int index, const std::string& folder, const std::vector<std::string>& all) {
         Address = all[index];
@@ -306,33 +307,56 @@ void BM_CallDelay(benchmark::State& state) {
     a->Voice->Talk.SelectRow(0);
     a->Voice->Talk.TalkToggle();
     Pump(peers, [&] { return b->Man.ManagerState == ManagerState::Ringing; });
+    // The call rings for a while, as a person takes a moment to answer: the
+    // caller's microphone is open (paused) all that time.
+    PumpFor(peers, std::chrono::milliseconds(2000));
     b->Voice->Talk.TalkToggle();
     Pump(peers, [&] { return b->Engine->PlayRunning(); });
-    const auto clip = Noise(1000, 10);
-    double total = 0;
+    // Each direction: where the speaker's signal appears in the listener's
+    // recording, against the moment the speaker's microphone took it.
+    struct DIRECTION {
+        TPeer* From;
+        TPeer* To;
+        std::vector<int16_t> Clip;
+        double Total = 0;
+    } directions[] = {{a, b, Noise(1000, 10)}, {b, a, Noise(1001, 10)}};
     int measured = 0;
     for (auto _ : state) {
         PumpFor(peers, std::chrono::milliseconds(4000));
-        const auto heard = ReadRecording(b->Out);
-        const double recordStart = std::chrono::duration<double>(b->Card->OutputOpened.load() -
-                                                                 a->Card->InputOpened.load())
-                                       .count();
-        const size_t at = heard.size() > 2 * Rate ? heard.size() - 2 * Rate : 0;
-        // The clip sample the caller's microphone took when the callee's
-        // speaker played recording sample `at`, were there no delay.
-        const double position = (recordStart + static_cast<double>(at) / Rate) * Rate;
-        const long d = BestDelay(heard, at, clip, position);
-        if (d < 0) {
-            state.SkipWithError("the caller was not heard");
-            return;
+        double seconds[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            DIRECTION& dir = directions[k];
+            const auto heard = ReadRecording(dir.To->Out);
+            const double recordStart =
+                std::chrono::duration<double>(dir.To->Card->OutputOpened.load() -
+                                              dir.From->Card->InputOpened.load())
+                    .count();
+            const size_t at = heard.size() > 2 * Rate ? heard.size() - 2 * Rate : 0;
+            // The clip sample the speaker's microphone took when the
+            // listener's speaker played recording sample `at`, were there no
+            // delay.
+            const double position = (recordStart + static_cast<double>(at) / Rate) * Rate;
+            const long d = BestDelay(heard, at, dir.Clip, position);
+            if (d < 0) {
+                state.SkipWithError(k == 0 ? "the caller was not heard"
+                                           : "the callee was not heard");
+                return;
+            }
+            seconds[k] = static_cast<double>(d) / Rate;
+            dir.Total += seconds[k];
         }
-        const double seconds = static_cast<double>(d) / Rate;
-        total += seconds;
         ++measured;
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(std::max(seconds[0], seconds[1]));
     }
-    state.counters["delay_ms"] = 1000.0 * total / measured;
+    state.counters["caller_to_callee_ms"] = 1000.0 * directions[0].Total / measured;
+    state.counters["callee_to_caller_ms"] = 1000.0 * directions[1].Total / measured;
     state.counters["block_ms"] = 240; // talk blocks at 8000 Hz
+#if __has_include("sound/TVoicePlayout.h")
+    for (int k = 0; k < 2; ++k)
+        if (auto p = directions[k].To->Engine->VoiceHandlers().LastPlayout())
+            state.counters[k == 0 ? "callee_buffer_ms" : "caller_buffer_ms"] =
+                p->Buffer().AddedDelayMs();
+#endif
 }
 BENCHMARK(BM_CallDelay)
     ->Arg(1)    // PCM 8-bit

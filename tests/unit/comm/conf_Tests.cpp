@@ -223,7 +223,6 @@ TEST_F(VoiceFixture, ExitDisposesTheOwnConference) {
 }
 
 TEST_F(VoiceFixture, TheOwnersLastRowLeavingByExitStillLetsItLeaveAndExit) {
-    Engine.SlotEndpoint = [this](uint8_t s) { return Voice->Context.MemberEndpoint(s); };
     Voice->Conference.ConferenceAction();
     Hello("127.0.0.2", "bob");
     // The member gives up before its slot arrives: its leave names no slot

@@ -101,10 +101,12 @@ struct FakeVoiceEngine : IVoiceEngine {
         Log("member " + std::to_string(s));
     }
     void StopMemberStream(uint8_t s) override {
-        MemberStreams.erase(s);
+        if (MemberStreams.erase(s))
+            Stopped.insert(s);
         Log("stop member " + std::to_string(s));
     }
     void StopAllMemberStreams() override {
+        Stopped.insert(MemberStreams.begin(), MemberStreams.end());
         MemberStreams.clear();
         Log("stop members");
     }
@@ -117,22 +119,15 @@ struct FakeVoiceEngine : IVoiceEngine {
         for (uint8_t s : std::set<uint8_t>(Blocked))
             Unblock(s);
     }
-    // When set, a slot stream waits in a receive on its endpoint as the real
-    // one does: a wait for a stream that nobody woke logs "stuck N" after a
-    // generous deadline instead of hanging the test.
-    std::function<TUDPServer*(uint8_t)> SlotEndpoint;
-    std::set<uint8_t> Blocked;
+    // A slot stream ends once it is asked to stop, as the real one does (it
+    // looks at its stop flag while it waits for datagrams): a wait for a
+    // stream that nobody stopped logs "stuck N" instead of hanging.
+    std::set<uint8_t> Blocked, Stopped;
     void Unblock(uint8_t s) {
-        if (!Blocked.erase(s) || !SlotEndpoint)
+        if (!Blocked.erase(s))
             return;
-        TUDPServer* e = SlotEndpoint(s);
-        pollfd p{e ? e->OpenResult() : -1, POLLIN, 0};
-        if (!e || poll(&p, 1, 5000) != 1) {
+        if (!Stopped.erase(s))
             Log("stuck " + std::to_string(s));
-            return;
-        }
-        char buf[16];
-        e->Receive(nullptr, buf, sizeof buf);
     }
     void PlayLoop(const std::string& p) override { Log("loop " + p); }
     void Beep() override { Log("beep"); }

@@ -1,10 +1,11 @@
-// Conference playback: looping slot buffers summed onto one output.
+// Conference playback: every slot's playout summed onto one output.
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/TDirectSound.h"
 #include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace soundtest;
@@ -41,19 +42,19 @@ TEST(DirectSoundMix, ThreeSlotsSumAndRemovingOneLeavesTheOthers) {
     ds.BlockSize = 3840;
     ASSERT_EQ(ds.OpenConferenceOutput(TWaveFormat::Pcm(8000, 8, 1)), AudioOk);
 
-    // Each member sends one block of its own level and then goes quiet:
-    // its buffer must keep repeating that block.
-    std::array<std::atomic<bool>, 3> release{};
+    // Each member sends a block of its own level every block period
+    // (480 ms) until its slot is stopped.
     const uint8_t level[3] = {10, 20, 30};
     const auto member = [&](uint8_t* b, uint32_t n, uint8_t slot) {
-        static thread_local bool sent = false;
-        if (!sent) {
-            std::fill(b, b + n, static_cast<uint8_t>(128 + level[slot]));
-            sent = true;
-            return;
-        }
-        while (!release[slot])
+        static thread_local auto next = std::chrono::steady_clock::now();
+        while (!ds.SlotStop[slot]) {
+            if (std::chrono::steady_clock::now() >= next) {
+                next += std::chrono::milliseconds(480);
+                std::fill(b, b + n, static_cast<uint8_t>(128 + level[slot]));
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     };
     for (uint8_t slot = 0; slot < 3; ++slot)
         ds.StartMemberStream(slot, member);
@@ -65,18 +66,48 @@ TEST(DirectSoundMix, ThreeSlotsSumAndRemovingOneLeavesTheOthers) {
     EXPECT_TRUE(WaitFor([&] { return lastSample() == 128 + 60; }));
 
     ds.StopMemberStream(1);
-    release[1] = true; // the wake-up of that member's endpoint
     ds.WaitMemberStream(1);
     EXPECT_EQ(ds.SlotStop[1], 0);
     EXPECT_TRUE(ds.SlotActive[0] && ds.SlotActive[2]);
     EXPECT_TRUE(WaitFor([&] { return lastSample() == 128 + 40; }));
 
     ds.StopAllMemberStreams();
-    release[0] = release[2] = true;
     ds.WaitMemberStreams();
     EXPECT_FALSE(ds.OutputOpen());
     for (const auto& active : ds.SlotActive)
         EXPECT_EQ(active, 0);
+}
+
+TEST(DirectSoundMix, AMemberWhoGoesQuietFadesOutInsteadOfRepeating) {
+    // One block, then nothing: the slot's audio is concealed for a moment
+    // and then silent; the output keeps running.
+    TempDir dir;
+    TVirtualSoundCard card({{}, {dir.File("conf.wav")}, {}, false});
+    TDirectSound ds;
+    ds.SetBackend(&card);
+    ds.BlockSize = 3840;
+    ASSERT_EQ(ds.OpenConferenceOutput(TWaveFormat::Pcm(8000, 8, 1)), AudioOk);
+    ds.StartMemberStream(0, [&](uint8_t* b, uint32_t n, uint8_t slot) {
+        static thread_local bool sent = false;
+        if (!sent) {
+            std::fill(b, b + n, static_cast<uint8_t>(128 + 40));
+            sent = true;
+            return;
+        }
+        while (!ds.SlotStop[slot])
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const auto heard = [&] { return ReadWav(dir.File("conf.wav")).Data; };
+    const bool faded = WaitFor([&] {
+        const auto d = heard();
+        return std::count(d.begin(), d.end(), 128 + 40) >= 3840 && d.size() > 3840 + 8000 &&
+               d.back() == 128;
+    });
+    const auto d = heard();
+    EXPECT_TRUE(faded) << d.size() << " " << std::count(d.begin(), d.end(), 128 + 40) << " "
+                       << int(d.back());
+    ds.StopAllMemberStreams();
+    ds.WaitMemberStreams();
 }
 
 TEST(DirectSoundMix, StoppingASlotThatNeverStartedDoesNotHang) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint8_t kIdle = 255, kRinging = 2, kTalking = 6, kSpeaker = 7, kListener = 8,
-                  kAutoresponding = 10, kOwner = 11, kMember = 12;
+constexpr TStreamRole kTalk = TStreamRole::Talk, kRadio = TStreamRole::Radio,
+                      kConference = TStreamRole::Conference;
 
 // Records what ApplyQuality does to the engine, on a real format record.
 struct FakeSound : TQualityTarget {
@@ -62,10 +62,10 @@ struct FakeCard : TWaveOutQuery {
 
 } // namespace
 
-TEST(QualityApply, SetsFormatAndBlockSizeByStateAndFlags) {
+TEST(QualityApply, SetsFormatAndBlockSizeByRoleAndFlags) {
     struct {
         uint8_t Quality;
-        uint8_t State;
+        TStreamRole Role;
         uint16_t Channels;
         uint32_t Rate;
         uint16_t Bits;
@@ -73,25 +73,20 @@ TEST(QualityApply, SetsFormatAndBlockSizeByStateAndFlags) {
         uint32_t BytesPerSec;
         uint32_t Block;
     } const cases[] = {
-        {1, kIdle, 1, 8000, 8, 1, 8000, 1920},
-        {1, kTalking, 1, 8000, 8, 1, 8000, 1920},
-        {1, kAutoresponding, 1, 8000, 8, 1, 8000, 1920},
-        {1, kSpeaker, 1, 8000, 8, 1, 8000, 640},
-        {1, kListener, 1, 8000, 8, 1, 8000, 640},
-        {1, kOwner, 1, 8000, 8, 1, 8000, 3840},
-        {1, kMember, 1, 8000, 8, 1, 8000, 3840},
-        {7 | 8 | 32, kSpeaker, 2, 44100, 16, 4, 176400, 12800},
-        {4, kOwner, 1, 22050, 8, 1, 22050, 3840}, // the 6-unit conference quirk
-        {0 | 8, kRinging, 1, 4000, 16, 2, 8000, 2560},
-        {3 | 32 | 64, kIdle, 1, 16000, 8, 1, 16000, 3840}, // GSM ignores stereo
-        {1 | 32 | 128, kIdle, 2, 8000, 8, 2, 16000, 3840}, // ADPCM keeps it
-        {1 | 32 | 192, kIdle, 1, 8000, 8, 1, 8000, 1920},  // both codec bits: mono
+        {1, kTalk, 1, 8000, 8, 1, 8000, 1920},
+        {1, kRadio, 1, 8000, 8, 1, 8000, 640},
+        {1, kConference, 1, 8000, 8, 1, 8000, 3840},
+        {7 | 8 | 32, kRadio, 2, 44100, 16, 4, 176400, 12800},
+        {4, kConference, 1, 22050, 8, 1, 22050, 3840}, // the 6-unit conference quirk
+        {0 | 8, kTalk, 1, 4000, 16, 2, 8000, 2560},
+        {3 | 32 | 64, kTalk, 1, 16000, 8, 1, 16000, 3840}, // GSM ignores stereo
+        {1 | 32 | 128, kTalk, 2, 8000, 8, 2, 16000, 3840}, // ADPCM keeps it
+        {1 | 32 | 192, kTalk, 1, 8000, 8, 1, 8000, 1920},  // both codec bits: mono
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "quality " << int(c.Quality) << " state " << int(c.State));
+        SCOPED_TRACE(testing::Message() << "quality " << int(c.Quality) << " role " << int(c.Role));
         FakeSound s;
-        ApplyQuality(c.Quality, c.State, s);
+        ApplyQuality(c.Quality, c.Role, s);
         EXPECT_EQ(s.Format.Channels, c.Channels);
         EXPECT_EQ(s.Format.SamplesPerSec, c.Rate);
         EXPECT_EQ(s.Format.BitsPerSample, c.Bits);
@@ -114,7 +109,7 @@ TEST(QualityApply, CreatesFreshCodecsByTheCodecField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Quality));
         FakeSound s;
-        ApplyQuality(c.Quality, kIdle, s);
+        ApplyQuality(c.Quality, kTalk, s);
         EXPECT_EQ(s.Kind, c.Kind);
         EXPECT_EQ(s.calls,
                   (std::vector<std::string>{"codecs", "channels", "rate", "bits", "units"}));

@@ -48,8 +48,6 @@ protected:
     RecordingBox Box;
 };
 
-constexpr uint8_t IdleState = 255, SpeakerState = 7;
-
 } // namespace
 
 TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
@@ -150,7 +148,7 @@ TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
     EXPECT_TRUE(Sound.OutputPlaysRate(1)); // asked of the card when first needed
     EXPECT_FALSE(Sound.OutputPlaysRate(7));
 
-    ApplyQuality(1, IdleState, Sound);
+    ApplyQuality(1, TStreamRole::Talk, Sound);
     EXPECT_EQ(Sound.BlockSize, 1920u);
     EXPECT_EQ(Sound.BaseSound.BlockSize, 1920u);
     EXPECT_EQ(Sound.DirectSound.BlockSize, 1920u);
@@ -158,7 +156,7 @@ TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
     EXPECT_EQ(Sound.CaptureFormat, Sound.PlayFormat);
     EXPECT_EQ(Sound.Encoder, nullptr);
 
-    ApplyQuality(0x80 | 0x20 | 0x08 | 7, SpeakerState, Sound); // ADPCM 16-bit stereo 44.1 kHz
+    ApplyQuality(0x80 | 0x20 | 0x08 | 7, TStreamRole::Radio, Sound); // ADPCM 16-bit stereo 44.1 kHz
     EXPECT_EQ(Sound.PlayFormat.AvgBytesPerSec, 176400u);
     EXPECT_EQ(Sound.BlockSize, 12800u);
     EXPECT_TRUE(Sound.Stereo && Sound.Is16Bit);

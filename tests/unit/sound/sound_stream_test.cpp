@@ -154,7 +154,7 @@ TEST_F(Streams, AStopAsAStreamEndsByItselfDoesNotEndTheNextOne) {
         void (TSound::*StartThread)(std::function<std::string()>);
         void (TSound::*StartStream)(TSound::BlockCallback);
         void (TSound::*Stop)();
-        void (TSound::*Wait)();
+        bool (TSound::*Wait)();
     } cases[] = {
         {"play", &TSound::StartPlayThread, &TSound::StartPlayStream, &TSound::StopPlay,
          &TSound::WaitPlayStopped},
@@ -268,7 +268,7 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     EXPECT_EQ(Sound.DirectSound.DeviceIndex, 0u);
     Sound.SelectOutputDevice(1);
 
-    ApplyQuality(0x81, 11, Sound); // ADPCM in a conference
+    ApplyQuality(0x81, TStreamRole::Conference, Sound); // ADPCM in a conference
     std::atomic<bool> release{false};
     const auto member = [&](uint8_t*, uint32_t, uint8_t) {
         while (!release)

@@ -222,6 +222,26 @@ TEST_F(VirtualCard, ResetDropsWhatHasNotPlayed) {
               std::min(longBlock.size(), Frames(after - before) + 1));
 }
 
+TEST_F(VirtualCard, AStreamThatRanDryBeforeItsResetEndsInSilenceUpToThen) {
+    // A partner whose last blocks were lost: the stream is silent until it
+    // is stopped, and the file keeps to the wall clock to the end.
+    TVirtualSoundCard card({{}, {Dir.File("out.wav")}, {}, false});
+    std::unique_ptr<TAudioOutputStream> out;
+    ASSERT_EQ(card.OpenOutput(0, Format, Block, out), AudioOk);
+    const std::vector<uint8_t> a(Block, 10);
+    const auto before = Clock::now();
+    ASSERT_EQ(out->Write(a.data(), Block), AudioOk);
+    ASSERT_TRUE(out->WaitAllDone(10000));
+    std::this_thread::sleep_for(2 * Period);
+    const auto stopping = Clock::now();
+    out->Reset();
+    out.reset();
+    const TPcmClip file = ReadWav(Dir.File("out.wav"));
+    EXPECT_GE(file.Data.size() + 1, Frames(stopping - before));
+    EXPECT_EQ(WithoutSilence(file.Data), a);
+    EXPECT_EQ(file.Data.back(), 128);
+}
+
 TEST_F(VirtualCard, DevicesFormatsAndConcurrentOutputs) {
     TVirtualSoundCard card({{{"", false}}, {Dir.File("out.wav")}, {44100}, false});
     EXPECT_EQ(card.OutputDeviceNames(), std::vector<std::string>{"Virtual output 1 (out.wav)"});

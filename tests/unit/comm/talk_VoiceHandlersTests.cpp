@@ -1,17 +1,20 @@
 // The voice block handlers over real UDP sockets on loopback: levels, the
 // noise gate, codecs, the talk-mode sender filter, and a whole talk path
 // from a microphone file to a speaker file.
+#include "../sound/sound_test_util.h"
+#include "comm/manager/StreamRoleOf.h"
+#include "comm/voice/TVoiceHandlers.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
-#include "sound/TVoiceHandlers.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <thread>
 
 using namespace soundtest;
 
@@ -63,44 +66,78 @@ TEST(VoiceLevels, FirstSampleAndNoiseGate) {
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
 }
 
-TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndTheWakeUp) {
+// The first piece of a stream: a few ms of silence, then what came.
+std::vector<uint8_t> FirstPiece(TSound::FillCallback& fill, size_t lead) {
+    std::vector<uint8_t> piece(2 * 5120);
+    const uint32_t n = fill(piece.data(), static_cast<uint32_t>(piece.size()));
+    piece.resize(n);
+    if (n < lead)
+        return {};
+    // Silence, or the noise gate's 127.
+    EXPECT_TRUE(std::all_of(piece.begin(), piece.begin() + static_cast<long>(lead),
+                            [](uint8_t v) { return v == 128 || v == 127; }));
+    return {piece.begin() + static_cast<long>(lead), piece.end()};
+}
+
+TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     TSound sound;
     TUDPServer endpoint("0.0.0.0", "0");
-    TUDPServer partner("127.0.0.3", "0"), stranger("127.0.0.2", "0"), waker("127.0.0.1", "0");
-    for (TUDPServer* s : {&partner, &stranger, &waker})
+    TUDPServer partner("127.0.0.3", "0"), stranger("127.0.0.2", "0"), loopback("127.0.0.1", "0");
+    for (TUDPServer* s : {&partner, &stranger, &loopback})
         s->Service = PortOf(endpoint);
     FakeContext ctx;
     ctx.Endpoint = &endpoint;
     ctx.Partner = "127.0.0.3";
     ctx.Baffle = 3;
     TVoiceHandlers handlers(sound, ctx);
-    std::vector<uint8_t> block(4);
+    const size_t lead = 80; // 10 ms at 8000 Hz
 
+    // Strangers, and 127.0.0.1 too (no wake-up datagram exists any more),
+    // are not heard in a call.
     const std::vector<uint8_t> foreign(4, 50), voice{125, 140, 124, 100};
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
+    loopback.SendTo("127.0.0.1", " ", 1);
     partner.SendTo("127.0.0.1", voice.data(), 4);
-    handlers.PlayBlockHandler(block.data(), 4);
-    EXPECT_EQ(block, (std::vector<uint8_t>{127, 140, 124, 100}));
-    EXPECT_EQ(ctx.InLevel, 125);
+    TSound::FillCallback talk = handlers.Play();
+    EXPECT_EQ(FirstPiece(talk, lead), (std::vector<uint8_t>{127, 140, 124, 100}));
+    EXPECT_EQ(ctx.InLevel, 128);
     EXPECT_EQ(ctx.Heard, std::vector<int>{TVoiceContext::PlayStream});
-
-    stranger.SendTo("127.0.0.1", foreign.data(), 4);
-    waker.SendTo("127.0.0.1", " ", 1);
-    handlers.PlayBlockHandler(block.data(), 4);
-    EXPECT_EQ(block[0], ' ');
-    EXPECT_EQ(ctx.Heard.size(), 1u); // the wake-up is nobody's voice
 
     // A radio listener plays whoever sends.
     ctx.StateValue = Listener;
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
-    handlers.PlayBlockHandler(block.data(), 4);
-    EXPECT_EQ(block, foreign);
+    TSound::FillCallback listen = handlers.Play();
+    EXPECT_EQ(FirstPiece(listen, lead), foreign);
     // So does a conference slot, from its own endpoint.
     stranger.SendTo("127.0.0.1", voice.data(), 4);
+    std::vector<uint8_t> block(4);
     handlers.MemberBlockHandler(block.data(), 4, 2);
     EXPECT_EQ(block[1], 140);
     EXPECT_EQ(ctx.Heard,
               (std::vector<int>{TVoiceContext::PlayStream, TVoiceContext::PlayStream, 2}));
+}
+
+TEST(VoiceHandlers, AStopNeedsNoDatagram) {
+    // Playback and a conference slot, both waiting for a partner who sends
+    // nothing: the stop request alone ends the wait.
+    TSound sound;
+    TUDPServer endpoint("127.0.0.1", "0");
+    FakeContext ctx;
+    ctx.Endpoint = &endpoint;
+    TVoiceHandlers handlers(sound, ctx);
+    TSound::FillCallback fill = handlers.Play();
+    std::vector<uint8_t> block(2 * 5120);
+    auto played = std::async(std::launch::async, [&] {
+        return fill(block.data(), static_cast<uint32_t>(block.size()));
+    });
+    auto member =
+        std::async(std::launch::async, [&] { handlers.MemberBlockHandler(block.data(), 5120, 2); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sound.BaseSound.PlayStop = true;
+    sound.DirectSound.SlotStop[2] = 1;
+    ASSERT_EQ(played.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(played.get(), 0u);
+    ASSERT_EQ(member.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
@@ -123,7 +160,7 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     EXPECT_EQ(ctx.OutLevel, 130);
 
     // GSM in a call: one datagram of 12 frames to the partner.
-    ApplyQuality(0x41, Idle, sound);
+    ApplyQuality(0x41, TStreamRole::Talk, sound);
     ctx.StateValue = Talking;
     handlers.CaptureBlockHandler(block.data(), 1920);
     EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 396);
@@ -137,7 +174,7 @@ struct Side {
     Side(TVirtualCardConfig card, uint8_t quality) {
         Sound.SetBackend(std::make_unique<TVirtualSoundCard>(std::move(card)));
         Sound.EnumerateDevices();
-        ApplyQuality(quality, Idle, Sound);
+        ApplyQuality(quality, TStreamRole::Talk, Sound);
         Ctx.Endpoint = &Endpoint;
     }
     TSound Sound;
@@ -167,27 +204,29 @@ struct MATCH {
     bool Exact = true;
 };
 
-// Finds every sent block in the output, in order. The speaker adds silence
-// only between blocks, wherever it ran dry, so a block starts where the one
-// before ended or somewhere in the run of silence that follows.
+// Finds every sent block in the output, in order. Between blocks there is
+// only what the speaker adds where a block came late: a few ms of silence
+// at the start, concealment, silence where it ran dry. After such a gap a
+// block's first 10 ms are faded in; the rest is the block itself.
 MATCH Match(const std::vector<std::vector<uint8_t>>& sent, const TPcmClip& out) {
     MATCH m;
     size_t at = 0;
     double sum = 0;
     for (const auto& block : sent) {
-        size_t quiet = 0;
-        while (at + quiet < out.Data.size() && out.Data[at + quiet] == 128)
-            ++quiet;
         size_t best = 0;
         double bestC = -2;
-        for (size_t p = at; p <= at + quiet && p + block.size() <= out.Data.size(); ++p) {
+        for (size_t p = at; p <= at + block.size() && p + block.size() <= out.Data.size(); ++p) {
             const double c = Correlation(block, out, p);
             if (c > bestC)
                 bestC = c, best = p;
+            if (c > 0.999999)
+                break;
         }
         if (bestC < -1)
             break; // the output ends before this block
-        if (!std::equal(block.begin(), block.end(), out.Data.begin() + static_cast<long>(best)))
+        const size_t fade = best == at && m.Blocks > 0 ? 0 : 80;
+        if (!std::equal(block.begin() + static_cast<long>(fade), block.end(),
+                        out.Data.begin() + static_cast<long>(best + fade)))
             m.Exact = false;
         if (m.Blocks == 0)
             m.FirstDelayMs = best * 1000.0 / out.Format.SamplesPerSec;
@@ -228,14 +267,14 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
 
     // The speaker starts with its first block: the time that block was
     // handed over is the time of the file's first sample.
-    std::atomic<size_t> asked{0}, played{0};
+    std::atomic<size_t> played{0};
     std::chrono::steady_clock::time_point firstPlayed;
-    callee.Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
-        ++asked;
-        callee.Handlers.PlayBlockHandler(b, n);
-        if (played == 0)
+    callee.Sound.StartFillStream([&, fill = callee.Handlers.Play()](uint8_t* b, uint32_t cap) {
+        const uint32_t n = fill(b, cap);
+        if (played == 0 && n > 0)
             firstPlayed = std::chrono::steady_clock::now();
-        ++played;
+        played += n;
+        return n;
     });
     // What the encoder is given is what the speaker must give back.
     std::mutex lock;
@@ -255,17 +294,13 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     ASSERT_TRUE(WaitFor([&] { return captured() >= blocks; }));
     caller.Sound.StopCapture();
     caller.Sound.WaitCaptureStopped();
-    // Once the speaker asks for the block after the last one, that one is
-    // the only one queued and ends within a period: let it play out, then
-    // the stop order with the wake-up.
+    // Once the speaker has been handed as much as was sent, the last block
+    // is on its way: let it play out, then stop (no datagram needed).
     const size_t count = captured();
-    ASSERT_TRUE(WaitFor([&] { return asked > count; }));
-    std::this_thread::sleep_for(period);
+    ASSERT_TRUE(WaitFor([&] { return played >= count * block; }));
+    std::this_thread::sleep_for(3 * period);
     callee.Sound.StopPlay();
-    TUDPServer waker("127.0.0.1", "0");
-    waker.Service = PortOf(callee.Endpoint);
-    waker.SendTo("127.0.0.1", " ", 1);
-    callee.Sound.WaitPlayStopped();
+    ASSERT_TRUE(callee.Sound.WaitPlayStopped());
 
     const TPcmClip heard = ReadWav(dir.File("heard.wav"));
     const MATCH m = Match(sent, heard);
@@ -292,3 +327,16 @@ INSTANTIATE_TEST_SUITE_P(Codecs, TalkOverLoopback,
                                            TALKCASE{"GSM", 0x41, false, 0.75},
                                            TALKCASE{"ADPCM", 0x81, false, 0.9}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(StreamRole, FollowsTheManagerState) {
+    struct CASE {
+        uint8_t State;
+        TStreamRole Role;
+    } cases[] = {
+        {255, TStreamRole::Talk},      {2, TStreamRole::Talk},        {6, TStreamRole::Talk},
+        {10, TStreamRole::Talk},       {7, TStreamRole::Radio},       {8, TStreamRole::Radio},
+        {11, TStreamRole::Conference}, {12, TStreamRole::Conference},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(StreamRoleOf(c.State), c.Role) << int(c.State);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The block callbacks of the voice paths: capture encodes a block and sends
+// it as one datagram; playback takes the partner's datagrams into a playout
+// buffer that hands the device its audio on time, late or lost blocks
+// concealed; conference slots receive their member's latest block. They
+// run on the audio threads, and none of them waits for a datagram without
+// looking at its stop request.
+#include "comm/voice/TVoiceContext.h"
+#include "sound/TSound.h"
+#include "sound/TVoicePlayout.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class TVoiceHandlers {
+public:
+    TVoiceHandlers(TSound& sound, TVoiceContext& context) : Sound(sound), Context(context) {}
+
+    void CaptureBlockHandler(uint8_t* block, uint32_t length);
+    // Fills the next piece for the speaker; 0 once the stream is asked to stop.
+    uint32_t PlayBlockHandler(TVoicePlayout& playout, uint8_t* block, uint32_t capacity);
+    void MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot);
+
+    // The callbacks in the form the engine takes. Each playback stream gets
+    // a playout of its own, for the format in force when it starts.
+    TSound::BlockCallback Capture() {
+        return [this](uint8_t* b, uint32_t n) { CaptureBlockHandler(b, n); };
+    }
+    TSound::FillCallback Play();
+    TDirectSound::MemberCallback Member() {
+        return [this](uint8_t* b, uint32_t n, uint8_t slot) { MemberBlockHandler(b, n, slot); };
+    }
+    // The playout of the latest playback stream (its figures stay readable
+    // after the stream has ended); nullptr before the first.
+    std::shared_ptr<const TVoicePlayout> LastPlayout();
+
+    // The meter level of a block: its first sample as 8 bits (128 = silence).
+    static uint8_t Level(const uint8_t* block, uint32_t length, bool sixteenBit);
+    // Samples closer to 127 than the threshold become 127.
+    static void ApplyVoiceBaffle(uint8_t* block, uint32_t length, uint8_t threshold);
+
+private:
+    void Heard(uint8_t* block, uint32_t length);
+
+    TSound& Sound;
+    TVoiceContext& Context;
+    std::mutex Lock; // Latest
+    std::shared_ptr<TVoicePlayout> Latest;
+};

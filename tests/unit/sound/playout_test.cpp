@@ -1,0 +1,295 @@
+// The receive side of voice without sockets or clocks: the concealment of
+// lost audio on real speech, and the playout buffer driven by a simulated
+// device and link (times are made up, so nothing here depends on the
+// machine's speed).
+#include "platform/audio/TPcmClip.h"
+#include "sound/TLossConcealer.h"
+#include "sound/TPlayoutBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Time = TPlayoutBuffer::Time;
+using Ms = std::chrono::duration<double, std::milli>;
+
+std::vector<int16_t> Speech() {
+    TPcmClip clip;
+    EXPECT_TRUE(clip.Load(std::string(QV_TEST_DATA) + "/speech-8k16.wav"));
+    std::vector<int16_t> x(clip.Data.size() / 2);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<int16_t>(clip.Data[2 * i] | (clip.Data[2 * i + 1] << 8));
+    return x;
+}
+
+int LargestStep(const std::vector<int16_t>& x) {
+    int step = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        step = std::max(step, std::abs(x[i] - x[i - 1]));
+    return step;
+}
+
+double Energy(const int16_t* x, size_t n) {
+    double e = 0;
+    for (size_t i = 0; i < n; ++i)
+        e += double(x[i]) * x[i];
+    return e;
+}
+
+} // namespace
+
+TEST(LossConcealer, FillsGapsInSpeechBetterThanSilenceWithoutSteps) {
+    // Every fifth 20 ms frame of speech is lost and concealed. What fills
+    // the gap must be closer to the lost audio than silence is, and neither
+    // the gap nor the return of the voice may step further than the voice
+    // itself ever does.
+    const std::vector<int16_t> speech = Speech();
+    ASSERT_GT(speech.size(), 16000u);
+    const size_t frame = 160;
+    TLossConcealer c;
+    c.Configure(8000, 1);
+    std::vector<int16_t> out(speech.size());
+    double errConcealed = 0, errSilence = 0;
+    for (size_t at = 0; at + frame <= speech.size(); at += frame) {
+        int16_t* piece = out.data() + at;
+        if ((at / frame) % 5 == 4) {
+            c.Conceal(piece, frame);
+            // The first 10 ms, before the level falls, carry the comparison.
+            for (size_t i = 0; i < 80; ++i) {
+                const double d = double(piece[i]) - speech[at + i];
+                errConcealed += d * d;
+            }
+            errSilence += Energy(speech.data() + at, 80);
+        } else {
+            std::copy_n(speech.begin() + static_cast<long>(at), frame, piece);
+            c.Receive(piece, frame);
+        }
+    }
+    EXPECT_LT(errConcealed, 0.6 * errSilence);
+    EXPECT_LE(LargestStep(out), LargestStep(speech));
+}
+
+TEST(LossConcealer, FadesToSilenceAfterSixtyMsAndBackIn) {
+    struct CASE {
+        uint32_t Rate;
+        uint16_t Channels;
+    } cases[] = {{8000, 1}, {16000, 2}, {44100, 1}};
+    for (const CASE& k : cases) {
+        SCOPED_TRACE(k.Rate);
+        TLossConcealer c;
+        c.Configure(k.Rate, k.Channels);
+        // A 110 Hz tone, the same on every channel.
+        const size_t n = k.Rate / 10;
+        std::vector<int16_t> tone(n * k.Channels);
+        for (size_t i = 0; i < n; ++i)
+            for (uint16_t ch = 0; ch < k.Channels; ++ch)
+                tone[i * k.Channels + ch] = static_cast<int16_t>(
+                    8000 * std::sin(2 * M_PI * 110 * static_cast<double>(i) / k.Rate));
+        std::vector<int16_t> heard = tone;
+        c.Receive(heard.data(), n);
+        const size_t tenMs = k.Rate / 100;
+        std::vector<int16_t> gap(8 * tenMs * k.Channels);
+        c.Conceal(gap.data(), 8 * tenMs);
+        const auto level = [&](size_t from) {
+            return std::sqrt(Energy(gap.data() + from * tenMs * k.Channels, tenMs * k.Channels) /
+                             (tenMs * k.Channels));
+        };
+        EXPECT_GT(level(0), 8000 / std::sqrt(2.0) * 0.8); // no silence at once
+        EXPECT_LT(level(3), level(1));
+        EXPECT_EQ(level(6), 0);
+        EXPECT_EQ(c.GapFrames(), 8 * tenMs);
+        // The voice comes back faded in from silence, with no step.
+        std::vector<int16_t> back = tone;
+        c.Receive(back.data(), n);
+        EXPECT_LT(std::abs(back[0]), 400);
+        EXPECT_EQ(c.GapFrames(), 0u);
+        std::vector<int16_t> all(gap);
+        all.insert(all.end(), back.begin(), back.end());
+        EXPECT_LE(LargestStep(all), LargestStep(tone) + 50);
+    }
+}
+
+namespace {
+
+// A device and a link for the playout buffer: blocks of a continuous
+// source are sent every period and arrive after the link's delay; the
+// device asks for audio as the voice playout does (a block as soon as one
+// is queued, else at its deadline) and the output records what it plays,
+// with silence wherever it ran dry, as the virtual card does.
+class Link {
+public:
+    static constexpr uint32_t Rate = 8000;
+    static constexpr size_t Block = 1920; // 240 ms
+    static constexpr double MarginMs = 5;
+
+    explicit Link(std::vector<int16_t> source) : Source(std::move(source)) {
+        Buffer.Configure(Rate, 1, Block, MarginMs);
+    }
+
+    // Plays blocks sent from `first` on; delays[k] (ms, < 0 for a lost
+    // block) says when block k arrives after it was sent.
+    void Run(size_t first, const std::vector<double>& delays) {
+        struct ARRIVAL {
+            Time At;
+            size_t Index;
+        };
+        std::vector<ARRIVAL> arrivals;
+        for (size_t k = 0; k < delays.size(); ++k)
+            if (delays[k] >= 0)
+                arrivals.push_back({Sent(first + k) + At(delays[k]), first + k});
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const ARRIVAL& a, const ARRIVAL& b) { return a.At < b.At; });
+        // Until the last block has come (later, the stream simply ran dry).
+        const Time end = arrivals.empty() ? Sent(first) : arrivals.back().At + At(1);
+        size_t next = 0;
+        Time now = std::max(Now, Sent(first));
+        while (now < end) {
+            while (next < arrivals.size() && arrivals[next].At <= now) {
+                const int16_t* block = Source.data() + (arrivals[next].Index % Blocks()) * Block;
+                Buffer.Push(block, Block, arrivals[next].At, DeviceEnd - At(MarginMs));
+                ++next;
+            }
+            const bool due = Buffer.Active() ? Buffer.HasBlock() || now >= DeviceEnd - At(MarginMs)
+                                             : Buffer.Queued() > 0;
+            if (due) {
+                Play(now);
+                continue;
+            }
+            Time wake = end;
+            if (next < arrivals.size())
+                wake = std::min(wake, arrivals[next].At);
+            if (Buffer.Active())
+                wake = std::min(wake, std::max(now, DeviceEnd - At(MarginMs)));
+            now = std::max(wake, now + std::chrono::microseconds(1));
+        }
+        Now = now;
+    }
+
+    size_t Blocks() const { return Source.size() / Block; }
+
+    TPlayoutBuffer Buffer;
+    std::vector<int16_t> Source;
+    std::vector<int16_t> Out;
+
+private:
+    static Time::duration At(double ms) {
+        return std::chrono::duration_cast<Time::duration>(Ms(ms));
+    }
+    Time Sent(size_t k) const { return Start + At(240.0 * (k + 1)); }
+    void Play(Time now) {
+        std::vector<int16_t> piece(Buffer.MaxFill());
+        const size_t n = Buffer.Fill(piece.data(), now);
+        if (n == 0)
+            return;
+        if (DeviceEnd < now && !Out.empty())
+            Out.resize(Out.size() + static_cast<size_t>(Ms(now - DeviceEnd).count() * Rate / 1000));
+        Out.insert(Out.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        DeviceEnd = std::max(DeviceEnd, now) + At(1000.0 * n / Rate);
+    }
+
+    Time Start = Time{} + std::chrono::hours(1);
+    Time Now{};
+    Time DeviceEnd{};
+};
+
+std::vector<double> Delays(size_t count, double base, double jitter, double loss, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1), p(0, 1);
+    std::vector<double> d(count);
+    for (double& v : d)
+        v = p(rng) < loss ? -1 : base + jitter * u(rng);
+    return d;
+}
+
+} // namespace
+
+TEST(PlayoutBuffer, CalmLinkPlaysEveryBlockWithinAFewMs) {
+    Link link(Speech());
+    link.Run(0, Delays(40, 1, 0, 0, 1));
+    const auto& s = link.Buffer.Stats();
+    EXPECT_EQ(s.ConcealedFrames, 0u);
+    EXPECT_EQ(s.DroppedFrames, 0u);
+    EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+    // Lead, then the blocks back to back, exactly.
+    const size_t lead = 80;
+    for (size_t k = 0; k < 40; ++k)
+        ASSERT_TRUE(
+            std::equal(link.Out.begin() + static_cast<long>(lead + k * Link::Block),
+                       link.Out.begin() + static_cast<long>(lead + (k + 1) * Link::Block),
+                       link.Source.begin() + static_cast<long>((k % link.Blocks()) * Link::Block)))
+            << "block " << k;
+}
+
+TEST(PlayoutBuffer, JitterGrowsTheDelayAndACalmLinkGivesItBack) {
+    Link link(Speech());
+    // 50 +- 40 ms, the first block as early as any: later ones come late
+    // and are concealed at first, then the delay has grown past the jitter
+    // and hardly anything more is concealed.
+    std::vector<double> d = Delays(60, 50, 40, 0, 2);
+    d[0] = 10;
+    link.Run(0, d);
+    const uint64_t early = link.Buffer.Stats().ConcealedFrames;
+    EXPECT_GT(early, 0u);
+    link.Run(60, Delays(60, 50, 40, 0, 3));
+    EXPECT_LE(link.Buffer.Stats().ConcealedFrames - early, 3 * 80u);
+    const double grown = link.Buffer.AddedDelayMs();
+    EXPECT_GT(grown, 30);
+    EXPECT_LT(grown, 150);
+    // The link calms down: the delay comes back to a few ms.
+    link.Run(120, Delays(150, 50, 0, 0, 4));
+    EXPECT_LT(link.Buffer.AddedDelayMs(), 25);
+    EXPECT_GT(link.Buffer.Stats().TrimmedFrames, 0u);
+    EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
+}
+
+TEST(PlayoutBuffer, LossIsConcealedWithoutAddingDelay) {
+    Link link(Speech());
+    link.Run(0, Delays(250, 5, 2, 0.3, 5));
+    const auto& s = link.Buffer.Stats();
+    EXPECT_GT(s.ConcealedFrames, 0u);
+    // Nothing queues up behind the losses: the delay stays where it was.
+    EXPECT_LE(link.Buffer.AddedDelayMs(), 30);
+    EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
+}
+
+TEST(PlayoutBuffer, APartnerWhoStopsSendingFadesOutAndStopsTheDevice) {
+    Link link(Speech());
+    link.Run(0, Delays(5, 2, 0, 0, 8));
+    // Nothing more comes: the device is handed concealment that fades to
+    // silence, then nothing, until the stream starts again.
+    std::vector<int16_t> piece(link.Buffer.MaxFill());
+    auto t = Time{} + std::chrono::hours(2);
+    size_t handed = 0, quiet = 0;
+    for (size_t n; (n = link.Buffer.Fill(piece.data(), t)) > 0;
+         t += std::chrono::milliseconds(10)) {
+        handed += n;
+        quiet = std::all_of(piece.begin(), piece.begin() + static_cast<long>(n),
+                            [](int16_t v) { return v == 0; })
+                    ? quiet + n
+                    : 0;
+        ASSERT_LT(handed, 8000u) << "the gap never ends";
+    }
+    EXPECT_FALSE(link.Buffer.Active());
+    EXPECT_GE(quiet, handed - 480); // silent from 60 ms on
+}
+
+TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {
+    Link link(Speech());
+    // Three blocks arrive together, as after a stall: only the newest is
+    // played, and the next ones follow it at once.
+    std::vector<double> d = Delays(20, 2, 0, 0, 6);
+    d[0] = 2 + 480;
+    d[1] = 2 + 240;
+    link.Run(0, d);
+    EXPECT_EQ(link.Buffer.Stats().DroppedFrames, 2 * Link::Block);
+    EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+    // A stream that stops and starts again starts afresh with a short lead.
+    link.Run(40, Delays(10, 2, 0, 0, 7));
+    EXPECT_FALSE(link.Buffer.Stats().Gaps == 0);
+    EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+}

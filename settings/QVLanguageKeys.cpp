@@ -40,6 +40,8 @@ constexpr QVLanguageKey kMainForm[] = {
     {"SwitchSoundOnOffHint", "Sound On/Off", false},
     {"SwitchMicrophoneOnOffHint", "Microphone On/Off", false},
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find", true},
+    {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard",
+     true},
     {"StatusBarMessage_Call", "Call", true},
     {"StatusBarMessage_TalkWith", "Talk with", true},
     {"StatusBarMessage_Busy", "Busy", true},

@@ -47,7 +47,14 @@ public:
     TVoiceProcessor VoiceProcessor;
     TDirectSound DirectSound;
     TBaseSound BaseSound;
+    // Rate index to its text, for the rates of the default output asked so
+    // far; read it through WaveFormats() or OutputPlaysRate().
     std::map<uint16_t, std::string> MapWaveFormats;
+    // The card is asked about a rate once, when a list or a stream first
+    // needs the answer, never at start: each question opens the output
+    // device, which costs more than all the rest of a start.
+    const std::map<uint16_t, std::string>& WaveFormats(uint8_t lastRateIndex);
+    bool OutputPlaysRate(uint8_t rateIndex);
     TWaveFormat PlayFormat;
     TWaveFormat CaptureFormat;
     bool Stereo = false;
@@ -110,6 +117,7 @@ public:
     void StartCaptureThread(std::function<std::string()> body);
 
 private:
+    uint32_t ProbedRates = 0; // one bit per rate index asked of the card
     static unsigned DeviceToOpen(unsigned index, const std::vector<std::string>& list);
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
                 std::atomic<bool>& stop, std::function<std::string()> body);

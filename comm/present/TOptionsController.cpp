@@ -7,7 +7,6 @@
 #include <algorithm>
 
 namespace {
-constexpr uint8_t LastListedRateIndex = 4;
 constexpr int MinPhoneUpSeconds = 1;
 constexpr int MaxPhoneUpSeconds = 300;
 
@@ -44,8 +43,7 @@ bool ValidIndex(int index, size_t size) {
 } // namespace
 
 std::string TOptionsController::CurrentNick(const TOptionsControls& controls) const {
-    return TOptionsModel::NickForType(controls.NickType, Host.ComputerName(), Host.Login(),
-                                      controls.Name);
+    return TNickRule::ForType(controls.NickType, Host.ComputerName(), Host.Login(), controls.Name);
 }
 
 void TOptionsController::FillNetworkInfo(TOptionsControls& controls) const {
@@ -73,7 +71,7 @@ void TOptionsController::FillFrequencies(TOptionsControls& controls) const {
     controls.Frequencies.clear();
     controls.RateIndices.clear();
     for (const auto& [rateIndex, text] : Host.WaveFormats()) {
-        if (rateIndex > LastListedRateIndex)
+        if (rateIndex > TOptionsModel::LastListedRateIndex)
             break;
         controls.RateIndices.push_back(rateIndex);
         controls.Frequencies.push_back(text + " " + Host.KHzText());

@@ -18,23 +18,11 @@ uint8_t WithCodec(uint8_t quality, int codecPosition) {
 }
 } // namespace
 
-std::string TOptionsModel::NickForType(int nickType, const std::string& computerName,
-                                       const std::string& login, const std::string& name) {
-    switch (nickType) {
-    case NickLogin:
-        return login;
-    case NickName:
-        return name.substr(0, MaxNickLength);
-    default:
-        return computerName;
-    }
-}
-
 std::optional<std::string> TOptionsModel::RenameCommand(const std::string& before,
                                                         const std::string& after) {
     if (before == after)
         return std::nullopt;
-    return "Rename " + after.substr(0, MaxNickLength);
+    return "Rename " + TNickRule::Limited(after);
 }
 
 int TOptionsModel::TranslucencyAlpha(int position) {

@@ -35,7 +35,7 @@ void TSoundVoiceEngine::StopProcessingWhenIdle() {
 }
 
 bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
-    return Sound.MapWaveFormats.count(rateIndex) != 0;
+    return Sound.OutputPlaysRate(rateIndex);
 }
 
 void TSoundVoiceEngine::SelectOutputDevice(unsigned index) {

@@ -125,6 +125,9 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioSpeakerState", 1) & 0xFF);
     man.TalkQualityFlags =
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioTalkState", 1) & 0xFF);
+    man.EchoCancellation = file.GetBoolean("AudioQuality", "EchoCancellation", true);
+    man.NoiseSuppression = file.GetBoolean("AudioQuality", "NoiseSuppression", true);
+    man.AutomaticGain = file.GetBoolean("AudioQuality", "AutomaticGain", true);
 
     man.AutoPhoneUp = file.GetBoolean("Autoresponder", "AutoPhoneUp", true);
     man.AutoPhoneUpWaitTime = file.GetInteger("Autoresponder", "AutoPhoneUpWaitTime", 10);
@@ -154,6 +157,9 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
 void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
     file.SetInteger("AudioQuality", "AudioSpeakerState", man.SpeakerQualityFlags);
     file.SetInteger("AudioQuality", "AudioTalkState", man.TalkQualityFlags);
+    file.SetBoolean("AudioQuality", "EchoCancellation", man.EchoCancellation);
+    file.SetBoolean("AudioQuality", "NoiseSuppression", man.NoiseSuppression);
+    file.SetBoolean("AudioQuality", "AutomaticGain", man.AutomaticGain);
 
     file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
     file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
@@ -230,6 +236,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
 
     man.TalkQualityFlags = 1;
     man.SpeakerQualityFlags = 1;
+    man.EchoCancellation = man.NoiseSuppression = man.AutomaticGain = true;
     man.DesktopNotifications = true;
     for (const auto& d : DeviceKeys)
         man.*d.field = 0;

@@ -1,6 +1,8 @@
 #include "term/TTermVoiceCommands.h"
 
 #include "comm/manager/TQVMan.h"
+#include "comm/voice/TVoiceEngineOnSound.h"
+#include "comm/voice/TVoiceSessions.h"
 #include "net/ManagerState.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
@@ -16,11 +18,10 @@ const char* Down(bool down) {
 
 } // namespace
 
-TTermVoiceCommands::TTermVoiceCommands(TQVMan& man, TSound& sound, TMainTimer& timer,
-                                       IGuiDispatcher& gui, TTerminalFrontEnd& front)
-    : Man(man), Front(front), Engine(sound, man), Voice(man, Engine, &timer, &gui) {
-    Engine.SetLink(&Voice.Context);
-    Engine.OnBeep = [this] { Front.Print("BEEP"); };
+TTermVoiceCommands::TTermVoiceCommands(TQVMan& man, TVoiceSessions& voice,
+                                       TVoiceEngineOnSound& engine, TTerminalFrontEnd& front)
+    : Man(man), Front(front), Voice(voice) {
+    engine.OnBeep = [this] { Front.Print("BEEP"); };
     Voice.Context.Controls.SetView(this);
 }
 

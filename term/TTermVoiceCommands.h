@@ -9,20 +9,19 @@
 //   BEEP                          the warning beep
 #pragma once
 
-#include "comm/voice/TVoiceEngineOnSound.h"
-#include "comm/voice/TVoiceSessions.h"
+#include "comm/voice/TVoiceActions.h"
 
 #include <string>
 
 class TQVMan;
-class TSound;
-class TMainTimer;
-class IGuiDispatcher;
+class TVoiceSessions;
+class TVoiceEngineOnSound;
 class TTerminalFrontEnd;
 
 class TTermVoiceCommands : public IVoiceActionsView {
 public:
-    TTermVoiceCommands(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
+    // Shows the controls of the core's voice and prints its beeps.
+    TTermVoiceCommands(TQVMan& man, TVoiceSessions& voice, TVoiceEngineOnSound& engine,
                        TTerminalFrontEnd& front);
 
     // False for commands that are not ours.
@@ -37,7 +36,6 @@ private:
 
     TQVMan& Man;
     TTerminalFrontEnd& Front;
-    TVoiceEngineOnSound Engine;
-    TVoiceSessions Voice;
+    TVoiceSessions& Voice;
     std::string LastControls;
 };

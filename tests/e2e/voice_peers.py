@@ -26,9 +26,11 @@ class VoiceLan(Lan):
         super().__init__(tag)
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
-    def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None):
+    def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
+                   processing=None):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
-        the auto phone-up, None for answering by hand."""
+        the auto phone-up, None for answering by hand; processing: the
+        microphone's clean-ups on or off (None: as a first start has them)."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
@@ -37,7 +39,10 @@ class VoiceLan(Lan):
         def settings(n):
             lines = ["[Network]", "NickType=2", "Nickname=" + n, "",
                      "[AudioQuality]", "AudioTalkState=%d" % talk,
-                     "AudioSpeakerState=%d" % speaker, "",
+                     "AudioSpeakerState=%d" % speaker] + (
+                         [] if processing is None else
+                         ["%s=%s" % (k, "TRUE" if processing else "FALSE") for k in
+                          ("EchoCancellation", "NoiseSuppression", "AutomaticGain")]) + ["",
                      "[Autoresponder]", "AutoPhoneUp=" + ("TRUE" if auto_answer else "FALSE"),
                      "AutoPhoneUpWaitTime=%d" % (auto_answer or 10), "",
                      "[Sounds]", "DisableSoundMessages=TRUE", ""]

@@ -20,6 +20,9 @@ namespace {
 const std::string FirstRunFile = "[AudioQuality]\r\n"
                                  "AudioSpeakerState=1\r\n"
                                  "AudioTalkState=1\r\n"
+                                 "AutomaticGain=TRUE\r\n"
+                                 "EchoCancellation=TRUE\r\n"
+                                 "NoiseSuppression=TRUE\r\n"
                                  "\r\n"
                                  "[Autoresponder]\r\n"
                                  "AutoPhoneUp=TRUE\r\n"
@@ -141,6 +144,8 @@ TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
 
 TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     dir.Write("Quorvane.conf", "[AudioQuality]\nAudioTalkState=321\nAudioSpeakerState=-1\n"
+                               "EchoCancellation=FALSE\nNoiseSuppression=FALSE\n"
+                               "AutomaticGain=FALSE\n"
                                "[Autoresponder]\nAutoPhoneUp=FALSE\nAutoPhoneUpWaitTime=300\n"
                                "[Logs]\nEnableMessages=TRUE\nLogMessages=/var/log/m.txt\n"
                                "[Network]\nAutoDetection=FALSE\nIPMask=255.255.  0.  0\n"
@@ -157,6 +162,9 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     ASSERT_TRUE(repo.LoadSettings(man));
     EXPECT_EQ(man.TalkQualityFlags, 65);
     EXPECT_EQ(man.SpeakerQualityFlags, 255);
+    EXPECT_FALSE(man.EchoCancellation);
+    EXPECT_FALSE(man.NoiseSuppression);
+    EXPECT_FALSE(man.AutomaticGain);
     EXPECT_FALSE(man.AutoPhoneUp);
     EXPECT_EQ(man.AutoPhoneUpWaitTime, 300);
     EXPECT_TRUE(repo.LogFiles.MessagesEnabled);
@@ -182,6 +190,8 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     const TConfigFile saved(dir.File("Quorvane.conf"));
     EXPECT_EQ(saved.GetString("AudioQuality", "AudioTalkState", ""), "65");
     EXPECT_EQ(saved.GetString("AudioQuality", "AudioSpeakerState", ""), "255");
+    EXPECT_EQ(saved.GetString("AudioQuality", "EchoCancellation", ""), "FALSE");
+    EXPECT_EQ(saved.GetString("AudioQuality", "AutomaticGain", ""), "FALSE");
     EXPECT_EQ(saved.GetString("Sounds", "SndBusy", ""), "b");
     EXPECT_EQ(saved.GetString("Network", "IPMask", ""), "255.255.  0.  0");
 }

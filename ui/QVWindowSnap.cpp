@@ -17,7 +17,7 @@ void SnapMovedWindow(QWidget& window, bool& snapping) {
     if (snapping || !display || !window.isVisible())
         return;
     const QRect frame = window.frameGeometry();
-    const TWindowPlace snapped = SnapToWorkArea(
+    const TWindowRect snapped = SnapToWorkArea(
         WorkAreaOf(*display), {frame.left(), frame.top(), frame.width(), frame.height()});
     if (snapped.Left != frame.left() || snapped.Top != frame.top()) {
         snapping = true;
@@ -31,6 +31,6 @@ void CentreOnWorkArea(QWidget& window) {
     if (!display)
         return;
     const QSize size = window.frameGeometry().size();
-    const TWindowPlace place = CentreOnWorkArea(WorkAreaOf(*display), size.width(), size.height());
+    const TWindowRect place = CentreOnWorkArea(WorkAreaOf(*display), size.width(), size.height());
     window.move(place.Left, place.Top);
 }

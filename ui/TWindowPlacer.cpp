@@ -44,8 +44,8 @@ void TWindowPlacer::Keep(QWidget& window, QPoint frameCorner, QSize clientSize) 
     const QMargins frame = FrameOf(window);
     const int extraWidth = frame.left() + frame.right();
     const int extraHeight = frame.top() + frame.bottom();
-    TWindowPlace place{frameCorner.x(), frameCorner.y(), clientSize.width() + extraWidth,
-                       clientSize.height() + extraHeight};
+    TWindowRect place{frameCorner.x(), frameCorner.y(), clientSize.width() + extraWidth,
+                      clientSize.height() + extraHeight};
     if (const QScreen* display = ScreenFor(window, frameCorner)) {
         const QRect area = display->availableGeometry();
         place =

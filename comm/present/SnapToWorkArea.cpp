@@ -6,7 +6,7 @@ namespace {
 constexpr int SnapDistance = 10;
 }
 
-TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place) {
+TWindowRect SnapToWorkArea(const TWorkArea& area, TWindowRect place) {
     if (place.Left <= area.Left + SnapDistance)
         place.Left = area.Left;
     if (place.Top <= area.Top + SnapDistance)
@@ -18,13 +18,13 @@ TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place) {
     return place;
 }
 
-TWindowPlace KeepOnWorkArea(const TWorkArea& area, TWindowPlace place) {
+TWindowRect KeepOnWorkArea(const TWorkArea& area, TWindowRect place) {
     place.Width = std::min(place.Width, area.Right - area.Left);
     place.Height = std::min(place.Height, area.Bottom - area.Top);
     return SnapToWorkArea(area, place);
 }
 
-TWindowPlace CentreOnWorkArea(const TWorkArea& area, int width, int height) {
+TWindowRect CentreOnWorkArea(const TWorkArea& area, int width, int height) {
     return {area.Left + (area.Right - area.Left - width) / 2,
             area.Top + (area.Bottom - area.Top - height) / 2, width, height};
 }

@@ -9,23 +9,24 @@ struct TWorkArea {
     int Bottom = 0;
 };
 
-struct TWindowPlace {
+// A window's frame corner and size on the desktop.
+struct TWindowRect {
     int Left = 0;
     int Top = 0;
     int Width = 0;
     int Height = 0;
 
-    bool operator==(const TWindowPlace&) const = default;
+    bool operator==(const TWindowRect&) const = default;
 };
 
 // The left and top tests run before the right and bottom ones, so a window
 // larger than the work area ends flush right and flush bottom.
-TWindowPlace SnapToWorkArea(const TWorkArea& area, TWindowPlace place);
+TWindowRect SnapToWorkArea(const TWorkArea& area, TWindowRect place);
 
 // A window restored from the stored state: no larger than the work area,
 // then snapped as a move would be, so its title bar is always on the work
 // area whatever was stored (another desktop size, a panel since moved).
-TWindowPlace KeepOnWorkArea(const TWorkArea& area, TWindowPlace place);
+TWindowRect KeepOnWorkArea(const TWorkArea& area, TWindowRect place);
 
 // A window of this size in the middle of the work area.
-TWindowPlace CentreOnWorkArea(const TWorkArea& area, int width, int height);
+TWindowRect CentreOnWorkArea(const TWorkArea& area, int width, int height);

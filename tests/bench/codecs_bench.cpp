@@ -3,7 +3,7 @@
 // handlers do it: size the block, allocate the coded buffer, code. "realtime" is seconds of sound
 // coded per second of CPU on one core; "allocs" counts heap allocations per block.
 
-#include "../unit/sound/codec_fixtures.h"
+#include "../unit/sound/CodecFixtures.h"
 #include "sound/ADPCM.h"
 #include "sound/Gsm/GSM.h"
 #include "sound/SampleWidth.h"

@@ -1,9 +1,9 @@
 // The message window's widgets as the core drives them: captions, counter,
 // buttons, the two views, coloured lines, pictures and link clicks.
 
+#include "MessageFakes.h"
+#include "RtfBitmaps.h"
 #include "comm/messages/TQVMessages.h"
-#include "msg_Fakes.h"
-#include "rtf_Bitmaps.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVRichTextBrowser.h"
 

@@ -1,6 +1,6 @@
 # Widget tests on the offscreen platform, and the screenshot tool that
 # scripts/screenshots.sh runs under Xvfb.
-file(GLOB qv_gui_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gui_*_test.cpp)
+file(GLOB qv_gui_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Gui*Test.cpp)
 add_executable(qv_gui_tests ${qv_gui_test_srcs} ${CMAKE_CURRENT_LIST_DIR}/QVGuiTestMain.cpp)
 target_link_libraries(qv_gui_tests PRIVATE qv_ui Qt6::Test GTest::gtest)
 set_target_properties(qv_gui_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

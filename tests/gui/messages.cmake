@@ -1,6 +1,6 @@
 # The message and chat window on the offscreen platform.
-add_executable(qv_gui_messages_tests ${CMAKE_CURRENT_LIST_DIR}/messages_form_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/messages_keys_test.cpp ${CMAKE_CURRENT_LIST_DIR}/messages_glue_test.cpp
+add_executable(qv_gui_messages_tests ${CMAKE_CURRENT_LIST_DIR}/MessageFormTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageKeysTest.cpp ${CMAKE_CURRENT_LIST_DIR}/QtMessagesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QVGuiTestMain.cpp)
 target_include_directories(qv_gui_messages_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit/comm)
 target_link_libraries(qv_gui_messages_tests PRIVATE qv_ui Qt6::Test GTest::gtest)

@@ -4,11 +4,11 @@
 // LANGUAGE is a language file name such as QV_ru.lng, SUFFIX goes at the end
 // of the picture names.
 
+#include "MessageFakes.h"
 #include "QVDarkPalette.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TMessagesLanguage.h"
 #include "comm/messages/TQVMessages.h"
-#include "msg_Fakes.h"
 #include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"

@@ -2,7 +2,7 @@
 // real machines have them, and the real library with and without a sound
 // server; failures are results, never lines on stderr.
 #ifdef QV_HAVE_ALSA
-#include "../sound/sound_test_util.h"
+#include "../sound/SoundTestUtil.h"
 #include "TPulseServer.h"
 #include "platform/audio/alsa/TAlsaBackend.h"
 #include "sound/SoundErrors.h"

@@ -1,7 +1,7 @@
 // What every backend of the registry must do, run on each of them: the
 // virtual card on WAV files, ALSA through a PulseAudio server of the test's
 // own. A new backend gets a bench here, or this suite fails for it.
-#include "../sound/sound_test_util.h"
+#include "../sound/SoundTestUtil.h"
 #include "TPulseServer.h"
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "platform/audio/TAudioMixer.h"

@@ -1,5 +1,5 @@
+#include "MessageFixture.h"
 #include "comm/messages/LayoutTable.h"
-#include "msg_Fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "talk_VoiceFixture.h"
+#include "VoiceFixture.h"
 
 #include "comm/manager/Md5Hex.h"
 #include "net/ManagerState.h"

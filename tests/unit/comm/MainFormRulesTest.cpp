@@ -7,8 +7,8 @@
 TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
     const TWorkArea area{0, 0, 1024, 768};
     struct Case {
-        TWindowPlace In;
-        TWindowPlace Out;
+        TWindowRect In;
+        TWindowRect Out;
     };
     const Case cases[] = {
         {{10, 10, 300, 200}, {0, 0, 300, 200}},           // 10 px from the corner snaps
@@ -23,14 +23,14 @@ TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
 
     // A work area that does not start at the origin (a panel on the left).
     EXPECT_EQ(SnapToWorkArea({40, 24, 1024, 768}, {45, 30, 100, 100}),
-              (TWindowPlace{40, 24, 100, 100}));
+              (TWindowRect{40, 24, 100, 100}));
 }
 
 TEST(UiSnapToWorkArea, RestoredWindowFitsAndKeepsItsTitleBarOnTheArea) {
     const TWorkArea area{0, 24, 1024, 768}; // a panel along the top
     struct Case {
-        TWindowPlace In;
-        TWindowPlace Out;
+        TWindowRect In;
+        TWindowRect Out;
     };
     const Case cases[] = {
         {{200, 301, 300, 200}, {200, 301, 300, 200}},   // inside: unchanged
@@ -44,8 +44,8 @@ TEST(UiSnapToWorkArea, RestoredWindowFitsAndKeepsItsTitleBarOnTheArea) {
 }
 
 TEST(UiSnapToWorkArea, CentreOfTheWorkArea) {
-    EXPECT_EQ(CentreOnWorkArea({0, 0, 1024, 768}, 374, 114), (TWindowPlace{325, 327, 374, 114}));
-    EXPECT_EQ(CentreOnWorkArea({100, 24, 1124, 792}, 374, 114), (TWindowPlace{425, 351, 374, 114}));
+    EXPECT_EQ(CentreOnWorkArea({0, 0, 1024, 768}, 374, 114), (TWindowRect{325, 327, 374, 114}));
+    EXPECT_EQ(CentreOnWorkArea({100, 24, 1124, 792}, 374, 114), (TWindowRect{425, 351, 374, 114}));
 }
 
 TEST(UiTrayIcon, PictureForEveryState) {

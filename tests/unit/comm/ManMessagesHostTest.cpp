@@ -1,10 +1,10 @@
 // The message handling on a real manager: handlers from its table, replies
 // over real UDP sockets on loopback, lines in a real log file.
 
+#include "MessageFakes.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
-#include "msg_Fakes.h"
 #include "net/TUDPServer.h"
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"

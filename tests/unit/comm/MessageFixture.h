@@ -2,8 +2,8 @@
 // The whole message handling wired to stand-ins, in its start-up state:
 // single-line entries, message view, empty lists.
 
+#include "MessageFakes.h"
 #include "comm/messages/TQVMessages.h"
-#include "msg_Fakes.h"
 
 namespace msgtest {
 

@@ -1,5 +1,5 @@
+#include "MessageFixture.h"
 #include "comm/manager/TTimeStamp.h"
-#include "msg_Fixture.h"
 #include "net/TextCommands.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "RtfBitmaps.h"
 #include "comm/messages/TRichTextBuilder.h"
 #include "comm/messages/TRichTextView.h"
 #include "comm/messages/TRtfReader.h"
 #include "comm/messages/UrlsInText.h"
-#include "rtf_Bitmaps.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "msg_Fixture.h"
+#include "MessageFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The voice block handlers over real UDP sockets on loopback: levels, the
 // noise gate, codecs, the talk-mode sender filter, and a whole talk path
 // from a microphone file to a speaker file.
-#include "../sound/sound_test_util.h"
+#include "../sound/SoundTestUtil.h"
 #include "comm/manager/StreamRoleOf.h"
 #include "comm/voice/TVoiceBlockHandlers.h"
 #include "net/TUDPServer.h"

@@ -2,7 +2,7 @@
 #include "sound/SampleWidth.h"
 #include "sound/TG721.h"
 
-#include "codec_fixtures.h"
+#include "CodecFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Conference playback: every slot's playout summed onto one output.
+#include "SoundTestUtil.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/TDirectSound.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "sound/Gsm/GSM.h"
 #include "sound/SampleWidth.h"
 
-#include "codec_fixtures.h"
+#include "CodecFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // WAV files through the engine: recording, playing, streaming; the quality
 // set-up of the engine; event sounds.
+#include "SoundTestUtil.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
 #include "sound/TSound.h"
 #include "sound/TWaveFile.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 

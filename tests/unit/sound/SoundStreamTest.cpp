@@ -1,11 +1,11 @@
 // The engine's streams on the virtual card: capture order and pacing,
 // pause, the stop order with the wake-up datagram, and device errors.
+#include "SoundTestUtil.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
 #include "sound/SoundErrors.h"
 #include "sound/TSound.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 

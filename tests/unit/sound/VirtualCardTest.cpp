@@ -1,7 +1,7 @@
 // The virtual sound card: WAV parsing and conversion for its microphones,
 // real-time pacing of both directions, and file naming of its speakers.
+#include "SoundTestUtil.h"
 #include "platform/audio/TVirtualSoundCard.h"
-#include "sound_test_util.h"
 
 #include <gtest/gtest.h>
 

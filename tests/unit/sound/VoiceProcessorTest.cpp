@@ -1,4 +1,4 @@
-#include "codec_fixtures.h"
+#include "CodecFixtures.h"
 #include "sound/TVoiceProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 #include "platform/audio/alsa/TAlsaDeviceProbe.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,15 +71,26 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-std::string ReadAll(int fd) {
-    std::string bytes;
+// Choosing takes a few milliseconds; a child that is still at it after this
+// long is stuck (a plugin waiting for its server), and is given up.
+constexpr int ChildDeadlineMs = 10000;
+
+// Everything the child wrote until it closed the pipe; false if it took
+// longer than the deadline.
+bool ReadAll(int fd, std::string& bytes) {
     char buffer[4096];
     for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, ChildDeadlineMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return bytes;
+            return n == 0;
         bytes.append(buffer, static_cast<size_t>(n));
     }
 }
@@ -130,14 +143,20 @@ bool TAlsaDeviceProbe::ChooseInChild(TLists& lists) {
         // Only the lists leave the child: no exit handlers, no buffers of
         // the parent's flushed twice.
         close(fds[0]);
+        // A signal to the whole group is the parent's to handle.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(sig, SIG_DFL);
         const bool sent = WriteAll(fds[1], Encode(ChooseHere()));
         _exit(sent ? 0 : 1);
     }
     close(fds[1]);
-    const std::string bytes = ReadAll(fds[0]);
+    std::string bytes;
+    const bool whole = ReadAll(fds[0], bytes);
     close(fds[0]);
+    if (!whole)
+        kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(bytes, lists);
+    return whole && WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(bytes, lists);
 }

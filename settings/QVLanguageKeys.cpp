@@ -154,6 +154,7 @@ constexpr QVLanguageKey kOptionsForm[] = {
     {"CaptionEnableNetEnvironmentLogFile", "Enable net environment log file", false},
     {"CaptionPathToLogFile", "Path:", false},
     {"CaptionDesktopNotifications", "Desktop notifications", false},
+    {"CaptionSmoothPlayback", "Smooth out late and lost voice", false},
 };
 
 constexpr QVLanguageKey kMessageForm[] = {

@@ -125,6 +125,7 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioSpeakerState", 1) & 0xFF);
     man.TalkQualityFlags =
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioTalkState", 1) & 0xFF);
+    man.SmoothPlayback = file.GetBoolean("AudioQuality", "SmoothPlayback", true);
 
     man.AutoPhoneUp = file.GetBoolean("Autoresponder", "AutoPhoneUp", true);
     man.AutoPhoneUpWaitTime = file.GetInteger("Autoresponder", "AutoPhoneUpWaitTime", 10);
@@ -154,6 +155,10 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
 void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
     file.SetInteger("AudioQuality", "AudioSpeakerState", man.SpeakerQualityFlags);
     file.SetInteger("AudioQuality", "AudioTalkState", man.TalkQualityFlags);
+    // Written once switched off, so that a first start writes the same file
+    // as ever.
+    if (!man.SmoothPlayback || !file.GetString("AudioQuality", "SmoothPlayback", "").empty())
+        file.SetBoolean("AudioQuality", "SmoothPlayback", man.SmoothPlayback);
 
     file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
     file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
@@ -231,6 +236,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
     man.TalkQualityFlags = 1;
     man.SpeakerQualityFlags = 1;
     man.DesktopNotifications = true;
+    man.SmoothPlayback = true;
     for (const auto& d : kDeviceKeys)
         man.*d.field = 0;
 }

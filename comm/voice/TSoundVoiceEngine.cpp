@@ -81,6 +81,7 @@ void TSoundVoiceEngine::OpenConferenceOutput() {
 }
 
 void TSoundVoiceEngine::StartMemberStream(uint8_t slot) {
+    Sound.DirectSound.SmoothPlayback = Man.SmoothPlayback;
     Sound.StartMemberStream(slot, Handlers.Member());
 }
 
@@ -127,6 +128,10 @@ TUDPServer* TSoundVoiceEngine::MemberEndpoint(uint8_t slot) {
 
 uint8_t TSoundVoiceEngine::VoiceBaffle() const {
     return Man.VoiceBaffle;
+}
+
+bool TSoundVoiceEngine::SmoothPlayback() const {
+    return Man.SmoothPlayback;
 }
 
 void TSoundVoiceEngine::SetOutLevel(uint8_t level) {

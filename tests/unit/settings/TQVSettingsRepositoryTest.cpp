@@ -102,21 +102,38 @@ TEST_F(Repository, FirstStartWritesExactlyTheSevenSections) {
     EXPECT_EQ(Conf(), kFirstRunFile);
 }
 
-TEST_F(Repository, DesktopNotificationsKeyIsWrittenOnceSwitchedOff) {
-    EXPECT_FALSE(repo.LoadSettings(man));
-    EXPECT_TRUE(man.DesktopNotifications);
-    man.DesktopNotifications = false;
-    ASSERT_TRUE(repo.SaveSettings(man));
-    EXPECT_NE(Conf().find("[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n"),
-              std::string::npos);
-    QVManagerSettings again;
-    again.AppDir = dir.Path();
-    EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
-    EXPECT_FALSE(again.DesktopNotifications);
-    // Switched on again, the key stays and says so.
-    again.DesktopNotifications = true;
-    ASSERT_TRUE(repo.SaveSettings(again));
-    EXPECT_NE(Conf().find("DesktopNotifications=TRUE\r\n"), std::string::npos);
+TEST_F(Repository, NewSwitchesAreWrittenOnceSwitchedOff) {
+    struct CASE {
+        bool QVManagerSettings::*Field;
+        const char* Off; // where the key goes among the section's keys
+        const char* On;
+    };
+    const CASE cases[] = {
+        {&QVManagerSettings::DesktopNotifications,
+         "[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n",
+         "DesktopNotifications=TRUE\r\n"},
+        {&QVManagerSettings::SmoothPlayback,
+         "AudioTalkState=1\r\nSmoothPlayback=FALSE\r\n\r\n[Autoresponder]",
+         "SmoothPlayback=TRUE\r\n"},
+    };
+    for (const CASE& c : cases) {
+        std::filesystem::remove(std::filesystem::path(dir.Path()) / "Quorvane.conf");
+        QVManagerSettings first;
+        first.AppDir = dir.Path();
+        EXPECT_FALSE(repo.LoadSettings(first));
+        EXPECT_TRUE(first.*c.Field);
+        first.*c.Field = false;
+        ASSERT_TRUE(repo.SaveSettings(first));
+        EXPECT_NE(Conf().find(c.Off), std::string::npos) << Conf();
+        QVManagerSettings again;
+        again.AppDir = dir.Path();
+        EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
+        EXPECT_FALSE(again.*c.Field);
+        // Switched on again, the key stays and says so.
+        again.*c.Field = true;
+        ASSERT_TRUE(repo.SaveSettings(again));
+        EXPECT_NE(Conf().find(c.On), std::string::npos);
+    }
 }
 
 TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {

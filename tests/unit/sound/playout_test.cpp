@@ -293,3 +293,30 @@ TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {
     EXPECT_FALSE(link.Buffer.Stats().Gaps == 0);
     EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
 }
+
+TEST(PlayoutBuffer, SwitchedOffEachBlockPlaysAsItComesAndNothingIsConcealed) {
+    Link link(Speech());
+    link.Buffer.SetSmooth(false);
+    link.Buffer.Configure(Link::Rate, 1, Link::Block, Link::MarginMs); // the switch stays
+    ASSERT_FALSE(link.Buffer.IsSmooth());
+    // Block 3 lost, blocks 6 and 7 late and arriving together with 8.
+    std::vector<double> d = Delays(12, 2, 0, 0, 9);
+    d[3] = -1;
+    d[6] = 2 + 480;
+    d[7] = 2 + 240;
+    link.Run(0, d);
+    const auto& s = link.Buffer.Stats();
+    EXPECT_EQ(s.ConcealedFrames, 0u);
+    EXPECT_EQ(s.DroppedFrames, 0u);
+    // No lead: block 0 first, a block of silence for the lost one, and
+    // every block that came played whole and in order.
+    const auto block = [&](size_t k) {
+        return link.Source.begin() + static_cast<long>((k % link.Blocks()) * Link::Block);
+    };
+    ASSERT_GE(link.Out.size(), 12 * Link::Block);
+    EXPECT_TRUE(std::equal(link.Out.begin(), link.Out.begin() + Link::Block, block(0)));
+    const auto lost = link.Out.begin() + static_cast<long>(3 * Link::Block);
+    EXPECT_TRUE(std::all_of(lost + 8, lost + Link::Block - 8, [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::search(link.Out.begin(), link.Out.end(), block(7), block(7) + Link::Block) !=
+                link.Out.end());
+}

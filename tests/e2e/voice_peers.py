@@ -26,18 +26,22 @@ class VoiceLan(Lan):
         super().__init__(tag)
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
-    def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None):
+    def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
+                   smooth=True):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
-        the auto phone-up, None for answering by hand."""
+        the auto phone-up, None for answering by hand; smooth=False switches
+        its smooth playback off, as the Quality page does."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
         p.out = os.path.join(p.home, "out.wav")
 
         def settings(n):
+            smoothing = [] if smooth else ["SmoothPlayback=FALSE"]
             lines = ["[Network]", "NickType=2", "Nickname=" + n, "",
                      "[AudioQuality]", "AudioTalkState=%d" % talk,
-                     "AudioSpeakerState=%d" % speaker, "",
+                     "AudioSpeakerState=%d" % speaker] + smoothing + [
+                     "",
                      "[Autoresponder]", "AutoPhoneUp=" + ("TRUE" if auto_answer else "FALSE"),
                      "AutoPhoneUpWaitTime=%d" % (auto_answer or 10), "",
                      "[Sounds]", "DisableSoundMessages=TRUE", ""]

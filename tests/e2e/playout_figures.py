@@ -97,7 +97,6 @@ def figures(recording, source, seconds, settle=3.0):
         return f
     first, last = segs[0][0], segs[-1][1]
     f["received_share"] = sum(e - s for s, e, _ in segs) / max(1, last - first)
-    f["length_error_pct"] = 100.0 * (len(recording) / RATE - seconds) / seconds
     # The lag late in the call against the lag once settled: a recording
     # whose clock ran slow (or fast) against the sender's falls behind.
     t_settle = first + int(settle * RATE)

@@ -78,7 +78,6 @@ def measure(link, seconds, tag=None, keep=None):
 
 
 ROWS = [
-    ("length_error_pct", "recording vs wall clock, %", "%+.2f"),
     ("drift_pct", "drift after 3 s, %", "%+.2f"),
     ("longest_gap_ms", "longest silence, ms", "%.0f"),
     ("longest_fill_ms", "longest stretch not received, ms", "%.0f"),

@@ -74,7 +74,7 @@ TEST(LossConcealer, FillsGapsInSpeechBetterThanSilenceWithoutSteps) {
     EXPECT_LE(LargestStep(out), LargestStep(speech));
 }
 
-TEST(LossConcealer, FadesToSilenceAfterSixtyMsAndBackIn) {
+TEST(LossConcealer, FadesToAFloorForABlockThenToSilenceAndBackIn) {
     struct CASE {
         uint32_t Rate;
         uint16_t Channels;
@@ -93,16 +93,22 @@ TEST(LossConcealer, FadesToSilenceAfterSixtyMsAndBackIn) {
         std::vector<int16_t> heard = tone;
         c.Receive(heard.data(), n);
         const size_t tenMs = k.Rate / 100;
-        std::vector<int16_t> gap(8 * tenMs * k.Channels);
-        c.Conceal(gap.data(), 8 * tenMs);
+        std::vector<int16_t> gap(28 * tenMs * k.Channels);
+        c.Conceal(gap.data(), 28 * tenMs);
         const auto level = [&](size_t from) {
             return std::sqrt(Energy(gap.data() + from * tenMs * k.Channels, tenMs * k.Channels) /
                              (tenMs * k.Channels));
         };
-        EXPECT_GT(level(0), 8000 / std::sqrt(2.0) * 0.8); // no silence at once
+        const double full = 8000 / std::sqrt(2.0);
+        EXPECT_GT(level(0), full * 0.8); // no silence at once
         EXPECT_LT(level(3), level(1));
-        EXPECT_EQ(level(6), 0);
-        EXPECT_EQ(c.GapFrames(), 8 * tenMs);
+        // Held at -20 dB until a talk block is over, then silence.
+        for (size_t at : {6u, 15u, 23u}) {
+            EXPECT_GT(level(at), full * 0.06) << at;
+            EXPECT_LT(level(at), full * 0.14) << at;
+        }
+        EXPECT_EQ(level(26), 0);
+        EXPECT_EQ(c.GapFrames(), 28 * tenMs);
         // The voice comes back faded in from silence, with no step.
         std::vector<int16_t> back = tone;
         c.Receive(back.data(), n);
@@ -275,7 +281,7 @@ TEST(PlayoutBuffer, APartnerWhoStopsSendingFadesOutAndStopsTheDevice) {
         ASSERT_LT(handed, 8000u) << "the gap never ends";
     }
     EXPECT_FALSE(link.Buffer.Active());
-    EXPECT_GE(quiet, handed - 480); // silent from 60 ms on
+    EXPECT_GE(quiet, handed - 8 * 260); // silent from 260 ms on
 }
 
 TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {

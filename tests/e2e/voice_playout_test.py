@@ -36,8 +36,7 @@ def test_lost_blocks_are_concealed_only_with_smooth_playback():
 
 
 if __name__ == "__main__":
-    missing = m.vn.missing_tools()
-    if missing:
-        print("SKIP: %s missing (scripts/deps.d/voice.txt)" % " ".join(missing))
+    if qv_e2e.shutil.which("nft") is None:
+        print("SKIP: nft missing (scripts/deps.d/voice.txt)")
         sys.exit(qv_e2e.SKIP)
     qv_e2e.main([test_lost_blocks_are_concealed_only_with_smooth_playback])

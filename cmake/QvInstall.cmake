@@ -11,6 +11,12 @@ install(CODE "
   message(STATUS \"Installing: \${qv_bin}/quorvane (renamed)\")
 ")
 
+# The window front end is a program the launcher hands its process to; it is
+# no command of its own, so it lives in the private folder.
+if(TARGET QuorvaneGui)
+  install(TARGETS QuorvaneGui RUNTIME DESTINATION ${QV_INSTALL_PRIVLIBDIR})
+endif()
+
 # The hot key library is loaded by the program alone: a private folder,
 # found through the program's run path, and not executable.
 if(TARGET QuorvaneHook)

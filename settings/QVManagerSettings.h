@@ -13,6 +13,11 @@ struct QVManagerSettings {
 
     std::uint8_t TalkQualityFlags = 1;    // "AudioTalkState"
     std::uint8_t SpeakerQualityFlags = 1; // "AudioSpeakerState"
+    // The microphone's clean-ups before encoding, our own keys beside the
+    // quality bytes; a stream takes them when it is set up.
+    bool EchoCancellation = true; // "EchoCancellation"
+    bool NoiseSuppression = true; // "NoiseSuppression"
+    bool AutomaticGain = true;    // "AutomaticGain"
 
     // Positions in the device lists, in the audio engine's enumeration order.
     std::int32_t TalkInSoundDevice = 0;

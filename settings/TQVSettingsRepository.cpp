@@ -125,6 +125,9 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioSpeakerState", 1) & 0xFF);
     man.TalkQualityFlags =
         static_cast<std::uint8_t>(file.GetInteger("AudioQuality", "AudioTalkState", 1) & 0xFF);
+    man.EchoCancellation = file.GetBoolean("AudioQuality", "EchoCancellation", true);
+    man.NoiseSuppression = file.GetBoolean("AudioQuality", "NoiseSuppression", true);
+    man.AutomaticGain = file.GetBoolean("AudioQuality", "AutomaticGain", true);
     man.SmoothPlayback = file.GetBoolean("AudioQuality", "SmoothPlayback", true);
 
     man.AutoPhoneUp = file.GetBoolean("Autoresponder", "AutoPhoneUp", true);
@@ -155,10 +158,10 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
 void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
     file.SetInteger("AudioQuality", "AudioSpeakerState", man.SpeakerQualityFlags);
     file.SetInteger("AudioQuality", "AudioTalkState", man.TalkQualityFlags);
-    // Written once switched off, so that a first start writes the same file
-    // as ever.
-    if (!man.SmoothPlayback || !file.GetString("AudioQuality", "SmoothPlayback", "").empty())
-        file.SetBoolean("AudioQuality", "SmoothPlayback", man.SmoothPlayback);
+    file.SetBoolean("AudioQuality", "EchoCancellation", man.EchoCancellation);
+    file.SetBoolean("AudioQuality", "NoiseSuppression", man.NoiseSuppression);
+    file.SetBoolean("AudioQuality", "AutomaticGain", man.AutomaticGain);
+    file.SetBoolean("AudioQuality", "SmoothPlayback", man.SmoothPlayback);
 
     file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
     file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
@@ -235,6 +238,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
 
     man.TalkQualityFlags = 1;
     man.SpeakerQualityFlags = 1;
+    man.EchoCancellation = man.NoiseSuppression = man.AutomaticGain = true;
     man.DesktopNotifications = true;
     man.SmoothPlayback = true;
     for (const auto& d : kDeviceKeys)

@@ -18,16 +18,23 @@ private:
 
 } // namespace
 
+bool PlaysRate(const TWaveOutQuery& device, uint8_t rateIndex) {
+    TWaveFormat probe;
+    probe.SetChannels(1);
+    probe.SetSamplesPerSec(RateHz(rateIndex));
+    probe.SetBitsPerSample(8);
+    return device.SupportsFormat(probe);
+}
+
+bool PlaysRate(TAudioBackend& card, uint8_t rateIndex) {
+    return PlaysRate(TBackendQuery(card), rateIndex);
+}
+
 TMapWaveFormats BuildMapWaveFormats(const TWaveOutQuery& device) {
     TMapWaveFormats map;
-    for (uint8_t index = 0; index < QualityFlags::RateCount; ++index) {
-        TWaveFormat probe;
-        probe.SetChannels(1);
-        probe.SetSamplesPerSec(RateHz(index));
-        probe.SetBitsPerSample(8);
-        if (device.SupportsFormat(probe))
+    for (uint8_t index = 0; index < QualityFlags::RateCount; ++index)
+        if (PlaysRate(device, index))
             map.emplace(index, RateText(index));
-    }
     return map;
 }
 

@@ -1,5 +1,7 @@
 #include "sound/TDirectSound.h"
 
+#include "sound/TVoiceProcessor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -132,6 +134,8 @@ void TDirectSound::MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t
     const uint32_t timeout = std::max<uint32_t>(1, Format.DurationMs(chunk) * 40);
     while (!MixerStop) {
         RenderChunk(block.data(), chunk);
+        if (EchoReference)
+            EchoReference->Played(block.data(), chunk);
         if (out->Write(block.data(), chunk) != AudioOk)
             break;
         out->WaitForFreeBlock(timeout);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+class TVoiceProcessor;
+
 class TDirectSound {
 public:
     static constexpr int SlotCount = 10;
@@ -32,6 +34,9 @@ public:
     TDirectSound& operator=(const TDirectSound&) = delete;
 
     void SetBackend(TAudioBackend* backend) { Backend = backend; }
+    // What the mixer plays is what the microphone hears back: the echo
+    // canceller learns from it. Set once, before any conference.
+    void SetEchoReference(TVoiceProcessor* processor) { EchoReference = processor; }
 
     uint32_t BlockSize = 5120;
     // The conference output device; set by the engine's output selection.
@@ -75,6 +80,7 @@ private:
                     std::chrono::steady_clock::time_point now);
 
     TAudioBackend* Backend = nullptr;
+    TVoiceProcessor* EchoReference = nullptr;
     TWaveFormat Format;
     std::mutex Lock; // the slot buffers, shared by the slot threads and the mixer
     std::array<SLOT, SlotCount> Slots;

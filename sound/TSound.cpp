@@ -2,6 +2,7 @@
 
 #include "platform/TMessageBox.h"
 #include "sound/MapWaveFormats.h"
+#include "sound/QualityFlags.h"
 #include "sound/SoundErrors.h"
 #include "sound/TWaveFile.h"
 
@@ -21,7 +22,9 @@ void RaisePriority() {
 
 } // namespace
 
-TSound::TSound() = default;
+TSound::TSound() {
+    DirectSound.SetEchoReference(&VoiceProcessor);
+}
 
 TSound::~TSound() {
     StopPlay();
@@ -44,8 +47,23 @@ void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
     DirectSound.SetBackend(Card.get());
     EventSound.SetBackend(Card.get());
     MapWaveFormats.clear();
-    if (Card)
-        MapWaveFormats = BuildMapWaveFormats(*Card);
+    ProbedRates = 0;
+}
+
+bool TSound::OutputPlaysRate(uint8_t rateIndex) {
+    const uint32_t bit = 1u << rateIndex;
+    if (Card && rateIndex < QualityFlags::RateCount && !(ProbedRates & bit)) {
+        ProbedRates |= bit;
+        if (PlaysRate(*Card, rateIndex))
+            MapWaveFormats.emplace(rateIndex, RateText(rateIndex));
+    }
+    return MapWaveFormats.count(rateIndex) != 0;
+}
+
+const std::map<uint16_t, std::string>& TSound::WaveFormats(uint8_t lastRateIndex) {
+    for (uint8_t index = 0; index <= lastRateIndex && index < QualityFlags::RateCount; ++index)
+        OutputPlaysRate(index);
+    return MapWaveFormats;
 }
 
 bool TSound::EnumerateDevices() {

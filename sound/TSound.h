@@ -10,6 +10,7 @@
 #include "sound/TDirectSound.h"
 #include "sound/TEventSound.h"
 #include "sound/TRunFlag.h"
+#include "sound/TVoiceProcessor.h"
 
 #include <array>
 
@@ -39,9 +40,21 @@ public:
     void SetBackend(std::unique_ptr<TAudioBackend> backend);
     TAudioBackend* Backend() const { return Card.get(); }
 
+    // Echo cancellation, noise suppression and gain of the voice streams:
+    // set up with each stream's format, fed by the voice paths and the
+    // conference mixer. Declared first, so it outlives the mixer
+    // thread that feeds it.
+    TVoiceProcessor VoiceProcessor;
     TDirectSound DirectSound;
     TBaseSound BaseSound;
+    // Rate index to its text, for the rates of the default output asked so
+    // far; read it through WaveFormats() or OutputPlaysRate().
     std::map<uint16_t, std::string> MapWaveFormats;
+    // The card is asked about a rate once, when a list or a stream first
+    // needs the answer, never at start: each question opens the output
+    // device, which costs more than all the rest of a start.
+    const std::map<uint16_t, std::string>& WaveFormats(uint8_t lastRateIndex);
+    bool OutputPlaysRate(uint8_t rateIndex);
     TWaveFormat PlayFormat;
     TWaveFormat CaptureFormat;
     bool Stereo = false;
@@ -104,6 +117,7 @@ public:
     void StartCaptureThread(std::function<std::string()> body);
 
 private:
+    uint32_t ProbedRates = 0; // one bit per rate index asked of the card
     static unsigned DeviceToOpen(unsigned index, const std::vector<std::string>& list);
     void Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
                 std::atomic<bool>& stop, std::function<std::string()> body);

@@ -1,14 +1,11 @@
 #include "term/TTermApp.h"
 
-#include "comm/manager/TMainTimer.h"
-#include "comm/manager/TQVMan.h"
-#include "comm/manager/TQVSession.h"
+#include "comm/core/TQVCore.h"
+#include "comm/manager/TMainTimerPacer.h"
 #include "net/TUDPServer.h"
 #include "platform/TGuiCallQueue.h"
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAudioBackendRegistry.h"
-#include "settings/TQVSettingsRepository.h"
-#include "sound/TSound.h"
 #include "term/TTermEventLoop.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
@@ -16,6 +13,8 @@
 #include "term/TTerminalFrontEnd.h"
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -38,21 +37,15 @@ int RunTerminal(const TTermOptions& options) {
     TTermEventLoop loop;
     TGuiCallQueue gui;
     gui.AdoptCurrentThread();
-    TSound sound;
-    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : TAudioBackendRegistry::MakeDefault());
-    TQVSettingsRepository repository;
-    TQVMan man;
-    TQVSession session(man, repository);
-    session.LoadSettings();
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : TAudioBackendRegistry::MakeDefault(),
+                 gui);
+    TQVMan& man = core.Man;
+    core.LoadSettings(options.CommandLine);
 
     TTerminalFrontEnd front(man, options.Output);
     front.Attach();
-    TMainTimer timer(man);
-    timer.SetCommandLine(options.CommandLine);
-
-    session.SetupIdentity();
-    session.ChooseNick();
+    core.SetupIdentity();
+    core.Session.ChooseNick();
     front.PrintCaption();
     man.Tray->SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
 
@@ -61,29 +54,34 @@ int RunTerminal(const TTermOptions& options) {
         if (exiting)
             return;
         exiting = true;
-        session.Exit();
+        core.Exit();
         front.Print("EXIT");
         loop.Quit(0);
     };
     front.OnExit = exitAction;
-    front.OnNickChosen = [&](const std::string& nick) { session.SetNickname(nick); };
+    front.OnNickChosen = [&](const std::string& nick) { core.Session.SetNickname(nick); };
     TTermMessages messages(man, front);
     front.OnTypedText = [&](const std::string& text) { messages.TypedText(text); };
-    TTermVoice voice(man, sound, timer, gui, front);
+    TTermVoice voice(man, core.Voice, core.Engine, front);
     front.OnCommand = [&](const std::string& name, const std::string& argument) {
         return voice.Command(name, argument) || messages.Command(name, argument);
     };
     if (options.Extend)
-        options.Extend(man, front, timer);
+        options.Extend(man, front, core.Timer);
 
-    bool opened = session.StartNetwork(gui, options.Service);
-    if (!opened)
+    const TQVCore::TStartResult started = core.Start(options.Service);
+    if (!started.NetworkOpened) {
+        // Said where a person looks, not only in the event lines.
+        std::fprintf(stderr,
+                     "Quorvane: UDP port %s could not be opened (another program uses it): "
+                     "this copy hears nobody\n",
+                     options.Service.c_str());
         front.Info("the control port " + options.Service +
                    " could not be opened: this copy hears nobody");
-    session.StartSound(sound, timer);
+    }
     front.Print("READY nick=" + TermText::Visible(man.Net.Nick) +
                 " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
-                " targets=" + TermText::Visible(Join(session.Control()->Targets)));
+                " targets=" + TermText::Visible(Join(core.Session.Control()->Targets)));
 
     // What the handlers of a batch of datagrams print goes out at once.
     loop.WatchFd(gui.WakeFd(), [&] {
@@ -100,6 +98,8 @@ int RunTerminal(const TTermOptions& options) {
     }
     loop.SetInput(options.InputFd, [&](const std::string& line) { front.HandleLine(line); });
     loop.SetSignalHandler(exitAction);
-    loop.SetTimer(TMainTimer::PeriodMs, [&] { timer.Tick(); });
+    // The 100 ms timer sleeps through the ticks that would only count.
+    TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
+    loop.SetSchedule([&pacer] { return pacer.Settle(); }, [&pacer] { pacer.Wake(); });
     return loop.Run();
 }

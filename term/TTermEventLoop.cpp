@@ -3,6 +3,7 @@
 #include "platform/TExceptionReport.h"
 #include "platform/TTerminationSignals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -112,20 +113,32 @@ void TTermEventLoop::Quit(int code) {
     Wake();
 }
 
+void TTermEventLoop::ArmTimer() {
+    itimerspec due{};
+    const int64_t ms = std::max<int64_t>(NextDue(), 1); // 0 would disarm it
+    due.it_value.tv_sec = ms / 1000;
+    due.it_value.tv_nsec = (ms % 1000) * 1000000L;
+    timerfd_settime(TimerFd, TFD_TIMER_ABSTIME, &due, nullptr);
+}
+
 int TTermEventLoop::Run() {
-    if (TimerMs > 0 && TimerFd < 0) {
+    if ((TimerMs > 0 || NextDue) && TimerFd < 0) {
         TimerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        itimerspec period{};
-        period.it_interval.tv_sec = TimerMs / 1000;
-        period.it_interval.tv_nsec = (TimerMs % 1000) * 1000000L;
-        period.it_value = period.it_interval;
-        timerfd_settime(TimerFd, 0, &period, nullptr);
+        if (!NextDue) {
+            itimerspec period{};
+            period.it_interval.tv_sec = TimerMs / 1000;
+            period.it_interval.tv_nsec = (TimerMs % 1000) * 1000000L;
+            period.it_value = period.it_interval;
+            timerfd_settime(TimerFd, 0, &period, nullptr);
+        }
     }
     if (OnSignal && !Signals)
         Signals = std::make_unique<TTerminationSignals>();
     for (;;) {
         if (IsQuitting())
             break;
+        if (NextDue && TimerFd >= 0)
+            ArmTimer();
         std::vector<pollfd> fds;
         fds.push_back({WakeFd, POLLIN, 0});
         fds.push_back({TimerFd, POLLIN, 0});

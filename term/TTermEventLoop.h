@@ -37,6 +37,13 @@ public:
         TimerMs = periodMs;
         OnTick = std::move(onTick);
     }
+    // A timer that sleeps as long as it can: before every wait the loop asks
+    // nextDue for the CLOCK_MONOTONIC time (ms) of the next call of onDue.
+    // Takes the place of SetTimer.
+    void SetSchedule(std::function<int64_t()> nextDue, Task onDue) {
+        NextDue = std::move(nextDue);
+        OnTick = std::move(onDue);
+    }
     void SetSignalHandler(Task onSignal) { OnSignal = std::move(onSignal); }
     // An extra descriptor to watch for reading (the single-instance channel).
     void WatchFd(int fd, Task onReadable);
@@ -52,6 +59,7 @@ private:
     void Wake();
     void DrainTasks();
     void ReadInput();
+    void ArmTimer();
     bool IsQuitting();
 
     int WakeFd = -1;
@@ -61,6 +69,7 @@ private:
     bool InputEof = false;
     std::string InputBuffer;
     int TimerMs = 0;
+    std::function<int64_t()> NextDue;
     LineHandler OnLine;
     Task OnTick;
     Task OnSignal;

@@ -1,6 +1,8 @@
 #include "term/TTermVoice.h"
 
 #include "comm/manager/TQVMan.h"
+#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TSoundVoiceEngine.h"
 #include "net/ManagerState.h"
 #include "term/TTermText.h"
 #include "term/TTerminalFrontEnd.h"
@@ -16,11 +18,10 @@ const char* Down(bool down) {
 
 } // namespace
 
-TTermVoice::TTermVoice(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
+TTermVoice::TTermVoice(TQVMan& man, TQVVoice& voice, TSoundVoiceEngine& engine,
                        TTerminalFrontEnd& front)
-    : Man(man), Front(front), Engine(sound, man), Voice(man, Engine, &timer, &gui) {
-    Engine.SetLink(&Voice.Context);
-    Engine.OnBeep = [this] { Front.Print("BEEP"); };
+    : Man(man), Front(front), Voice(voice) {
+    engine.OnBeep = [this] { Front.Print("BEEP"); };
     Voice.Context.Controls.SetView(this);
 }
 

@@ -9,21 +9,19 @@
 //   BEEP                          the warning beep
 #pragma once
 
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
+#include "comm/voice/TVoiceControls.h"
 
 #include <string>
 
 class TQVMan;
-class TSound;
-class TMainTimer;
-class IGuiDispatcher;
+class TQVVoice;
+class TSoundVoiceEngine;
 class TTerminalFrontEnd;
 
 class TTermVoice : public IVoiceControlsView {
 public:
-    TTermVoice(TQVMan& man, TSound& sound, TMainTimer& timer, IGuiDispatcher& gui,
-               TTerminalFrontEnd& front);
+    // Shows the controls of the core's voice and prints its beeps.
+    TTermVoice(TQVMan& man, TQVVoice& voice, TSoundVoiceEngine& engine, TTerminalFrontEnd& front);
 
     // False for commands that are not ours.
     bool Command(const std::string& name, const std::string& argument);
@@ -37,7 +35,6 @@ private:
 
     TQVMan& Man;
     TTerminalFrontEnd& Front;
-    TSoundVoiceEngine Engine;
-    TQVVoice Voice;
+    TQVVoice& Voice;
     std::string LastControls;
 };

@@ -1,8 +1,8 @@
 #include "term/TTerminalFrontEnd.h"
 
 #include "comm/manager/TMainFormModel.h"
+#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/present/TOptionsModel.h"
 #include "platform/AppPaths.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"
@@ -162,9 +162,7 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
     } else if (name == "users") {
         PrintUsers();
     } else if (name == "nick") {
-        // The same limit as the options dialog: "Rename " and the nick fit
-        // the 1000-byte command text.
-        std::string nick = Utf8ToCp1251(argument).substr(0, TOptionsModel::MaxNickLength);
+        std::string nick = TNickRule::Limited(Utf8ToCp1251(argument));
         if (nick.empty()) {
             Info("usage: :nick NAME");
             return;

@@ -1,21 +1,17 @@
 #include "ui/TQVGuiApp.h"
 #include "ui/TQtMessageBox.h"
 
-#include "comm/manager/TMainTimer.h"
-#include "comm/manager/TQVMan.h"
-#include "comm/manager/TQVSession.h"
+#include "comm/core/TQVCore.h"
+#include "comm/manager/TMainTimerPacer.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
-#include "comm/voice/TQVVoice.h"
-#include "comm/voice/TSoundVoiceEngine.h"
-#include "net/TUDPServer.h"
 #include "platform/TAutostartEntry.h"
+#include "platform/TMessageBox.h"
 #include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TTerminationSignals.h"
 #include "platform/audio/TAudioBackendRegistry.h"
-#include "settings/TQVSettingsRepository.h"
-#include "sound/TSound.h"
+#include "sound/SoundErrors.h"
 #include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
@@ -30,6 +26,7 @@
 #include "ui/TX11Identity.h"
 #include "ui/TX11RestoreRequest.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
@@ -40,130 +37,77 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
-#include <csignal>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
+
 bool Set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
 
-} // namespace
-
-bool GuiAvailable() {
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+// The stored state of the windows, as the Exit action saves it.
+QVWindowState CurrentWindowState(TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm,
+                                 TQVOptionsForm& optionsForm) {
+    QVWindowState state;
+    state.EnableTransparency = optionsForm.TranslucencyEnabled();
+    state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
+    state.MainForm = TWindowPlacer::Saved(mainForm);
+    state.MainForm.Transparency = optionsForm.MainTranslucency();
+    state.MessageForm = TWindowPlacer::Saved(messageForm);
+    state.MessageForm.Transparency = optionsForm.MessageTranslucency();
+    state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
+    return state;
 }
 
-int RunGui(const TGuiOptions& options) {
-    int argc = options.Argc;
-    QApplication app(argc, options.Argv);
-    QApplication::setApplicationName("Quorvane");
-    // Ties the windows to the installed desktop entry (Wayland uses it).
-    QGuiApplication::setDesktopFileName(TAutostartEntry::AppId);
-    QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
-    // The program lives in the tray: closing the window is not the end.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Before the engine, so that it outlives the audio threads that report.
-    TQtMessageBox errorBoxes;
-
-    TQVSettingsRepository repository;
-    TQVMan man;
-    TSound sound;
-    sound.SetBackend(options.MakeBackend ? options.MakeBackend()
-                                         : TAudioBackendRegistry::MakeDefault());
-    TQVSession session(man, repository);
-    session.LoadSettings();
-
-    TQuorvaneMainForm mainForm(man);
-    mainForm.Attach();
-    // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
-    // the hot key and a second start bring a hidden window back through it.
-    TQuorvaneHookLoader hook;
-    if (TX11Identity::HaveX11Display())
-        hook.Install();
-    TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
-    TMainTimer timer(man);
-    timer.SetCommandLine(options.CommandLine);
-
-    session.SetupIdentity();
-    bool alwaysOnTop = false;
-    if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)
-        mainForm.MIAlwaysOnTop->trigger();
-
-    // The message window comes after the main window, with the emoticon table.
-    TQVMessageForm messageForm;
-    TQVMessagesGlue messages(man, repository, mainForm, messageForm);
-    messages.InstallKeyHandling();
-
-    TQtOptionsHost host(man, sound, mainForm);
-    host.ApplyMessageTexts = [&messages](const std::string& file) { messages.ApplyLanguage(file); };
-    TOptionsController controller(repository, man, host);
-    TQVOptionsForm optionsForm(controller, host, &mainForm);
-    host.SetOptionsForm(&optionsForm);
-    mainForm.SetOptionsForm(&optionsForm);
-    optionsForm.OnTranslucency = [&mainForm, &messageForm](bool enabled, int main, int message) {
-        mainForm.SetOpacityPosition(enabled, main);
-        messageForm.setWindowOpacity(enabled ? TOptionsModel::TranslucencyAlpha(message) / 255.0
-                                             : 1.0);
-    };
-    optionsForm.PlaySound = [&sound](const QString& path) {
-        sound.EventSound.PlayAsync(path.toStdString());
-    };
-
-    TQtGuiDispatcher gui(&app);
-    bool exiting = false;
-    mainForm.OnExit = [&] {
-        if (exiting)
-            return;
-        exiting = true;
-        hook.Remove();
-        session.Exit();
-        QVWindowState state;
-        state.EnableTransparency = optionsForm.TranslucencyEnabled();
-        state.AlwaysOnTop = mainForm.MIAlwaysOnTop->isChecked();
-        state.MainForm = TWindowPlacer::Saved(mainForm);
-        state.MainForm.Transparency = optionsForm.MainTranslucency();
-        state.MessageForm = TWindowPlacer::Saved(messageForm);
-        state.MessageForm.Transparency = optionsForm.MessageTranslucency();
-        state.ChatMode = messageForm.QVChatP->isVisibleTo(&messageForm);
-        repository.SaveWindowState(state);
-        messageForm.hide();
-        mainForm.HideOnClose = false;
-        mainForm.close();
-        QApplication::quit();
-    };
-    mainForm.FillChatEntry = [&messageForm](const std::string& text) {
-        qv::IEntry& entry = messageForm.Edit().Visible() ? messageForm.Edit() : messageForm.Memo();
-        entry.SetText(text);
-        entry.SetFocus();
-        entry.SetSelection(text.size(), 0);
-    };
-    // Talk, radio and conference behind the control panel's buttons.
-    TSoundVoiceEngine engine(sound, man);
-    TQVVoice voice(man, engine, &timer, &gui);
-    engine.SetLink(&voice.Context);
-    // The beep may come from an audio thread; it sounds on the GUI thread.
-    engine.OnBeep = [&app] {
-        QMetaObject::invokeMethod(
-            &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
-    };
-    voice.Context.Controls.SetView(&mainForm);
-    // Calls, messages and chat lines for a user who is not looking.
-    TQtNotices notices(man.Notices, mainForm, messageForm);
-    man.Notices.View = &notices;
-    {
-        const QString icon = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                             "/Quorvane-notice.png";
-        if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
-            notices.SetIconFile(icon);
+// First show: the geometry, translucency and chat mode of the last Exit.
+void RestoreWindowState(TQVSettingsRepository& repository, TQuorvaneMainForm& mainForm,
+                        TQVMessageForm& messageForm, TQVOptionsForm& optionsForm) {
+    QVWindowState state;
+    state.MainForm = TWindowPlacer::Saved(mainForm);
+    state.MessageForm = TWindowPlacer::Saved(messageForm);
+    state.MessageForm.Transparency = 50;
+    const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
+    if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
+        TWindowPlacer::Restore(mainForm, state.MainForm);
+        TWindowPlacer::Restore(messageForm, state.MessageForm);
+        optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
+                                    state.MessageForm.Transparency);
+        if (state.ChatMode)
+            messageForm.QVChatMessB->click();
     }
+    mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
+}
+
+// Calls, messages and chat lines for a user who is not looking.
+void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm,
+                 TQVMessageForm& messageForm) {
+    TQVMan& man = core.Man;
+    TQVVoice& voice = core.Voice;
+    man.Notices.View = &notices;
+    const QString icon =
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/Quorvane-notice.png";
+    if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
+        notices.SetIconFile(icon);
     man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
     man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
+}
+
+// Talk, radio and conference behind the control panel's buttons.
+void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQtOptionsHost& host,
+               TQtNotices& notices) {
+    TQVVoice& voice = core.Voice;
+    TQVMan& man = core.Man;
+    // The beep may come from an audio thread; it sounds on the GUI thread.
+    core.Engine.OnBeep = [&app] {
+        QMetaObject::invokeMethod(
+            &app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    };
+    voice.Context.Controls.SetView(&mainForm);
     mainForm.OnTalk = [&voice] {
         voice.Talk.TalkToggle(QApplication::keyboardModifiers() & Qt::ControlModifier);
     };
@@ -195,37 +139,25 @@ int RunGui(const TGuiOptions& options) {
         texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
     };
     host.MainTextsApplied();
-    // The desktop session ends: leave the way Exit does, and let it go on.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
-                     [&mainForm](QSessionManager&) { mainForm.OnExit(); });
-    if (options.Extend)
-        options.Extend(man, mainForm, timer, sound);
+}
 
-    optionsForm.FormCreate();
-
-    // First show: the stored geometry, then the network and the sound devices.
-    QVWindowState state;
-    state.MainForm = TWindowPlacer::Saved(mainForm);
-    state.MessageForm = TWindowPlacer::Saved(messageForm);
-    state.MessageForm.Transparency = 50;
-    const QSize desktop = mainForm.screen() ? mainForm.screen()->size() : QSize(1024, 768);
-    if (repository.LoadWindowState(state, {desktop.width(), desktop.height()})) {
-        TWindowPlacer::Restore(mainForm, state.MainForm);
-        TWindowPlacer::Restore(messageForm, state.MessageForm);
-        optionsForm.SetTranslucency(state.EnableTransparency, state.MainForm.Transparency,
-                                    state.MessageForm.Transparency);
-        if (state.ChatMode)
-            messageForm.QVChatMessB->click();
+// What the first show found, shown in the window: a taken control port, the
+// mixer behind the volume controls or no sound card.
+void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm,
+                     const TQVCore::TStartResult& started) {
+    if (!started.NetworkOpened) {
+        // Another program holds the port: an empty list must not look like
+        // an empty network.
+        const std::string text = mainForm.KeptText("StatusBarMessage_PortBusy");
+        core.Man.StatusBar.ChangeStatusBarText(false, text);
+        ShowMessageBox(SoundErrors::Caption, text);
     }
-    mainForm.MIDisableSoundMessages->setChecked(repository.DisableSoundMessages);
-    mainForm.show();
-    session.StartNetwork(gui, options.Service);
-    if (session.StartSound(sound, timer)) {
+    if (started.SoundCard) {
         // Changes made in the desktop's mixer arrive on the mixer's thread.
         // The application object outlives the sound engine; the window is
         // looked at only on the GUI thread.
         QPointer<TQuorvaneMainForm> form(&mainForm);
-        sound.BaseSound.OpenMixer([&app, form] {
+        core.Sound.BaseSound.OpenMixer([&app, form] {
             QMetaObject::invokeMethod(
                 &app,
                 [form] {
@@ -234,52 +166,168 @@ int RunGui(const TGuiOptions& options) {
                 },
                 Qt::QueuedConnection);
         });
-        mainForm.SetMixer(sound.BaseSound);
-    } else {
-        const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
-                                          mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
-        for (QWidget* w : controls)
-            w->setEnabled(false);
-        // The same notice in the language of the window.
-        man.StatusBar.ChangeStatusBarText(true,
-                                          mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
+        mainForm.SetMixer(core.Sound.BaseSound);
+        return;
     }
+    const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
+                                      mainForm.QVSndMuteUnMuteCB, mainForm.QVMicMuteUnMuteCB};
+    for (QWidget* w : controls)
+        w->setEnabled(false);
+    // The same notice in the language of the window.
+    core.Man.StatusBar.ChangeStatusBarText(true,
+                                           mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
+}
 
+// The 100 ms timer sleeps through the ticks that would only count: each time
+// the event loop is about to wait, the pacer says until when.
+void DriveTimer(TMainTimerPacer& pacer, QTimer& tick) {
+    tick.setSingleShot(true);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&pacer] { pacer.Wake(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &tick, [&pacer, &tick] {
+                         const int64_t wait = pacer.Settle() - TMainTimerPacer::MonotonicMs();
+                         tick.start(static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
+                     });
+    tick.start(0);
+}
+
+// A second start brings this copy forward: the About box first, then the
+// options dialog, else the main window.
+std::unique_ptr<QSocketNotifier> WatchSecondStart(TSingleInstance* instance,
+                                                  TQuorvaneMainForm& mainForm,
+                                                  TQVOptionsForm& optionsForm) {
+    if (!instance || instance->ListenFd() < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(instance->ListenFd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                     [instance, &mainForm, &optionsForm] {
+                         if (!instance->TakeRequest())
+                             return;
+                         mainForm.RestoreFromTray();
+                         if (TQVAboutBox* about = mainForm.AboutBoxWindow()) {
+                             about->raise();
+                             about->activateWindow();
+                         } else if (optionsForm.isVisible()) {
+                             optionsForm.raise();
+                             optionsForm.activateWindow();
+                         }
+                     });
+    return notifier;
+}
+
+// SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+std::unique_ptr<QSocketNotifier> WatchSignals(TTerminationSignals& termination,
+                                              TQuorvaneMainForm& mainForm) {
+    if (termination.Fd() < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(termination.Fd(), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&termination, &mainForm] {
+        if (termination.Take())
+            mainForm.OnExit();
+    });
+    return notifier;
+}
+} // namespace
+
+bool GuiAvailable() {
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
+}
+
+int RunGui(const TGuiOptions& options) {
+    int argc = options.Argc;
+    QApplication app(argc, options.Argv);
+    QApplication::setApplicationName("Quorvane");
+    // Ties the windows to the installed desktop entry (Wayland uses it).
+    QGuiApplication::setDesktopFileName(TAutostartEntry::AppId);
+    QApplication::setWindowIcon(TQVArtwork::ApplicationIcon());
+    // The program lives in the tray: closing the window is not the end.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Before the engine, so that it outlives the audio threads that report.
+    TQtMessageBox errorBoxes;
+    // SIGINT and SIGTERM leave the way Exit does, so the others see us go.
+    TTerminationSignals termination;
+
+    TQtGuiDispatcher gui(&app);
+    TQVCore core(options.MakeBackend ? options.MakeBackend() : TAudioBackendRegistry::MakeDefault(),
+                 gui);
+    TQVMan& man = core.Man;
+    TQVSettingsRepository& repository = core.Repository;
+    TSound& sound = core.Sound;
+    core.LoadSettings(options.CommandLine);
+
+    TQuorvaneMainForm mainForm(man);
+    mainForm.Attach();
+    // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
+    // the hot key and a second start bring a hidden window back through it.
+    TQuorvaneHookLoader hook;
+    if (TX11Identity::HaveX11Display())
+        hook.Install();
+    TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
+    core.SetupIdentity();
+    bool alwaysOnTop = false;
+    if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)
+        mainForm.MIAlwaysOnTop->trigger();
+
+    // The message window comes after the main window, with the emoticon table.
+    TQVMessageForm messageForm;
+    TQVMessagesGlue messages(man, repository, mainForm, messageForm);
+    messages.InstallKeyHandling();
+
+    TQtOptionsHost host(man, sound, mainForm);
+    host.ApplyMessageTexts = [&messages](const std::string& file) { messages.ApplyLanguage(file); };
+    TOptionsController controller(repository, man, host);
+    TQVOptionsForm optionsForm(controller, host, &mainForm);
+    host.SetOptionsForm(&optionsForm);
+    mainForm.SetOptionsForm(&optionsForm);
+    optionsForm.OnTranslucency = [&mainForm, &messageForm](bool enabled, int main, int message) {
+        mainForm.SetOpacityPosition(enabled, main);
+        messageForm.setWindowOpacity(enabled ? TOptionsModel::TranslucencyAlpha(message) / 255.0
+                                             : 1.0);
+    };
+    optionsForm.PlaySound = [&sound](const QString& path) {
+        sound.EventSound.PlayAsync(path.toStdString());
+    };
+
+    bool exiting = false;
+    mainForm.OnExit = [&] {
+        if (exiting)
+            return;
+        exiting = true;
+        hook.Remove();
+        core.Exit();
+        repository.SaveWindowState(CurrentWindowState(mainForm, messageForm, optionsForm));
+        messageForm.hide();
+        mainForm.HideOnClose = false;
+        mainForm.close();
+        QApplication::quit();
+    };
+    mainForm.FillChatEntry = [&messageForm](const std::string& text) {
+        qv::IEntry& entry = messageForm.Edit().Visible() ? messageForm.Edit() : messageForm.Memo();
+        entry.SetText(text);
+        entry.SetFocus();
+        entry.SetSelection(text.size(), 0);
+    };
+    TQtNotices notices(man.Notices, mainForm, messageForm);
+    WireNotices(core, notices, mainForm, messageForm);
+    WireVoice(app, core, mainForm, host, notices);
+    // The desktop session ends: leave the way Exit does, and let it go on.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
+                     [&mainForm](QSessionManager&) { mainForm.OnExit(); });
+    if (options.Extend)
+        options.Extend(man, mainForm, core.Timer, sound);
+
+    optionsForm.FormCreate();
+
+    // First show: the stored geometry, then the network and the sound devices.
+    RestoreWindowState(repository, mainForm, messageForm, optionsForm);
+    mainForm.show();
+    ShowStartResult(app, core, mainForm, core.Start(options.Service));
+
+    TMainTimerPacer pacer(core.Timer, TMainTimerPacer::MonotonicMs);
     QTimer tick;
-    tick.setInterval(TMainTimer::PeriodMs);
-    QObject::connect(&tick, &QTimer::timeout, [&timer] { timer.Tick(); });
-    tick.start();
-
-    std::unique_ptr<QSocketNotifier> secondStart;
-    if (options.Instance && options.Instance->ListenFd() >= 0) {
-        TSingleInstance* instance = options.Instance;
-        secondStart =
-            std::make_unique<QSocketNotifier>(instance->ListenFd(), QSocketNotifier::Read);
-        QObject::connect(secondStart.get(), &QSocketNotifier::activated, [&, instance] {
-            if (!instance->TakeRequest())
-                return;
-            // A second start brings this copy forward: the About box first,
-            // then the options dialog, else the main window.
-            mainForm.RestoreFromTray();
-            if (TQVAboutBox* about = mainForm.AboutBoxWindow()) {
-                about->raise();
-                about->activateWindow();
-            } else if (optionsForm.isVisible()) {
-                optionsForm.raise();
-                optionsForm.activateWindow();
-            }
-        });
-    }
-    // SIGINT and SIGTERM leave the way Exit does, so the others see us go;
-    // and end the program after a few seconds even where that cannot run.
-    TTerminationSignals stopSignals;
-    std::unique_ptr<QSocketNotifier> termination;
-    if (stopSignals.Fd() >= 0) {
-        termination = std::make_unique<QSocketNotifier>(stopSignals.Fd(), QSocketNotifier::Read);
-        QObject::connect(termination.get(), &QSocketNotifier::activated, [&] {
-            if (stopSignals.Take())
-                mainForm.OnExit();
-        });
-    }
+    DriveTimer(pacer, tick);
+    const auto secondStart = WatchSecondStart(options.Instance, mainForm, optionsForm);
+    const auto signalNotifier = WatchSignals(termination, mainForm);
     return app.exec();
 }

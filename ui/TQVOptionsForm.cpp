@@ -575,6 +575,35 @@ QWidget* TQVOptionsForm::BuildQualityPage() {
     QVSpeakerEnableStereoModeCB->hide();
     QVSpeakerEnable16BitModeCB->hide();
 
+    auto* processing = new QGroupBox("Microphone processing");
+    processing->setObjectName("QVVoiceProcessingGB");
+    TextTargets["CaptionVoiceProcessing"] = [processing](const QString& t) {
+        processing->setTitle(t);
+    };
+    QVEchoCancellationCB = Named(new QCheckBox, "CaptionEchoCancellation", "Echo cancellation");
+    QVNoiseSuppressionCB = Named(new QCheckBox, "CaptionNoiseSuppression", "Noise suppression");
+    QVAutomaticGainCB = Named(new QCheckBox, "CaptionAutomaticGain", "Automatic gain");
+    QVVoiceProcessingRateL =
+        Label("LabelVoiceProcessingRate", "Echo cancellation, noise suppression and automatic gain "
+                                          "work at 8, 16 and 32 kHz only: at other sampling "
+                                          "frequencies the voice goes out unprocessed.");
+    QVVoiceProcessingRateL->setWordWrap(true);
+    auto* processingLayout = new QVBoxLayout(processing);
+    processingLayout->addWidget(QVEchoCancellationCB);
+    processingLayout->addWidget(QVNoiseSuppressionCB);
+    processingLayout->addWidget(QVAutomaticGainCB);
+    processingLayout->addWidget(QVVoiceProcessingRateL);
+    // The note follows the frequencies as they are chosen, before Apply.
+    for (QComboBox* list : {QVTalkFrequencyCB, QVSpeakerFrequencyCB})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            if (Writing)
+                return;
+            State.TalkFrequency = QVTalkFrequencyCB->currentIndex();
+            State.SpeakerFrequency = QVSpeakerFrequencyCB->currentIndex();
+            Controller.FrequencyChanged(State);
+            QVVoiceProcessingRateL->setVisible(State.ProcessingRateNote);
+        });
+
     QVSmoothPlaybackCB =
         Named(new QCheckBox, "CaptionSmoothPlayback", "Smooth out late and lost voice");
 
@@ -582,6 +611,7 @@ QWidget* TQVOptionsForm::BuildQualityPage() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(talk);
     layout->addWidget(speaker);
+    layout->addWidget(processing);
     layout->addWidget(QVSmoothPlaybackCB);
     layout->addStretch();
     return page;
@@ -706,6 +736,9 @@ void TQVOptionsForm::ReadControls() {
     State.SpeakerCodec = QVSpeakerCodecCB->currentIndex();
     State.Stereo = QVSpeakerEnableStereoModeCB->isChecked();
     State.SixteenBit = QVSpeakerEnable16BitModeCB->isChecked();
+    State.EchoCancellation = QVEchoCancellationCB->isChecked();
+    State.NoiseSuppression = QVNoiseSuppressionCB->isChecked();
+    State.AutomaticGain = QVAutomaticGainCB->isChecked();
 }
 
 void TQVOptionsForm::WriteControls() {
@@ -751,6 +784,10 @@ void TQVOptionsForm::WriteControls() {
     QVSpeakerCodecCB->setCurrentIndex(State.SpeakerCodec);
     QVSpeakerEnableStereoModeCB->setChecked(State.Stereo);
     QVSpeakerEnable16BitModeCB->setChecked(State.SixteenBit);
+    QVEchoCancellationCB->setChecked(State.EchoCancellation);
+    QVNoiseSuppressionCB->setChecked(State.NoiseSuppression);
+    QVAutomaticGainCB->setChecked(State.AutomaticGain);
+    QVVoiceProcessingRateL->setVisible(State.ProcessingRateNote);
     for (int log = 0; log < 3; ++log) {
         LogCheckBoxes[log]->setChecked(State.LogEnabled[log]);
         LogPathEdits[log]->setText(QtText(State.LogPath[log]));

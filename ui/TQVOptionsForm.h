@@ -95,6 +95,9 @@ public:
     QComboBox *QVTalkFrequencyCB = nullptr, *QVTalkCodecCB = nullptr,
               *QVSpeakerFrequencyCB = nullptr, *QVSpeakerCodecCB = nullptr;
     QCheckBox *QVSpeakerEnableStereoModeCB = nullptr, *QVSpeakerEnable16BitModeCB = nullptr;
+    QCheckBox *QVEchoCancellationCB = nullptr, *QVNoiseSuppressionCB = nullptr,
+              *QVAutomaticGainCB = nullptr;
+    QLabel* QVVoiceProcessingRateL = nullptr;
     QCheckBox* LogCheckBoxes[3] = {};
     QLineEdit* LogPathEdits[3] = {};
 

@@ -1,6 +1,8 @@
 #include "ui/TQtOptionsHost.h"
 #include "comm/manager/StreamRoleOf.h"
 
+#include "comm/present/TOptionsModel.h"
+
 #include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
 #include "net/TLocalNetwork.h"
@@ -106,7 +108,8 @@ std::string TQtOptionsHost::KHzText() const {
 
 std::vector<std::pair<uint8_t, std::string>> TQtOptionsHost::WaveFormats() const {
     std::vector<std::pair<uint8_t, std::string>> formats;
-    for (const auto& [index, text] : Sound.MapWaveFormats)
+    // Only what the lists show is asked of the card.
+    for (const auto& [index, text] : Sound.WaveFormats(TOptionsModel::LastListedRateIndex))
         formats.emplace_back(static_cast<uint8_t>(index), text);
     return formats;
 }

@@ -64,6 +64,7 @@ const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
     {"StatusBarMessage_UserNotSelected", "User not selected!"},
     {"StatusBarMessage_SpeakerExist", "Speaker is exist"},
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find"},
+    {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard"},
     {"StatusBarMessage_kHz", "kHz"},
     {"StatusBarMessage_Bit", "bit"},
     {"StatusBarMessage_Mono", "mono"},

@@ -72,6 +72,13 @@ void TDesktopNotices::Tick(uint8_t managerState) {
     }
 }
 
+bool TDesktopNotices::TickHasWork(uint8_t managerState) const {
+    if (!View)
+        return false;
+    return ((Urgent || CallNoticeUp) && managerState != ManagerState::Ringing) ||
+           (ChatCount > 0 && View->UserInWindow());
+}
+
 void TDesktopNotices::ActionInvoked(TNoticeKind kind, TNoticeAction action) {
     const std::function<void()>* run = nullptr;
     if (kind == TNoticeKind::Call)

@@ -37,6 +37,9 @@ public:
     // Every main timer tick: the call's notice goes when the ringing ends,
     // and the chat notice when the user is back in the window.
     void Tick(uint8_t managerState);
+    // Whether Tick would withdraw anything now; the main timer sleeps
+    // through ticks only while it would not.
+    bool TickHasWork(uint8_t managerState) const;
     void ActionInvoked(TNoticeKind kind, TNoticeAction action);
 
     bool CallShown() const { return CallNoticeUp; }

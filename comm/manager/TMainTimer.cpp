@@ -2,6 +2,12 @@
 
 #include "comm/manager/TQVMan.h"
 
+#include <algorithm>
+
+namespace {
+constexpr uint8_t EmptyMeter = 127; // the level that shows an empty meter
+} // namespace
+
 void TMainTimer::SetCommandLine(const std::string& args) {
     CommandLineArea = args.substr(0, CommandLineSize - 1);
 }
@@ -59,13 +65,17 @@ void TMainTimer::TickSoundIcons() {
     Man.Window->ShowSoundIcons(now.first, now.second);
 }
 
+std::pair<uint8_t, uint8_t> TMainTimer::MeterLevels() const {
+    return {LevelMeter::InputLevelFor(Man.ManagerState,
+                                      static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
+            LevelMeter::OutputLevelFor(Man.ManagerState,
+                                       static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
+}
+
 void TMainTimer::TickMeters() {
     if (!Man.Window)
         return;
-    uint8_t in = LevelMeter::InputLevelFor(Man.ManagerState,
-                                           static_cast<uint8_t>(Man.InLevel.load() & 0xFF));
-    uint8_t out = LevelMeter::OutputLevelFor(Man.ManagerState,
-                                             static_cast<uint8_t>(Man.OutLevel.load() & 0xFF));
+    const auto [in, out] = MeterLevels();
     if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle)
         return;
     ShownIn = in;
@@ -73,4 +83,45 @@ void TMainTimer::TickMeters() {
     ShownBaffle = Man.VoiceBaffle;
     Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle),
                                 LevelMeter::Draw(out));
+}
+
+bool TMainTimer::IconsNeedTicks() const {
+    if (!Man.Window || Man.Window->OptionsDialogVisible())
+        return false;
+    // A running stream may end on its own thread at any moment.
+    const bool playing = PlaybackActive && PlaybackActive();
+    const bool recording = RecordingActive && RecordingActive();
+    return playing || recording || ShownIcons != std::pair<bool, bool>{playing, recording};
+}
+
+bool TMainTimer::MetersNeedTicks() const {
+    if (!Man.Window)
+        return false;
+    // The audio threads move the levels only in the states that show them;
+    // they are also the states whose silent voice peers CheckVoicePeers ends.
+    if (LevelMeter::InputLevelFor(Man.ManagerState, 0) != EmptyMeter ||
+        LevelMeter::OutputLevelFor(Man.ManagerState, 0) != EmptyMeter)
+        return true;
+    const auto [in, out] = MeterLevels();
+    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle;
+}
+
+uint32_t TMainTimer::IdleTicksAhead() const {
+    const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
+                      (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
+                      Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
+                      IconsNeedTicks() || MetersNeedTicks() ||
+                      Man.Notices.TickHasWork(Man.ManagerState);
+    if (busy)
+        return 0;
+    // The tick that brings the counter round to 0 refreshes.
+    const uint32_t untilRefresh = AutoRefreshTicks - 1 - AutoRefreshCounter;
+    // Nothing tells the window when a panel starts or dies: the tray is
+    // looked at by every tenth tick, on a grid no event can push away.
+    const uint32_t untilLook = TrayLookTicks - 1 - AutoRefreshCounter % TrayLookTicks;
+    return Man.Placement ? std::min(untilRefresh, untilLook) : untilRefresh;
+}
+
+void TMainTimer::SkipIdleTicks(uint32_t n) {
+    AutoRefreshCounter += n;
 }

@@ -18,6 +18,9 @@ public:
     static constexpr int PeriodMs = 100;
     static constexpr uint32_t AutoRefreshTicks = 1800;
     static constexpr size_t CommandLineSize = 100;
+    // While the ticks have nothing else to do, every this many looks at the
+    // tray (a window has no event for a panel that comes or goes).
+    static constexpr uint32_t TrayLookTicks = 10;
 
     explicit TMainTimer(TQVMan& man) : Man(man) {}
 
@@ -26,6 +29,15 @@ public:
     const std::string& CommandLine() const { return CommandLineArea; }
 
     void Tick();
+
+    // How many of the coming ticks would only count: no countdown, no
+    // temporary text, no stream, nothing to draw, and the automatic refresh
+    // still ahead. A front end may sleep through them (TMainTimerPacer);
+    // 0 means the next tick has work.
+    uint32_t IdleTicksAhead() const;
+    // Counts n ticks that IdleTicksAhead() allowed to sleep through, so that
+    // the refresh still comes on its own tick.
+    void SkipIdleTicks(uint32_t n);
 
     uint32_t AutoRefreshCounter = 0;
     // Armed by talk: the talk button stays disabled until it runs out.
@@ -46,6 +58,9 @@ private:
     void TickTray();
     void TickSoundIcons();
     void TickMeters();
+    bool IconsNeedTicks() const;
+    bool MetersNeedTicks() const;
+    std::pair<uint8_t, uint8_t> MeterLevels() const;
 
     TQVMan& Man;
     std::string CommandLineArea;

@@ -2,6 +2,7 @@
 
 #include "comm/manager/TEngineEventSounds.h"
 #include "comm/manager/TMainTimer.h"
+#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
@@ -45,22 +46,13 @@ void TQVSession::SetupIdentity() {
 }
 
 void TQVSession::ChooseNick() {
-    switch (Repository.NickType) {
-    case 1:
-        Man.Net.Nick = Man.Net.Login;
-        break;
-    case 2:
-        Man.Net.Nick = Repository.Nickname;
-        break;
-    default:
-        Man.Net.Nick = Man.Net.ComputerName;
-        break;
-    }
+    Man.Net.Nick = TNickRule::ForType(Repository.NickType, Man.Net.ComputerName, Man.Net.Login,
+                                      Repository.Nickname);
 }
 
 void TQVSession::SetNickname(const std::string& nick) {
     Repository.NickType = 2;
-    Repository.Nickname = nick;
+    Repository.Nickname = TNickRule::Limited(nick);
     Repository.SaveSettings(Man);
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 namespace {
-constexpr uint8_t LastListedRateIndex = 4;
 constexpr int MinPhoneUpSeconds = 1;
 constexpr int MaxPhoneUpSeconds = 300;
 
@@ -44,8 +43,7 @@ bool ValidIndex(int index, size_t size) {
 } // namespace
 
 std::string TOptionsController::CurrentNick(const TOptionsControls& controls) const {
-    return TOptionsModel::NickForType(controls.NickType, Host.ComputerName(), Host.Login(),
-                                      controls.Name);
+    return TNickRule::ForType(controls.NickType, Host.ComputerName(), Host.Login(), controls.Name);
 }
 
 void TOptionsController::FillNetworkInfo(TOptionsControls& controls) const {
@@ -73,7 +71,7 @@ void TOptionsController::FillFrequencies(TOptionsControls& controls) const {
     controls.Frequencies.clear();
     controls.RateIndices.clear();
     for (const auto& [rateIndex, text] : Host.WaveFormats()) {
-        if (rateIndex > LastListedRateIndex)
+        if (rateIndex > TOptionsModel::LastListedRateIndex)
             break;
         controls.RateIndices.push_back(rateIndex);
         controls.Frequencies.push_back(text + " " + Host.KHzText());
@@ -85,6 +83,13 @@ void TOptionsController::SelectFrequencies(TOptionsControls& controls) const {
         TOptionsModel::FrequencyPosition(Manager.TalkQualityFlags, controls.RateIndices);
     controls.SpeakerFrequency =
         TOptionsModel::FrequencyPosition(Manager.SpeakerQualityFlags, controls.RateIndices);
+    FrequencyChanged(controls);
+}
+
+void TOptionsController::FrequencyChanged(TOptionsControls& controls) const {
+    controls.ProcessingRateNote =
+        !TOptionsModel::ProcessingRunsAt(controls.TalkFrequency, controls.RateIndices) ||
+        !TOptionsModel::ProcessingRunsAt(controls.SpeakerFrequency, controls.RateIndices);
 }
 
 void TOptionsController::FillDevicesOnce(TOptionsControls& controls) const {
@@ -146,6 +151,9 @@ void TOptionsController::Show(TOptionsControls& controls) {
     controls.SpeakerCodec = TOptionsModel::CodecPosition(Manager.SpeakerQualityFlags);
     controls.Stereo = TOptionsModel::QualityStereo(Manager.SpeakerQualityFlags);
     controls.SixteenBit = TOptionsModel::QualitySixteenBit(Manager.SpeakerQualityFlags);
+    controls.EchoCancellation = Manager.EchoCancellation;
+    controls.NoiseSuppression = Manager.NoiseSuppression;
+    controls.AutomaticGain = Manager.AutomaticGain;
     for (int log = 0; log < 3; ++log) {
         controls.LogEnabled[log] = LogFlag(Repository.LogFiles, log);
         controls.LogPath[log] = LogPathOf(Repository.LogFiles, log);
@@ -206,6 +214,10 @@ void TOptionsController::Apply(TOptionsControls& controls) {
     Manager.SpeakerQualityFlags = TOptionsModel::RebuildSpeakerQuality(
         Manager.SpeakerQualityFlags, controls.SpeakerFrequency, controls.SpeakerCodec,
         controls.Stereo, controls.SixteenBit, controls.RateIndices);
+    // The next stream set up takes them; one running keeps what it has.
+    Manager.EchoCancellation = controls.EchoCancellation;
+    Manager.NoiseSuppression = controls.NoiseSuppression;
+    Manager.AutomaticGain = controls.AutomaticGain;
 
     const std::string before = Host.Nick();
     const std::string nick = CurrentNick(controls);

@@ -38,6 +38,9 @@ public:
     void AddIP(TOptionsControls& controls);
     void RemoveIP(TOptionsControls& controls, int selected);
     void EditIP(TOptionsControls& controls, int selected);
+    // Quality page: a frequency chosen in either list decides whether the
+    // page says that the microphone's clean-ups do not run there.
+    void FrequencyChanged(TOptionsControls& controls) const;
     // Logs page: the switch and a path chosen in the file dialog count at once.
     void SetLogEnabled(TOptionsControls& controls, int log, bool enabled);
     void SetLogPath(TOptionsControls& controls, int log, const std::string& path);

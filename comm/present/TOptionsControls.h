@@ -47,6 +47,10 @@ struct TOptionsControls {
     int TalkFrequency = -1, TalkCodec = 0;
     int SpeakerFrequency = -1, SpeakerCodec = 0;
     bool Stereo = false, SixteenBit = false;
+    // The microphone's clean-ups, and whether the page must say that a
+    // chosen frequency leaves them off
+    bool EchoCancellation = true, NoiseSuppression = true, AutomaticGain = true;
+    bool ProcessingRateNote = false;
     // Logs
     std::array<bool, 3> LogEnabled{};
     std::array<std::string, 3> LogPath;

@@ -1,6 +1,8 @@
 #include "comm/present/TOptionsModel.h"
 
+#include "sound/QualityFlags.h"
 #include "sound/TCodecTable.h"
+#include "sound/TVoiceProcessor.h"
 
 namespace {
 constexpr uint8_t StereoBit = 0x20;
@@ -16,23 +18,11 @@ uint8_t WithCodec(uint8_t quality, int codecPosition) {
 }
 } // namespace
 
-std::string TOptionsModel::NickForType(int nickType, const std::string& computerName,
-                                       const std::string& login, const std::string& name) {
-    switch (nickType) {
-    case NickLogin:
-        return login;
-    case NickName:
-        return name.substr(0, MaxNickLength);
-    default:
-        return computerName;
-    }
-}
-
 std::optional<std::string> TOptionsModel::RenameCommand(const std::string& before,
                                                         const std::string& after) {
     if (before == after)
         return std::nullopt;
-    return "Rename " + after.substr(0, MaxNickLength);
+    return "Rename " + TNickRule::Limited(after);
 }
 
 int TOptionsModel::TranslucencyAlpha(int position) {
@@ -91,4 +81,11 @@ TOptionsModel::PlanNetworkApply(const TNetworkChoice& choice,
             plan.Targets.push_back(address);
     }
     return plan;
+}
+
+bool TOptionsModel::ProcessingRunsAt(int frequencyPosition,
+                                     const std::vector<uint8_t>& rateIndices) {
+    if (frequencyPosition < 0 || static_cast<size_t>(frequencyPosition) >= rateIndices.size())
+        return true;
+    return TVoiceProcessor::Supports(RateHz(rateIndices[frequencyPosition]));
 }

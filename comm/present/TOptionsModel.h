@@ -1,4 +1,6 @@
 #pragma once
+#include "comm/manager/TNickRule.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,13 +10,16 @@
 // the language list and the network re-apply. Texts are 8-bit.
 class TOptionsModel {
 public:
-    // "Rename " and the nick must fit the 1000-byte command text.
-    static constexpr size_t MaxNickLength = 992;
+    static constexpr size_t MaxNickLength = TNickRule::MaxLength;
     static constexpr int TranslucencySteps = 50;
+    // The sampling-frequency lists stop at 44.1 kHz.
+    static constexpr uint8_t LastListedRateIndex = 4;
 
-    enum TNickType { NickComputerName = 0, NickLogin = 1, NickName = 2 };
-    static std::string NickForType(int nickType, const std::string& computerName,
-                                   const std::string& login, const std::string& name);
+    enum TNickType {
+        NickComputerName = TNickRule::ComputerName,
+        NickLogin = TNickRule::Login,
+        NickName = TNickRule::Name
+    };
     // The command to broadcast when Apply changed the nick, else nothing.
     static std::optional<std::string> RenameCommand(const std::string& before,
                                                     const std::string& after);
@@ -34,6 +39,9 @@ public:
                                          const std::vector<uint8_t>& rateIndices);
     static int FrequencyPosition(uint8_t quality, const std::vector<uint8_t>& rateIndices);
     static int CodecPosition(uint8_t quality);
+    // Whether the microphone's clean-ups run at the frequency of this entry;
+    // no entry chosen is nothing to warn about.
+    static bool ProcessingRunsAt(int frequencyPosition, const std::vector<uint8_t>& rateIndices);
     static bool QualityStereo(uint8_t quality) { return quality & 0x20; }
     static bool QualitySixteenBit(uint8_t quality) { return quality & 0x08; }
 

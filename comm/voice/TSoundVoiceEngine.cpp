@@ -3,6 +3,7 @@
 #include "comm/manager/StreamRoleOf.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceLink.h"
+#include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TMessageBox.h"
 #include "sound/ApplyQuality.h"
@@ -13,10 +14,28 @@ TSoundVoiceEngine::TSoundVoiceEngine(TSound& sound, TQVMan& man)
 
 void TSoundVoiceEngine::ApplyQuality(uint8_t quality, uint8_t managerState) {
     ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
+    StartProcessing(managerState);
+}
+
+void TSoundVoiceEngine::StartProcessing(uint8_t managerState) {
+    const TWaveFormat& f = Sound.CaptureFormat;
+    TVoiceProcessing choice;
+    choice.EchoCancellation = Man.EchoCancellation;
+    choice.NoiseSuppression = Man.NoiseSuppression;
+    choice.AutomaticGain = Man.AutomaticGain;
+    if (managerState == ManagerState::Listener)
+        choice = TVoiceProcessing{false, false, false};
+    Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
+                               f.DurationMs(Sound.BlockSize), choice);
+}
+
+void TSoundVoiceEngine::StopProcessingWhenIdle() {
+    if (!Sound.Capturing.IsSet() && !Sound.Playing.IsSet() && !Sound.DirectSound.OutputOpen())
+        Sound.VoiceProcessor.Stop();
 }
 
 bool TSoundVoiceEngine::OutputSupportsRate(uint8_t rateIndex) {
-    return Sound.MapWaveFormats.count(rateIndex) != 0;
+    return Sound.OutputPlaysRate(rateIndex);
 }
 
 void TSoundVoiceEngine::SelectOutputDevice(unsigned index) {
@@ -28,11 +47,22 @@ void TSoundVoiceEngine::SelectInputDevice(unsigned index) {
 }
 
 void TSoundVoiceEngine::StartPlayStream() {
-    Sound.StartFillStream(Handlers.Play());
+    // What the device is handed, after decoding, concealment and the noise
+    // gate, is the echo the microphone will hear.
+    Sound.StartFillStream([this, fill = Handlers.Play()](uint8_t* block, uint32_t capacity) {
+        const uint32_t length = fill(block, capacity);
+        Sound.VoiceProcessor.Played(block, length);
+        return length;
+    });
 }
 
 void TSoundVoiceEngine::StartCaptureStream() {
-    Sound.StartCaptureStream(Handlers.Capture());
+    // The microphone is cleaned before it is encoded; the autoresponder's
+    // file (StreamWaveFile) goes out as recorded.
+    Sound.StartCaptureStream([this](uint8_t* block, uint32_t length) {
+        Sound.VoiceProcessor.Captured(block, length);
+        Handlers.CaptureBlockHandler(block, length);
+    });
 }
 
 void TSoundVoiceEngine::PausePlay(bool pause) {
@@ -53,10 +83,12 @@ void TSoundVoiceEngine::StopCapture() {
 
 void TSoundVoiceEngine::WaitPlayStopped() {
     Sound.WaitPlayStopped();
+    StopProcessingWhenIdle();
 }
 
 void TSoundVoiceEngine::WaitCaptureStopped() {
     Sound.WaitCaptureStopped();
+    StopProcessingWhenIdle();
 }
 
 bool TSoundVoiceEngine::PlayRunning() {
@@ -99,6 +131,7 @@ void TSoundVoiceEngine::WaitMemberStream(uint8_t slot) {
 
 void TSoundVoiceEngine::WaitMemberStreams() {
     Sound.DirectSound.WaitMemberStreams();
+    StopProcessingWhenIdle();
 }
 
 void TSoundVoiceEngine::PlayLoop(const std::string& path) {

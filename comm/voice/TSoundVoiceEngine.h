@@ -62,6 +62,12 @@ public:
     void VoiceHeard(int slot) override;
 
 private:
+    // The microphone's clean-ups for the stream being set up, as the
+    // options choose them; a listener only plays and needs none.
+    void StartProcessing(uint8_t managerState);
+    // Once the last voice stream has ended, the processor goes with it.
+    void StopProcessingWhenIdle();
+
     TSound& Sound;
     TQVMan& Man;
     TVoiceLink* Link = nullptr;

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <thread>
 
-TVirtualInputStream::TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent)
+TVirtualInputStream::TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent,
+                                         std::shared_ptr<TVirtualRoom> room)
     : Clip(std::move(clip)), Loop(loop), Silent(silent), BlockBytes(blockBytes),
-      Started(Clock::now()) {}
+      Started(Clock::now()), Room(std::move(room)) {
+    if (Room)
+        Noise = Room->NoiseFor(Clip.Format);
+}
 
 TVirtualInputStream::Clock::time_point TVirtualInputStream::ReadyAt(uint64_t block) const {
     const uint64_t bytes = (block + 1) * BlockBytes;
@@ -59,7 +63,11 @@ int TVirtualInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) 
         return 0;
     }
     std::this_thread::sleep_until(ReadyAt(NextBlock));
-    CopyBlock(data, std::min(length, BlockBytes));
+    const size_t got = std::min(length, BlockBytes);
+    CopyBlock(data, got);
+    if (Room)
+        Room->Heard(NextBlock == 0 ? Started : ReadyAt(NextBlock - 1), Clip.Format, data, got,
+                    Noise);
     ++NextBlock;
-    return static_cast<int>(std::min(length, BlockBytes));
+    return static_cast<int>(got);
 }

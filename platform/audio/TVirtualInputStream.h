@@ -5,15 +5,19 @@
 // that is late; older sound is lost.
 #include "platform/audio/TAudioDevice.h"
 #include "platform/audio/TPcmClip.h"
+#include "platform/audio/TVirtualRoom.h"
 
 #include <chrono>
+#include <memory>
 
 class TVirtualInputStream : public TAudioInputStream {
 public:
     using Clock = std::chrono::steady_clock;
 
     // An empty clip captures silence for ever.
-    TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent);
+    // `room` (may be null) adds the echo of the speakers and its noise.
+    TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent,
+                        std::shared_ptr<TVirtualRoom> room = nullptr);
 
     int Read(uint8_t* data, size_t length, uint32_t timeoutMs) override;
 
@@ -28,4 +32,6 @@ private:
     size_t BlockBytes;
     Clock::time_point Started;
     uint64_t NextBlock = 0;
+    std::shared_ptr<TVirtualRoom> Room;
+    TVirtualRoom::TNoise Noise;
 };

@@ -29,8 +29,9 @@ bool TVirtualOutputStream::WriteHeader(std::FILE* file, const TWaveFormat& f, ui
 }
 
 TVirtualOutputStream::TVirtualOutputStream(std::FILE* file, const TWaveFormat& format,
-                                           std::function<void()> onClose)
-    : File(file), Format(format), OnClose(std::move(onClose)) {
+                                           std::function<void()> onClose,
+                                           std::shared_ptr<TVirtualRoom> room)
+    : File(file), Format(format), OnClose(std::move(onClose)), Room(std::move(room)) {
     WriteHeader(File, Format, 0);
     std::fflush(File);
 }
@@ -72,6 +73,8 @@ int TVirtualOutputStream::Write(const uint8_t* data, size_t length) {
     if (now > FramesWritten)
         WriteSilence(now - FramesWritten); // the device ran dry meanwhile
     const uint64_t frames = length / Format.BlockAlign;
+    if (Room)
+        Room->Played(EndOfFrame(FramesWritten), Format, data, frames * Format.BlockAlign);
     if (std::fwrite(data, 1, frames * Format.BlockAlign, File) != frames * Format.BlockAlign)
         return AudioError;
     FramesWritten += frames;

@@ -4,19 +4,23 @@
 // file gets silence wherever the stream runs dry, so the file is a
 // real-time record of the output.
 #include "platform/audio/TAudioDevice.h"
+#include "platform/audio/TVirtualRoom.h"
 
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TVirtualOutputStream : public TAudioOutputStream {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Takes the open file; `onClose` runs when the stream is destroyed.
-    TVirtualOutputStream(std::FILE* file, const TWaveFormat& format, std::function<void()> onClose);
+    // Takes the open file; `onClose` runs when the stream is destroyed;
+    // `room` (may be null) hears what is played.
+    TVirtualOutputStream(std::FILE* file, const TWaveFormat& format, std::function<void()> onClose,
+                         std::shared_ptr<TVirtualRoom> room = nullptr);
     ~TVirtualOutputStream() override;
 
     int Write(const uint8_t* data, size_t length) override;
@@ -39,4 +43,5 @@ private:
     Clock::time_point Opened; // when the first block started to play
     uint64_t FramesWritten = 0;
     std::deque<uint64_t> BlockEnds; // frame positions where queued blocks end
+    std::shared_ptr<TVirtualRoom> Room;
 };

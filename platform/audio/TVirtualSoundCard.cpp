@@ -9,7 +9,14 @@
 #include <filesystem>
 
 TVirtualSoundCard::TVirtualSoundCard(TVirtualCardConfig config)
-    : Config(std::move(config)), MemoryMixer(Config.NoMixer ? nullptr : new TMemoryMixer) {}
+    : Config(std::move(config)), MemoryMixer(Config.NoMixer ? nullptr : new TMemoryMixer) {
+    if (Config.Room.Any()) {
+        Room = std::make_shared<TVirtualRoom>(Config.Room);
+        // A noise file that cannot be read leaves the room quiet, as a
+        // missing microphone file leaves its device without sound.
+        Room->Load();
+    }
+}
 
 TVirtualSoundCard::~TVirtualSoundCard() = default;
 
@@ -87,7 +94,8 @@ int TVirtualSoundCard::OpenOutput(unsigned index, const TWaveFormat& format, siz
             return AudioNoDriver;
         OpenPaths.push_back(path);
     }
-    out = std::make_unique<TVirtualOutputStream>(file, format, [this, path] { Release(path); });
+    out = std::make_unique<TVirtualOutputStream>(
+        file, format, [this, path] { Release(path); }, Room);
     return AudioOk;
 }
 
@@ -103,7 +111,7 @@ int TVirtualSoundCard::OpenInput(unsigned index, const TWaveFormat& format, size
         return AudioNoDriver;
     TPcmClip converted = clip.ConvertedTo(format);
     out = std::make_unique<TVirtualInputStream>(std::move(converted), input.Loop, blockBytes,
-                                                input.Path.empty());
+                                                input.Path.empty(), Room);
     return AudioOk;
 }
 
@@ -125,6 +133,10 @@ bool TVirtualSoundCard::ParseOption(const std::string& arg, TVirtualCardConfig& 
         config.Inputs.push_back({rest, false});
     else if (value("--virtual-out=", rest))
         config.Outputs.push_back(rest);
+    else if (value("--virtual-echo=", rest))
+        return TVirtualRoom::ParseEcho(rest, config.Room);
+    else if (value("--virtual-noise=", rest))
+        return TVirtualRoom::ParseNoise(rest, config.Room);
     else if (value("--virtual-refuse-rate=", rest))
         config.RefusedRates.push_back(
             static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10)));

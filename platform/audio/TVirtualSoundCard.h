@@ -6,6 +6,7 @@
 // give them. The mixer is kept in memory.
 #include "platform/audio/TAudioDevice.h"
 #include "platform/audio/TAudioMixer.h"
+#include "platform/audio/TVirtualRoom.h"
 
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ struct TVirtualCardConfig {
     // Rates the card refuses, to let a test see an unsupported format.
     std::vector<uint32_t> RefusedRates;
     bool NoMixer = false;
+    // Echo and background noise between the speakers and the microphones.
+    TVirtualRoomConfig Room;
 };
 
 class TMemoryMixer;
@@ -46,8 +49,10 @@ public:
     std::string OutputPathFor(unsigned index);
 
     // Handles one command-line argument of the form --virtual-in=FILE,
-    // --virtual-in-loop=FILE, --virtual-out=FILE or --virtual-refuse-rate=HZ
-    // (a rate the card will not play); false when it is none.
+    // --virtual-in-loop=FILE, --virtual-out=FILE, --virtual-refuse-rate=HZ
+    // (a rate the card will not play), --virtual-echo=DELAY_MS:GAIN_DB or
+    // --virtual-noise=FILE:LEVEL_DB (the room); false when it is none or its
+    // value cannot be read.
     static bool ParseOption(const std::string& arg, TVirtualCardConfig& config);
 
 private:
@@ -58,6 +63,8 @@ private:
 
     TVirtualCardConfig Config;
     std::unique_ptr<TMemoryMixer> MemoryMixer;
+    // Shared with the streams, which may end after the card.
+    std::shared_ptr<TVirtualRoom> Room;
     std::mutex Lock; // open output files, streams close on their own threads
     std::vector<std::string> OpenPaths;
 };

@@ -51,7 +51,12 @@ def settings(peer, nick, sounds):
     lines = ["[Network]", "NickType=2", "Nickname=" + nick, "",
              "[Autoresponder]", "AutoPhoneUp=FALSE", "",
              "[Sounds]", "DisableSoundMessages=" + ("FALSE" if sounds else "TRUE"),
-             "SndRingin=.\\Sounds\\Ringin.wav", ""]
+             "SndRingin=.\\Sounds\\Ringin.wav", "",
+             # The servers carry the call here. Both sides speak all the time
+             # and no echo path exists; there the echo canceller lowers the
+             # envelope match by a few hundredths (about 0.95 to 0.88), which
+             # is not what this test is about: voice_room_test measures it.
+             "[AudioQuality]", "EchoCancellation=FALSE", ""]
     with open(os.path.join(peer.appdir, "Quorvane.conf"), "wb") as f:
         f.write("\r\n".join(lines).encode("cp1251"))
 

@@ -68,8 +68,11 @@ def talk_over(tag, setup):
     with VoiceLan(tag) as lan:
         faults = []
         try:
-            a = lan.voice_peer("alice", sig[0])
-            b = lan.voice_peer("bob", sig[1])
+            # The automatic gain lifts this quiet speech on purpose, which
+            # the step limit below would count as clicks: the clean-ups are
+            # measured by voice_room_test.
+            a = lan.voice_peer("alice", sig[0], processing=False)
+            b = lan.voice_peer("bob", sig[1], processing=False)
             setup(lan, a, b, faults)
             know_each_other([a, b])
             call(a, b)

@@ -27,10 +27,12 @@ class VoiceLan(Lan):
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
     def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
-                   smooth=True):
+                   processing=None, smooth=True):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
-        the auto phone-up, None for answering by hand; smooth=False switches
-        its smooth playback off, as the Quality page does."""
+        the auto phone-up, None for answering by hand; processing: the
+        microphone's clean-ups on or off (None: as a first start has them);
+        smooth=False switches its smooth playback off, as the Quality page
+        does."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
@@ -40,8 +42,10 @@ class VoiceLan(Lan):
             smoothing = [] if smooth else ["SmoothPlayback=FALSE"]
             lines = ["[Network]", "NickType=2", "Nickname=" + n, "",
                      "[AudioQuality]", "AudioTalkState=%d" % talk,
-                     "AudioSpeakerState=%d" % speaker] + smoothing + [
-                     "",
+                     "AudioSpeakerState=%d" % speaker] + smoothing + (
+                         [] if processing is None else
+                         ["%s=%s" % (k, "TRUE" if processing else "FALSE") for k in
+                          ("EchoCancellation", "NoiseSuppression", "AutomaticGain")]) + ["",
                      "[Autoresponder]", "AutoPhoneUp=" + ("TRUE" if auto_answer else "FALSE"),
                      "AutoPhoneUpWaitTime=%d" % (auto_answer or 10), "",
                      "[Sounds]", "DisableSoundMessages=TRUE", ""]

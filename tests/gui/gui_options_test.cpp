@@ -148,3 +148,23 @@ TEST_F(GuiOptionsForm, EveryOptionsTextKeyHasATarget) {
     for (const QVLanguageKey& key : LanguageKeys(QVLanguageSection::OptionsForm))
         EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;
 }
+
+TEST_F(GuiOptionsForm, QualityPageProcessingBoxesAndTheirRateNote) {
+    Open();
+    Form->QVOptionsListLV->setCurrentRow(TQVOptionsForm::Quality);
+    for (QCheckBox* box :
+         {Form->QVEchoCancellationCB, Form->QVNoiseSuppressionCB, Form->QVAutomaticGainCB}) {
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    }
+    EXPECT_FALSE(Form->QVVoiceProcessingRateL->isVisible()); // 8 kHz
+    Form->QVTalkFrequencyCB->setCurrentIndex(1);             // 11 kHz: the module does not take it
+    EXPECT_TRUE(Form->QVVoiceProcessingRateL->isVisible());
+    Form->QVTalkFrequencyCB->setCurrentIndex(2); // rate index 3, 16 kHz
+    EXPECT_FALSE(Form->QVVoiceProcessingRateL->isVisible());
+    Form->QVNoiseSuppressionCB->click();
+    Form->QVOkB->click();
+    EXPECT_TRUE(Manager.EchoCancellation);
+    EXPECT_FALSE(Manager.NoiseSuppression);
+    EXPECT_TRUE(Manager.AutomaticGain);
+}

@@ -14,8 +14,14 @@ std::unique_ptr<TAudioBackend> MakeVirtualCard(const std::vector<std::string>& o
 
 std::string CheckVirtualOption(const std::string& option) {
     TVirtualCardConfig probe;
-    return TVirtualSoundCard::ParseOption(option, probe) ? std::string()
-                                                         : "unknown option " + option;
+    if (TVirtualSoundCard::ParseOption(option, probe))
+        return {};
+    // The room's options are known; what follows the = is not readable.
+    if (option.rfind("--virtual-echo=", 0) == 0)
+        return "--virtual-echo takes DELAY_MS:GAIN_DB (0 to 3000 ms), not " + option.substr(15);
+    if (option.rfind("--virtual-noise=", 0) == 0)
+        return "--virtual-noise takes WAV:LEVEL_DB, not " + option.substr(16);
+    return "unknown option " + option;
 }
 
 const TAudioBackendRegistration Registration({
@@ -28,7 +34,13 @@ const TAudioBackendRegistration Registration({
     "                (one input or output device per option, in order): capture\n"
     "                from WAV (once, or looping; empty: silence), play into WAV\n"
     "  --virtual-refuse-rate=HZ\n"
-    "                the virtual card plays no sound at HZ (to try a peer without it)\n",
+    "                the virtual card plays no sound at HZ (to try a peer without it)\n"
+    "  --virtual-echo=DELAY_MS:GAIN_DB\n"
+    "                the virtual room: what the speakers play comes back into the\n"
+    "                microphones after DELAY_MS at GAIN_DB (e.g. 60:-6)\n"
+    "  --virtual-noise=WAV:LEVEL_DB\n"
+    "                the virtual room: WAV loops into the microphones with its RMS\n"
+    "                at LEVEL_DB against full scale (e.g. fan.wav:-30)\n",
     CheckVirtualOption,
     MakeVirtualCard,
 });

@@ -1,4 +1,5 @@
 #include "comm/manager/TMainTimer.h"
+#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
 #include "net/TUDPServer.h"
@@ -27,6 +28,15 @@ TEST(Session, NickFollowsNickType) {
         session.ChooseNick();
         EXPECT_EQ(man.Net.Nick, c.nick) << c.type;
     }
+    // A hand-edited settings file cannot start a copy with a nick whose
+    // "Rename" would not fit its command text: the same cut as the options.
+    TQVMan man;
+    TQVSettingsRepository repo;
+    TQVSession session(man, repo);
+    repo.Nickname = std::string(2000, 'n');
+    repo.NickType = 2;
+    session.ChooseNick();
+    EXPECT_EQ(man.Net.Nick.size(), TNickRule::MaxLength);
 }
 
 TEST(Session, TargetsFromTheNetworkSettings) {

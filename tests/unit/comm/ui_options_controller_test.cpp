@@ -229,6 +229,45 @@ TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
     EXPECT_EQ(Host.Stops, 1);
 }
 
+TEST_F(UiOptionsController, MicrophoneProcessingIsOnByDefaultAndStoredOnApply) {
+    Open();
+    EXPECT_TRUE(Controls.EchoCancellation);
+    EXPECT_TRUE(Controls.NoiseSuppression);
+    EXPECT_TRUE(Controls.AutomaticGain);
+    EXPECT_EQ(FileValue("AudioQuality", "EchoCancellation"), "TRUE");
+    Controls.EchoCancellation = false;
+    Controls.AutomaticGain = false;
+    Controller.Apply(Controls);
+    EXPECT_FALSE(Manager.EchoCancellation);
+    EXPECT_TRUE(Manager.NoiseSuppression);
+    EXPECT_FALSE(Manager.AutomaticGain);
+    EXPECT_EQ(FileValue("AudioQuality", "EchoCancellation"), "FALSE");
+    EXPECT_EQ(FileValue("AudioQuality", "NoiseSuppression"), "TRUE");
+    EXPECT_EQ(FileValue("AudioQuality", "AutomaticGain"), "FALSE");
+    Controller.Show(Controls);
+    EXPECT_FALSE(Controls.EchoCancellation);
+    EXPECT_TRUE(Controls.NoiseSuppression);
+}
+
+TEST_F(UiOptionsController, PageSaysWhenAChosenFrequencyLeavesProcessingOff) {
+    Open();
+    // The host lists rate indices 1 to 4: 8000, 11025, 16000 and 22050 Hz.
+    struct CASE {
+        int Talk, Speaker;
+        bool Note;
+    } cases[] = {{0, 0, false}, {2, 0, false}, {1, 0, true}, {0, 3, true}, {-1, -1, false}};
+    for (const CASE& c : cases) {
+        Controls.TalkFrequency = c.Talk;
+        Controls.SpeakerFrequency = c.Speaker;
+        Controller.FrequencyChanged(Controls);
+        EXPECT_EQ(Controls.ProcessingRateNote, c.Note) << c.Talk << " " << c.Speaker;
+    }
+    // Showing the page judges the stored choice.
+    Stored([](auto&, QVManagerSettings& m) { m.TalkQualityFlags = 0x02; });
+    Controller.Show(Controls);
+    EXPECT_TRUE(Controls.ProcessingRateNote);
+}
+
 TEST_F(UiOptionsController, SwitchBoxesAreTheStoredSettings) {
     struct CASE {
         bool TOptionsControls::*Box;

@@ -76,10 +76,10 @@ TEST(UiOptionsQuality, PositionsFromTheStoredByte) {
 }
 
 TEST(UiOptionsNick, TypeChoosesTheNickAndOnlyAChangeRenames) {
-    EXPECT_EQ(TOptionsModel::NickForType(0, "DESK", "olga", "Olga"), "DESK");
-    EXPECT_EQ(TOptionsModel::NickForType(1, "DESK", "olga", "Olga"), "olga");
-    EXPECT_EQ(TOptionsModel::NickForType(2, "DESK", "olga", "Olga"), "Olga");
-    EXPECT_EQ(TOptionsModel::NickForType(7, "DESK", "olga", "Olga"), "DESK");
+    EXPECT_EQ(TNickRule::ForType(0, "DESK", "olga", "Olga"), "DESK");
+    EXPECT_EQ(TNickRule::ForType(1, "DESK", "olga", "Olga"), "olga");
+    EXPECT_EQ(TNickRule::ForType(2, "DESK", "olga", "Olga"), "Olga");
+    EXPECT_EQ(TNickRule::ForType(7, "DESK", "olga", "Olga"), "DESK");
 
     EXPECT_EQ(TOptionsModel::RenameCommand("DESK", "Olga"),
               std::optional<std::string>("Rename Olga"));

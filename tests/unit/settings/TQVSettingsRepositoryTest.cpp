@@ -20,6 +20,10 @@ namespace {
 const std::string kFirstRunFile = "[AudioQuality]\r\n"
                                   "AudioSpeakerState=1\r\n"
                                   "AudioTalkState=1\r\n"
+                                  "AutomaticGain=TRUE\r\n"
+                                  "EchoCancellation=TRUE\r\n"
+                                  "NoiseSuppression=TRUE\r\n"
+                                  "SmoothPlayback=TRUE\r\n"
                                   "\r\n"
                                   "[Autoresponder]\r\n"
                                   "AutoPhoneUp=TRUE\r\n"
@@ -102,38 +106,21 @@ TEST_F(Repository, FirstStartWritesExactlyTheSevenSections) {
     EXPECT_EQ(Conf(), kFirstRunFile);
 }
 
-TEST_F(Repository, NewSwitchesAreWrittenOnceSwitchedOff) {
-    struct CASE {
-        bool QVManagerSettings::*Field;
-        const char* Off; // where the key goes among the section's keys
-        const char* On;
-    };
-    const CASE cases[] = {
-        {&QVManagerSettings::DesktopNotifications,
-         "[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n",
-         "DesktopNotifications=TRUE\r\n"},
-        {&QVManagerSettings::SmoothPlayback,
-         "AudioTalkState=1\r\nSmoothPlayback=FALSE\r\n\r\n[Autoresponder]",
-         "SmoothPlayback=TRUE\r\n"},
-    };
-    for (const CASE& c : cases) {
-        std::filesystem::remove(std::filesystem::path(dir.Path()) / "Quorvane.conf");
-        QVManagerSettings first;
-        first.AppDir = dir.Path();
-        EXPECT_FALSE(repo.LoadSettings(first));
-        EXPECT_TRUE(first.*c.Field);
-        first.*c.Field = false;
-        ASSERT_TRUE(repo.SaveSettings(first));
-        EXPECT_NE(Conf().find(c.Off), std::string::npos) << Conf();
-        QVManagerSettings again;
-        again.AppDir = dir.Path();
-        EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
-        EXPECT_FALSE(again.*c.Field);
-        // Switched on again, the key stays and says so.
-        again.*c.Field = true;
-        ASSERT_TRUE(repo.SaveSettings(again));
-        EXPECT_NE(Conf().find(c.On), std::string::npos);
-    }
+TEST_F(Repository, DesktopNotificationsKeyIsWrittenOnceSwitchedOff) {
+    EXPECT_FALSE(repo.LoadSettings(man));
+    EXPECT_TRUE(man.DesktopNotifications);
+    man.DesktopNotifications = false;
+    ASSERT_TRUE(repo.SaveSettings(man));
+    EXPECT_NE(Conf().find("[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n"),
+              std::string::npos);
+    QVManagerSettings again;
+    again.AppDir = dir.Path();
+    EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
+    EXPECT_FALSE(again.DesktopNotifications);
+    // Switched on again, the key stays and says so.
+    again.DesktopNotifications = true;
+    ASSERT_TRUE(repo.SaveSettings(again));
+    EXPECT_NE(Conf().find("DesktopNotifications=TRUE\r\n"), std::string::npos);
 }
 
 TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
@@ -158,6 +145,8 @@ TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
 
 TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     dir.Write("Quorvane.conf", "[AudioQuality]\nAudioTalkState=321\nAudioSpeakerState=-1\n"
+                               "EchoCancellation=FALSE\nNoiseSuppression=FALSE\n"
+                               "AutomaticGain=FALSE\nSmoothPlayback=FALSE\n"
                                "[Autoresponder]\nAutoPhoneUp=FALSE\nAutoPhoneUpWaitTime=300\n"
                                "[Logs]\nEnableMessages=TRUE\nLogMessages=/var/log/m.txt\n"
                                "[Network]\nAutoDetection=FALSE\nIPMask=255.255.  0.  0\n"
@@ -174,6 +163,10 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     ASSERT_TRUE(repo.LoadSettings(man));
     EXPECT_EQ(man.TalkQualityFlags, 65);
     EXPECT_EQ(man.SpeakerQualityFlags, 255);
+    EXPECT_FALSE(man.EchoCancellation);
+    EXPECT_FALSE(man.NoiseSuppression);
+    EXPECT_FALSE(man.AutomaticGain);
+    EXPECT_FALSE(man.SmoothPlayback);
     EXPECT_FALSE(man.AutoPhoneUp);
     EXPECT_EQ(man.AutoPhoneUpWaitTime, 300);
     EXPECT_TRUE(repo.LogFiles.MessagesEnabled);
@@ -199,6 +192,9 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     const TConfigFile saved(dir.File("Quorvane.conf"));
     EXPECT_EQ(saved.GetString("AudioQuality", "AudioTalkState", ""), "65");
     EXPECT_EQ(saved.GetString("AudioQuality", "AudioSpeakerState", ""), "255");
+    EXPECT_EQ(saved.GetString("AudioQuality", "EchoCancellation", ""), "FALSE");
+    EXPECT_EQ(saved.GetString("AudioQuality", "AutomaticGain", ""), "FALSE");
+    EXPECT_EQ(saved.GetString("AudioQuality", "SmoothPlayback", ""), "FALSE");
     EXPECT_EQ(saved.GetString("Sounds", "SndBusy", ""), "b");
     EXPECT_EQ(saved.GetString("Network", "IPMask", ""), "255.255.  0.  0");
 }

@@ -145,8 +145,8 @@ TEST_F(Files, AMissingFileShowsTheSystemText) {
 
 TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
     Card({{}, {Dir.File("out.wav")}, {44100}, false});
-    EXPECT_EQ(Sound.MapWaveFormats.count(1), 1u);
-    EXPECT_EQ(Sound.MapWaveFormats.count(7), 0u);
+    EXPECT_TRUE(Sound.OutputPlaysRate(1)); // asked of the card when first needed
+    EXPECT_FALSE(Sound.OutputPlaysRate(7));
 
     ApplyQuality(1, TStreamRole::Talk, Sound);
     EXPECT_EQ(Sound.BlockSize, 1920u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -55,15 +56,27 @@ double Db(double ratio) {
     return 10 * std::log10(ratio);
 }
 
-// Runs the near end through the processor block by block, the far end
-// played just before each block is captured, as a call does.
+// Runs the near end through the processor block by block on a clock of its
+// own, as a call does: each far block is played as its period begins, the
+// near block is captured when its period ends.
+// `pieces` cuts each far block into pieces of these many samples, as the
+// playout hands the device what it has when it is due.
 std::vector<int16_t> Process(TVoiceProcessor& p, const std::vector<int16_t>& far,
-                             const std::vector<int16_t>& near) {
+                             const std::vector<int16_t>& near,
+                             const std::vector<size_t>& pieces = {kBlock}) {
     std::vector<int16_t> out = near;
+    const auto period = std::chrono::milliseconds(kBlock * 1000 / kRate);
+    TVoiceProcessor::Clock::time_point now{};
+    p.SetClock([&now] { return now; });
     for (size_t at = 0; at + kBlock <= near.size(); at += kBlock) {
-        p.Played(reinterpret_cast<const uint8_t*>(far.data() + at), kBlock * 2);
+        for (size_t done = 0, i = 0; done < kBlock; done += pieces[i++ % pieces.size()]) {
+            const size_t n = std::min(pieces[i % pieces.size()], kBlock - done);
+            p.Played(reinterpret_cast<const uint8_t*>(far.data() + at + done), n * 2);
+        }
+        now += period;
         p.Captured(reinterpret_cast<uint8_t*>(out.data() + at), kBlock * 2);
     }
+    p.SetClock(nullptr);
     return out;
 }
 
@@ -79,14 +92,19 @@ TEST(VoiceProcessor, CancelsTheEchoOfWhatWasPlayed) {
     for (size_t i = delay; i < near.size(); ++i)
         near[i] = static_cast<int16_t>(far[i - delay] / 2);
 
-    TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, false, false}));
-    const auto out = Process(p, far, near);
-    const size_t settled = kRate * 4;
-    const double erle =
-        Db(Energy(near, settled, near.size()) / (Energy(out, settled, out.size()) + 1));
-    std::printf("echo return loss enhancement %.1f dB\n", erle);
-    EXPECT_GE(erle, 20.0);
+    // Whole blocks, and pieces of any length whose frames straddle them.
+    for (const std::vector<size_t>& pieces :
+         {std::vector<size_t>{kBlock}, std::vector<size_t>{333, 47, 1001, 539}}) {
+        TVoiceProcessor p;
+        ASSERT_TRUE(p.Start(kRate, 1, 16, 240, {true, false, false}));
+        const auto out = Process(p, far, near, pieces);
+        const size_t settled = kRate * 4;
+        const double erle =
+            Db(Energy(near, settled, near.size()) / (Energy(out, settled, out.size()) + 1));
+        std::printf("echo return loss enhancement %.1f dB (%zu pieces a block)\n", erle,
+                    pieces.size());
+        EXPECT_GE(erle, 20.0);
+    }
 }
 
 // A conversation: the two ends take turns of four seconds, the far end's

@@ -1,0 +1,56 @@
+// The program without its views: the settings, the manager, the sound engine
+// with its card, the session, the main timer and talk, radio and conference,
+// built in one order for every front end. A front end makes this, attaches
+// its views to the manager and the voice controls, then starts it.
+#pragma once
+
+#include "comm/manager/TMainTimer.h"
+#include "comm/manager/TQVMan.h"
+#include "comm/manager/TQVSession.h"
+#include "comm/voice/TQVVoice.h"
+#include "comm/voice/TSoundVoiceEngine.h"
+#include "settings/TQVSettingsRepository.h"
+#include "sound/TSound.h"
+
+#include <memory>
+#include <string>
+
+class TAudioBackend;
+class IGuiDispatcher;
+
+class TQVCore {
+public:
+    // What the first show found.
+    struct TStartResult {
+        bool NetworkOpened = false; // false: another program holds the control port
+        bool SoundCard = false;     // false: no wave-input device
+    };
+
+    // backend: the sound card the command line chose (never null). gui:
+    // where the receive thread and the audio threads hand work over.
+    TQVCore(std::unique_ptr<TAudioBackend> backend, IGuiDispatcher& gui);
+    ~TQVCore();
+    TQVCore(const TQVCore&) = delete;
+    TQVCore& operator=(const TQVCore&) = delete;
+
+    // The settings file, the messages log and the program's argument text.
+    void LoadSettings(const std::string& commandLine);
+    // Version, addresses and user id, with the settings' mask.
+    void SetupIdentity() { Session.SetupIdentity(); }
+    // The first show, once the views are attached: the control endpoint, its
+    // receive thread and the first WhoIsThere, then the sound devices.
+    TStartResult Start(const std::string& service = TQVSession::ControlService);
+    // The core's part of the Exit action: sessions ended, "Exit" said.
+    void Exit() { Session.Exit(); }
+
+    TQVSettingsRepository Repository;
+    TQVMan Man;
+    TSound Sound;
+    TQVSession Session;
+    TMainTimer Timer;
+    TSoundVoiceEngine Engine;
+    TQVVoice Voice;
+
+private:
+    IGuiDispatcher& Gui;
+};

@@ -3,7 +3,7 @@
 // Appendix I does: the last pitch period (later two, then three) is
 // repeated, its joins are cross-faded, the level falls after 10 ms by a
 // fifth every 10 ms, and the first good audio after the gap is faded in
-// over the continued repetition. Unlike there, the fall stops at -20 dB
+// over the continued repetition. Unlike there, the fall stops at -12 dB
 // and the repetition goes on until a block and a bit are missing: two
 // blocks lost in a row leave no silence longer than a block, and only then
 // does the gap fade to silence. The gap is never silence at once
@@ -30,8 +30,8 @@ public:
 
     // Frames concealed since the last good audio.
     size_t GapFrames() const { return Erased; }
-    static constexpr double FloorGain = 0.1; // -20 dB
-    static constexpr double HoldMs = 250;    // a 240 ms talk block and a bit
+    static constexpr double FloorGain = 0.25; // -12 dB: above a noise gate at talk level
+    static constexpr double HoldMs = 250;     // a 240 ms talk block and a bit
     // The period in frames, within the voice's pitch range, at which
     // `frames` (at least MaxPitch + window frames) repeats best.
     size_t FindPitch(const int16_t* frames, size_t count) const;

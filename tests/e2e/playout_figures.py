@@ -86,6 +86,21 @@ def copies(recording, source):
     return out
 
 
+def _gaps(got, lost, piece=RATE // 100):
+    """Per sample: whether its 10 ms piece is silent though the lost audio
+    there was not."""
+    out = np.zeros(len(got), dtype=bool)
+    for i in range(0, len(got), piece):
+        g, l_ = got[i:i + piece], lost[i:i + piece]
+        out[i:i + piece] = np.all(np.abs(g) <= 256) and np.sqrt(np.mean(l_ * l_)) > 512
+    return out
+
+
+def _longest(mask):
+    edges = np.flatnonzero(np.diff(np.concatenate(([0], mask.astype(np.int8), [0]))))
+    return int(np.max(edges[1::2] - edges[::2])) if len(edges) else 0
+
+
 def figures(recording, source, seconds, settle=3.0):
     """The figures of one recording: recording (int, 16-bit scale) of
     `seconds` of wall clock; source as_played, looping."""
@@ -111,7 +126,7 @@ def figures(recording, source, seconds, settle=3.0):
         np.average(lags - lags.min(), weights=weights)) / RATE
     f["delay_growth_ms"] = 1000.0 * (late[2] - segs[0][2]) / RATE
     # Between copies: concealment or silence, against what was lost.
-    longest_silence = longest_fill = 0
+    longest_silence = longest_gap = longest_fill = 0
     dot = rr = ii = err = 0.0
     for (s0, s1, lag), (t0, _, _) in zip(segs, segs[1:]):
         if t0 <= s1:
@@ -123,13 +138,13 @@ def figures(recording, source, seconds, settle=3.0):
         ii += float(lost @ lost)
         err += float((got - lost) @ (got - lost))
         longest_fill = max(longest_fill, t0 - s1)
-        # Silence, or silence through the noise gate (one step below zero).
-        quiet = np.concatenate(([0], (np.abs(got) <= 256).astype(np.int8), [0]))
-        edges = np.flatnonzero(np.diff(quiet))
-        if len(edges):
-            longest_silence = max(longest_silence, int(np.max(edges[1::2] - edges[::2])))
+        # Silence (or silence through the noise gate, one step below zero);
+        # a gap is such silence where the lost audio was not quiet itself.
+        longest_gap = max(longest_gap, _longest(_gaps(got, lost)))
+        longest_silence = max(longest_silence, _longest(np.abs(got) <= 256))
     f["longest_fill_ms"] = 1000.0 * longest_fill / RATE
-    f["longest_gap_ms"] = 1000.0 * longest_silence / RATE
+    f["longest_silence_ms"] = 1000.0 * longest_silence / RATE
+    f["longest_gap_ms"] = 1000.0 * longest_gap / RATE
     f["fill_ms"] = 1000.0 * sum(max(0, t0 - s1) for (_, s1, _), (t0, _, _) in
                                 zip(segs, segs[1:])) / RATE
     # Correlation with the lost audio (silence: 0) and the error left, as

@@ -79,7 +79,8 @@ def measure(link, seconds, tag=None, keep=None):
 
 ROWS = [
     ("drift_pct", "drift after 3 s, %", "%+.2f"),
-    ("longest_gap_ms", "longest silence, ms", "%.0f"),
+    ("longest_silence_ms", "longest silence, ms", "%.0f"),
+    ("longest_gap_ms", "longest silence where the voice went on, ms", "%.0f"),
     ("longest_fill_ms", "longest stretch not received, ms", "%.0f"),
     ("fill_ms", "all not received, ms", "%.0f"),
     ("fill_correlation", "fill vs lost audio, correlation (silence 0)", "%.2f"),

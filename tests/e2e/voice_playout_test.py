@@ -28,7 +28,7 @@ def test_lost_blocks_are_concealed_only_with_smooth_playback():
                 name, x["largest_step"], x["source_step"])
         assert x["fill_ms"] > 240, "%s: nothing was lost (%s)" % (name, x)
     # Without smoothing a lost block is silence, a block long.
-    assert off["fill_correlation"] < 0.05 and off["longest_gap_ms"] >= 200, off
+    assert off["fill_correlation"] < 0.05 and off["longest_silence_ms"] >= 200, off
     # With it, what fills the gaps follows the lost audio better than
     # silence would.
     assert on["fill_correlation"] > 0.1, on

@@ -102,10 +102,10 @@ TEST(LossConcealer, FadesToAFloorForABlockThenToSilenceAndBackIn) {
         const double full = 8000 / std::sqrt(2.0);
         EXPECT_GT(level(0), full * 0.8); // no silence at once
         EXPECT_LT(level(3), level(1));
-        // Held at -20 dB until a talk block is over, then silence.
+        // Held at -12 dB until a talk block is over, then silence.
         for (size_t at : {6u, 15u, 23u}) {
-            EXPECT_GT(level(at), full * 0.06) << at;
-            EXPECT_LT(level(at), full * 0.14) << at;
+            EXPECT_GT(level(at), full * 0.2) << at;
+            EXPECT_LT(level(at), full * 0.3) << at;
         }
         EXPECT_EQ(level(26), 0);
         EXPECT_EQ(c.GapFrames(), 28 * tenMs);

@@ -41,8 +41,10 @@ def measure(link, seconds, tag=None, keep=None):
         try:
             pairs = {}
             for k, smooth in enumerate((True, False)):
-                a = lan.voice_peer("a%d" % k, sig[2 * k], smooth=smooth)
-                b = lan.voice_peer("b%d" % k, sig[2 * k + 1], smooth=smooth)
+                # The microphone clean-ups off: what arrives is then an exact
+                # copy of the source, block for block.
+                a = lan.voice_peer("a%d" % k, sig[2 * k], smooth=smooth, processing=False)
+                b = lan.voice_peer("b%d" % k, sig[2 * k + 1], smooth=smooth, processing=False)
                 pairs[smooth] = (a, b, sig[2 * k])
             for a, b, _ in pairs.values():
                 if loss:

@@ -64,15 +64,28 @@ void GSM::Encode8(uint8_t* out, uint8_t* in) {
     }
 }
 
-void GSM::Decode16(int16_t* out, const uint8_t* in) {
-    for (uint32_t f = 0; f < Frames(); ++f)
-        DecodeFrame(out + f * kFrameSamples, in + f * kFrameBytes);
+const uint8_t* GSM::FrameOf(const uint8_t* in, uint32_t inLength, uint32_t f,
+                            uint8_t (&spare)[kFrameBytes]) {
+    const uint32_t at = f * kFrameBytes;
+    if (at + kFrameBytes <= inLength)
+        return in + at;
+    std::memset(spare, 0, kFrameBytes);
+    if (at < inLength)
+        std::memcpy(spare, in + at, inLength - at);
+    return spare;
 }
 
-void GSM::Decode8(uint8_t* out, const uint8_t* in) {
+void GSM::Decode16(int16_t* out, const uint8_t* in, uint32_t inLength) {
+    uint8_t spare[kFrameBytes];
+    for (uint32_t f = 0; f < Frames(); ++f)
+        DecodeFrame(out + f * kFrameSamples, FrameOf(in, inLength, f, spare));
+}
+
+void GSM::Decode8(uint8_t* out, const uint8_t* in, uint32_t inLength) {
     int16_t frame[kFrameSamples];
+    uint8_t spare[kFrameBytes];
     for (uint32_t f = 0; f < Frames(); ++f) {
-        DecodeFrame(frame, in + f * kFrameBytes);
+        DecodeFrame(frame, FrameOf(in, inLength, f, spare));
         uint8_t* dst = out + f * kFrameSamples;
         for (uint32_t i = 0; i < kFrameSamples; ++i)
             dst[i] = Sample16To8(frame[i]);

@@ -113,6 +113,7 @@ void TSoundVoiceEngine::OpenConferenceOutput() {
 }
 
 void TSoundVoiceEngine::StartMemberStream(uint8_t slot) {
+    Sound.DirectSound.SmoothPlayback = Man.SmoothPlayback;
     Sound.StartMemberStream(slot, Handlers.Member());
 }
 
@@ -160,6 +161,10 @@ TUDPServer* TSoundVoiceEngine::MemberEndpoint(uint8_t slot) {
 
 uint8_t TSoundVoiceEngine::VoiceBaffle() const {
     return Man.VoiceBaffle;
+}
+
+bool TSoundVoiceEngine::SmoothPlayback() const {
+    return Man.SmoothPlayback;
 }
 
 void TSoundVoiceEngine::SetOutLevel(uint8_t level) {

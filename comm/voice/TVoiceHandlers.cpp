@@ -64,6 +64,7 @@ void TVoiceHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
 
 TSound::FillCallback TVoiceHandlers::Play() {
     auto playout = std::make_shared<TVoicePlayout>(Sound.PlayFormat, Sound.BlockSize);
+    playout->SetSmooth(Context.SmoothPlayback());
     playout->OnDatagram = [this] { Context.VoiceHeard(TVoiceContext::PlayStream); };
     {
         std::lock_guard g(Lock);

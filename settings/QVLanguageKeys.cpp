@@ -159,6 +159,7 @@ constexpr QVLanguageKey OptionsFormKeys[] = {
      "Echo cancellation, noise suppression and automatic gain work at 8, 16 and 32 kHz only: at "
      "other sampling frequencies the voice goes out unprocessed.",
      false},
+    {"CaptionSmoothPlayback", "Smooth out late and lost voice", false},
     {"CaptionEnableMultipurposeLogFile", "Enable multipurpose log file", false},
     {"CaptionEnableMessagesLogFile", "Enable messages log file", false},
     {"CaptionEnableNetEnvironmentLogFile", "Enable net environment log file", false},

@@ -34,5 +34,10 @@ struct QVManagerSettings {
     // is elsewhere ("DesktopNotifications" in section "View").
     bool DesktopNotifications = true;
 
+    // Received voice plays on a steady clock with an adaptive delay, and a
+    // missing block is concealed ("SmoothPlayback" in "AudioQuality"); off,
+    // each block plays as it arrives and a missing one is silence.
+    bool SmoothPlayback = true;
+
     std::uint8_t ManagerState = 255; // idle
 };

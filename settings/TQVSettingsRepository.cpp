@@ -128,6 +128,7 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
     man.EchoCancellation = file.GetBoolean("AudioQuality", "EchoCancellation", true);
     man.NoiseSuppression = file.GetBoolean("AudioQuality", "NoiseSuppression", true);
     man.AutomaticGain = file.GetBoolean("AudioQuality", "AutomaticGain", true);
+    man.SmoothPlayback = file.GetBoolean("AudioQuality", "SmoothPlayback", true);
 
     man.AutoPhoneUp = file.GetBoolean("Autoresponder", "AutoPhoneUp", true);
     man.AutoPhoneUpWaitTime = file.GetInteger("Autoresponder", "AutoPhoneUpWaitTime", 10);
@@ -160,6 +161,7 @@ void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& 
     file.SetBoolean("AudioQuality", "EchoCancellation", man.EchoCancellation);
     file.SetBoolean("AudioQuality", "NoiseSuppression", man.NoiseSuppression);
     file.SetBoolean("AudioQuality", "AutomaticGain", man.AutomaticGain);
+    file.SetBoolean("AudioQuality", "SmoothPlayback", man.SmoothPlayback);
 
     file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
     file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
@@ -238,6 +240,7 @@ void TQVSettingsRepository::ResetToDefaults(QVManagerSettings& man) {
     man.SpeakerQualityFlags = 1;
     man.EchoCancellation = man.NoiseSuppression = man.AutomaticGain = true;
     man.DesktopNotifications = true;
+    man.SmoothPlayback = true;
     for (const auto& d : DeviceKeys)
         man.*d.field = 0;
 }

@@ -34,10 +34,10 @@ template <class Load> void EncodePairs(TG721& state, uint8_t* out, uint32_t pair
 }
 
 template <class Store>
-void DecodePairs(TG721& state, const uint8_t* in, uint32_t pairs, Store store) {
+void DecodePairs(TG721& state, const uint8_t* in, uint32_t inLength, uint32_t pairs, Store store) {
     TG721 s = state;
     for (uint32_t i = 0; i < pairs; ++i) {
-        const uint8_t codes = in[i];
+        const uint8_t codes = i < inLength ? in[i] : 0;
         store(2 * i, Widen(s.Decode(codes & 15)));
         store(2 * i + 1, Widen(s.Decode(codes >> 4)));
     }
@@ -56,10 +56,11 @@ void ADPCM::Encode8(uint8_t* out, uint8_t* in) {
     EncodePairs(State, out, Samples / 2, [in](uint32_t i) { return int{Sample8To16(in[i])}; });
 }
 
-void ADPCM::Decode16(int16_t* out, const uint8_t* in) {
-    DecodePairs(State, in, Samples / 2, [out](uint32_t i, int16_t v) { out[i] = v; });
+void ADPCM::Decode16(int16_t* out, const uint8_t* in, uint32_t inLength) {
+    DecodePairs(State, in, inLength, Samples / 2, [out](uint32_t i, int16_t v) { out[i] = v; });
 }
 
-void ADPCM::Decode8(uint8_t* out, const uint8_t* in) {
-    DecodePairs(State, in, Samples / 2, [out](uint32_t i, int16_t v) { out[i] = Sample16To8(v); });
+void ADPCM::Decode8(uint8_t* out, const uint8_t* in, uint32_t inLength) {
+    DecodePairs(State, in, inLength, Samples / 2,
+                [out](uint32_t i, int16_t v) { out[i] = Sample16To8(v); });
 }

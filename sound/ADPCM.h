@@ -15,8 +15,8 @@ public:
     uint32_t EncodedSize() override;
     void Encode16(uint8_t* out, int16_t* in) override;
     void Encode8(uint8_t* out, uint8_t* in) override;
-    void Decode16(int16_t* out, const uint8_t* in) override;
-    void Decode8(uint8_t* out, const uint8_t* in) override;
+    void Decode16(int16_t* out, const uint8_t* in, uint32_t inLength) override;
+    void Decode8(uint8_t* out, const uint8_t* in, uint32_t inLength) override;
 
 private:
     TG721 State;

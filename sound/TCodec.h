@@ -19,6 +19,9 @@ public:
     // May overwrite `in`: callers must not use the input after encoding.
     virtual void Encode16(uint8_t* out, int16_t* in) = 0;
     virtual void Encode8(uint8_t* out, uint8_t* in) = 0;
-    virtual void Decode16(int16_t* out, const uint8_t* in) = 0;
-    virtual void Decode8(uint8_t* out, const uint8_t* in) = 0;
+    // Read at most `inLength` bytes of `in` (a datagram as it came): a
+    // shorter input decodes as if the missing bytes were zero, so the
+    // decoder keeps step with its encoder and never reads past what came.
+    virtual void Decode16(int16_t* out, const uint8_t* in, uint32_t inLength) = 0;
+    virtual void Decode8(uint8_t* out, const uint8_t* in, uint32_t inLength) = 0;
 };

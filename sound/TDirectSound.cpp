@@ -181,6 +181,7 @@ void TDirectSound::StartMemberStream(uint8_t slot, MemberCallback callback) {
     {
         std::lock_guard g(Lock);
         const size_t frames = BlockSize / std::max<uint16_t>(1, Format.BlockAlign);
+        s.Playout.SetSmooth(SmoothPlayback);
         s.Playout.Configure(std::max<uint32_t>(Format.SamplesPerSec, 1000),
                             std::max<uint16_t>(Format.Channels, 1), frames, SlotMarginMs);
         s.Ready.clear();

@@ -41,6 +41,9 @@ public:
     uint32_t BlockSize = 5120;
     // The conference output device; set by the engine's output selection.
     unsigned DeviceIndex = 0;
+    // Whether the slots' playout smooths (TPlayoutBuffer::SetSmooth); read
+    // when a slot starts, set by the engine before that.
+    std::atomic<bool> SmoothPlayback{true};
     std::array<std::atomic<uint8_t>, SlotCount> SlotActive{};
     std::array<std::atomic<uint8_t>, SlotCount> SlotStop{};
 

@@ -104,11 +104,17 @@ size_t TLossConcealer::PeriodsAfter(size_t erased) const {
     return erased < tenMs ? 1 : erased < 2 * tenMs ? 2 : 3;
 }
 
+double TLossConcealer::GainAfter(size_t erased) const {
+    const double ms = 1000.0 * static_cast<double>(erased) / SampleRate;
+    if (ms < 10)
+        return 1;
+    if (ms < HoldMs)
+        return std::max(FloorGain, 1.0 - 0.2 * (ms - 10) / 10);
+    return std::max(0.0, FloorGain * (1.0 - (ms - HoldMs) / 10));
+}
+
 void TLossConcealer::NextFrame(int16_t* out) {
-    const size_t tenMs = SampleRate / 100;
-    double gain = 1;
-    if (Erased >= tenMs)
-        gain = std::max(0.0, 1.0 - 0.2 * static_cast<double>(Erased - tenMs) / tenMs);
+    const double gain = GainAfter(Erased);
     if (gain <= 0) {
         std::fill(out, out + Channels, 0);
     } else {

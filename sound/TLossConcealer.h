@@ -1,9 +1,12 @@
 #pragma once
 // Fills a gap in received voice from the audio before it, the way G.711
 // Appendix I does: the last pitch period (later two, then three) is
-// repeated, its joins are cross-faded, the level falls after 10 ms and
-// reaches silence at 60 ms, and the first good audio after the gap is
-// faded in over the continued repetition. The gap is never silence at once
+// repeated, its joins are cross-faded, the level falls after 10 ms by a
+// fifth every 10 ms, and the first good audio after the gap is faded in
+// over the continued repetition. Unlike there, the fall stops at -12 dB
+// and the repetition goes on until a block and a bit are missing: two
+// blocks lost in a row leave no silence longer than a block, and only then
+// does the gap fade to silence. The gap is never silence at once
 // and never starts or ends with a step. Samples are 16-bit, channels
 // interleaved; the pitch is searched on the first channel.
 #include <cstddef>
@@ -27,6 +30,8 @@ public:
 
     // Frames concealed since the last good audio.
     size_t GapFrames() const { return Erased; }
+    static constexpr double FloorGain = 0.25; // -12 dB: above a noise gate at talk level
+    static constexpr double HoldMs = 250;     // a 240 ms talk block and a bit
     // The period in frames, within the voice's pitch range, at which
     // `frames` (at least MaxPitch + window frames) repeats best.
     size_t FindPitch(const int16_t* frames, size_t count) const;
@@ -37,6 +42,8 @@ public:
 private:
     void StartGap();
     void Remember(const int16_t* frames, size_t count);
+    // The level of the repetition `erased` frames into the gap.
+    double GainAfter(size_t erased) const;
     // The next frame of the repetition, attenuated, into out.
     void NextFrame(int16_t* out);
     int Sample(size_t cyclePosition, uint16_t channel) const;

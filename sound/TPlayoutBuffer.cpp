@@ -67,6 +67,16 @@ void TPlayoutBuffer::Push(const int16_t* frames, size_t count, Time at, Time dea
         Fifo.erase(Fifo.begin(), Fifo.begin() + static_cast<ptrdiff_t>(Head));
         Head = 0;
     }
+    if (!Smooth) {
+        Fifo.insert(Fifo.end(), frames, frames + count * Channels);
+        // Only a stalled device could let blocks pile up this far.
+        if (Queued() > DirectQueueBlocks * BlockFrames) {
+            const size_t drop = Queued() - BlockFrames;
+            Head += drop * Channels;
+            Counters.DroppedFrames += drop;
+        }
+        return;
+    }
     if (Playing) {
         // How long before it is needed this block came: the time to the
         // next deadline plus what still plays before it.
@@ -134,6 +144,11 @@ size_t TPlayoutBuffer::Trim(int16_t* out, Time now) {
 }
 
 size_t TPlayoutBuffer::Fill(int16_t* out, Time now) {
+    if (!Smooth) {
+        const size_t n = std::min(Queued(), BlockFrames);
+        Take(out, n);
+        return n;
+    }
     if (!Playing) {
         if (Queued() == 0)
             return 0;

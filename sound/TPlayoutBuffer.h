@@ -25,6 +25,12 @@ public:
     void Configure(uint32_t rate, uint16_t channels, size_t blockFrames, double marginMs);
     // A new stream: nothing queued, nothing heard.
     void Reset();
+    // Off: each block is handed on as it came and nothing is concealed, so
+    // the device runs dry (silence) where a block is missing and a burst
+    // plays at once; the direct playback, kept for comparison. Survives
+    // Configure and Reset.
+    void SetSmooth(bool on) { Smooth = on; }
+    bool IsSmooth() const { return Smooth; }
 
     // A decoded block that arrived at `at`; `deadline` is when the next
     // output is due.
@@ -54,10 +60,11 @@ public:
     const TStats& Stats() const { return Counters; }
 
     // The rules, in ms.
-    static constexpr double SafetyMs = 5;     // kept between arrival and deadline
-    static constexpr double HysteresisMs = 8; // spare time tolerated before giving it back
-    static constexpr double CalmMs = 4000;    // how long the link must be calm for that
-    static constexpr double ChunkMs = 10;     // concealment piece while waiting
+    static constexpr double SafetyMs = 5;          // kept between arrival and deadline
+    static constexpr double HysteresisMs = 8;      // spare time tolerated before giving it back
+    static constexpr double CalmMs = 4000;         // how long the link must be calm for that
+    static constexpr double ChunkMs = 10;          // concealment piece while waiting
+    static constexpr size_t DirectQueueBlocks = 8; // the most queued with smoothing off
 
 private:
     struct TArrival {
@@ -80,6 +87,7 @@ private:
     size_t GapLimitFrames = 4000;
     double MarginMs = 5;
     bool Playing = false;
+    bool Smooth = true;
     std::vector<int16_t> Fifo;
     size_t Head = 0; // first queued sample of Fifo
     std::deque<TArrival> Arrivals;

@@ -27,14 +27,12 @@ void TVoicePlayout::Queue(const uint8_t* datagram, int length, TCodec* decoder,
     size_t bytes = static_cast<size_t>(length);
     if (decoder) {
         // A short datagram is still decoded over the whole block, so the
-        // decoder keeps step; the bytes that did not come are zero.
-        const size_t coded = decoder->EncodedSize();
-        if (bytes < coded)
-            std::memset(Datagram.data() + bytes, 0, coded - bytes);
+        // decoder keeps step; it takes the bytes that did not come as zero.
+        const auto length = static_cast<uint32_t>(bytes);
         if (Wide)
-            decoder->Decode16(reinterpret_cast<int16_t*>(Decoded.data()), Datagram.data());
+            decoder->Decode16(reinterpret_cast<int16_t*>(Decoded.data()), datagram, length);
         else
-            decoder->Decode8(Decoded.data(), Datagram.data());
+            decoder->Decode8(Decoded.data(), datagram, length);
         pcm = Decoded.data();
         bytes = BlockBytes;
     }

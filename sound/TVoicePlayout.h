@@ -35,6 +35,8 @@ public:
                   const Accept& accept, const Stop& stop);
 
     const TPlayoutBuffer& Buffer() const { return Playout; }
+    // See TPlayoutBuffer::SetSmooth; set before the stream starts.
+    void SetSmooth(bool on) { Playout.SetSmooth(on); }
     // Called for each datagram taken from the partner (audio thread).
     std::function<void()> OnDatagram;
 

@@ -264,6 +264,7 @@ int RunGui(const TGuiOptions& options) {
     if (TX11Identity::HaveX11Display())
         hook.Install();
     TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
+    mainForm.WatchTray([&core] { core.Timer.TrayChanged(); });
     core.SetupIdentity();
     bool alwaysOnTop = false;
     if (repository.LoadAlwaysOnTop(alwaysOnTop) && alwaysOnTop)

@@ -604,11 +604,15 @@ QWidget* TQVOptionsForm::BuildQualityPage() {
             QVVoiceProcessingRateL->setVisible(State.ProcessingRateNote);
         });
 
+    QVSmoothPlaybackCB =
+        Named(new QCheckBox, "CaptionSmoothPlayback", "Smooth out late and lost voice");
+
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(talk);
     layout->addWidget(speaker);
     layout->addWidget(processing);
+    layout->addWidget(QVSmoothPlaybackCB);
     layout->addStretch();
     return page;
 }
@@ -714,6 +718,7 @@ void TQVOptionsForm::ReadControls() {
     State.SoundPath = CoreText(QVSoundPathE->text());
     State.SelectedLanguage = QVLanguageCB->currentIndex();
     State.DesktopNotifications = QVDesktopNotificationsCB->isChecked();
+    State.SmoothPlayback = QVSmoothPlaybackCB->isChecked();
     State.AutoPhoneUp = QVAutoPhoneUpEnableCB->isChecked();
     State.AutoPhoneUpSeconds = QVAutoPhoneUpSecondsCE->value();
     State.NickType = QVNameRB->isChecked() ? 2 : QVWindowsLoginRB->isChecked() ? 1 : 0;
@@ -744,6 +749,7 @@ void TQVOptionsForm::WriteControls() {
         SetItems(QVLanguageCB, State.LanguageEntries);
     QVLanguageCB->setCurrentIndex(State.SelectedLanguage);
     QVDesktopNotificationsCB->setChecked(State.DesktopNotifications);
+    QVSmoothPlaybackCB->setChecked(State.SmoothPlayback);
     QVAutoPhoneUpEnableCB->setChecked(State.AutoPhoneUp);
     QVAutoPhoneUpSecondsCE->setValue(State.AutoPhoneUpSeconds);
     QVNickValue->setText(QtText(State.InfoNick));

@@ -75,6 +75,7 @@ public:
     QComboBox* QVLanguageCB = nullptr;
     QCheckBox* QVEnableTranslucentCB = nullptr;
     QCheckBox* QVDesktopNotificationsCB = nullptr;
+    QCheckBox* QVSmoothPlaybackCB = nullptr;
     QSlider *QVMainTranslucentTB = nullptr, *QVMessageTranslucentTB = nullptr;
     QToolButton *QVAutoresponderPlaySB = nullptr, *QVAutoresponderRecordSB = nullptr,
                 *QVAutoresponderStopSB = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/TQVConferencePasswordForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TX11Identity.h"
+#include "ui/TX11TrayWatch.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -823,7 +824,23 @@ bool TQuorvaneMainForm::HasTray() const {
 }
 
 bool TQuorvaneMainForm::TrayAvailable() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return TrayWatched ? TrayThere : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TQuorvaneMainForm::WatchTray(std::function<void()> changed) {
+    // The X server's word, not Qt's tray tracker: the tracker learns that a
+    // panel died only after the change is reported here.
+    TX11TrayWatch* watch =
+        TX11TrayWatch::Install(this, [this, changed = std::move(changed)](bool owned) {
+            TrayThere = owned;
+            changed();
+        });
+    if (watch == nullptr)
+        return;
+    // Watched first, then looked at: a panel that starts in between is
+    // reported as well.
+    TrayWatched = true;
+    TrayThere = watch->TrayOwned();
 }
 
 TWindowPlace TQuorvaneMainForm::WindowPlace() const {

@@ -86,6 +86,10 @@ public:
     TQVAboutBox* AboutBoxWindow() const { return AboutBox.data(); }
     // A tray holds the icon, as the main timer last saw it.
     bool HasTray() const;
+    // Where the display reports panels that come and go, TrayAvailable()
+    // follows those reports and `changed` runs after each; elsewhere the
+    // main timer keeps looking.
+    void WatchTray(std::function<void()> changed);
     // The window can be closed for real only after Exit.
     bool HideOnClose = true;
     void ShowAbout();
@@ -118,6 +122,7 @@ public:
 
     // IWindowPlacement
     bool TrayAvailable() const override;
+    bool TrayChangesReported() const override { return TrayWatched; }
     TWindowPlace WindowPlace() const override;
     void MoveWindow(TWindowMove move) override;
 
@@ -196,6 +201,8 @@ private:
     QMap<std::string, std::string> KeptTexts;
     int TrayImage = -1;
     bool TrayAdded = false;
+    bool TrayWatched = false;
+    bool TrayThere = false; // while watched: the tray as last reported
     bool Mirroring = false;
     bool Snapping = false;
 };

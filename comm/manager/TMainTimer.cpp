@@ -116,10 +116,12 @@ uint32_t TMainTimer::IdleTicksAhead() const {
         return 0;
     // The tick that brings the counter round to 0 refreshes.
     const uint32_t untilRefresh = AutoRefreshTicks - 1 - AutoRefreshCounter;
-    // Nothing tells the window when a panel starts or dies: the tray is
+    if (!Man.Placement || Man.Placement->TrayChangesReported())
+        return untilRefresh;
+    // Nothing tells this window when a panel starts or dies: the tray is
     // looked at by every tenth tick, on a grid no event can push away.
     const uint32_t untilLook = TrayLookTicks - 1 - AutoRefreshCounter % TrayLookTicks;
-    return Man.Placement ? std::min(untilRefresh, untilLook) : untilRefresh;
+    return std::min(untilRefresh, untilLook);
 }
 
 void TMainTimer::SkipIdleTicks(uint32_t n) {

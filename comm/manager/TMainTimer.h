@@ -19,7 +19,7 @@ public:
     static constexpr uint32_t AutoRefreshTicks = 1800;
     static constexpr size_t CommandLineSize = 100;
     // While the ticks have nothing else to do, every this many looks at the
-    // tray (a window has no event for a panel that comes or goes).
+    // tray, unless the window reports when a panel comes or goes.
     static constexpr uint32_t TrayLookTicks = 10;
 
     explicit TMainTimer(TQVMan& man) : Man(man) {}
@@ -38,6 +38,10 @@ public:
     // Counts n ticks that IdleTicksAhead() allowed to sleep through, so that
     // the refresh still comes on its own tick.
     void SkipIdleTicks(uint32_t n);
+
+    // The window saw a tray come or go (IWindowPlacement::TrayChangesReported):
+    // moves the window by the tray rule at once.
+    void TrayChanged() { TickTray(); }
 
     uint32_t AutoRefreshCounter = 0;
     // Armed by talk: the talk button stays disabled until it runs out.

@@ -143,6 +143,7 @@ void TOptionsController::Show(TOptionsControls& controls) {
     controls.AutoPhoneUp = Manager.AutoPhoneUp;
     controls.AutoPhoneUpSeconds = Manager.AutoPhoneUpWaitTime;
     controls.DesktopNotifications = Manager.DesktopNotifications;
+    controls.SmoothPlayback = Manager.SmoothPlayback;
     if (!controls.LanguageEntries.empty())
         Host.ApplyOptionsDialogTexts(Repository.Language);
     SelectFrequencies(controls);
@@ -241,6 +242,7 @@ void TOptionsController::Apply(TOptionsControls& controls) {
     Manager.AutoPhoneUpWaitTime =
         std::clamp(controls.AutoPhoneUpSeconds, MinPhoneUpSeconds, MaxPhoneUpSeconds);
     Manager.DesktopNotifications = controls.DesktopNotifications;
+    Manager.SmoothPlayback = controls.SmoothPlayback;
     ApplyLanguage(controls);
     Repository.SaveSettings(Manager);
     Host.StopAutoresponder();

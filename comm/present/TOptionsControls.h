@@ -20,6 +20,9 @@ struct TOptionsControls {
     std::vector<std::string> LanguageEntries;
     int SelectedLanguage = -1;
     bool DesktopNotifications = true;
+    // Quality page: received voice through the playout buffer (applies
+    // from the next stream on).
+    bool SmoothPlayback = true;
     // Autoresponder
     bool AutoPhoneUp = true;
     int AutoPhoneUpSeconds = 10;

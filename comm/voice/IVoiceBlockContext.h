@@ -20,6 +20,9 @@ public:
     virtual TUDPServer* MemberEndpoint(uint8_t slot) = 0;
     // Noise gate threshold for 8-bit blocks, 0 = off.
     virtual uint8_t VoiceBaffle() const = 0;
+    // Whether received voice goes through the playout buffer (steady clock,
+    // adaptive delay, concealment) or plays block by block as it arrives.
+    virtual bool SmoothPlayback() const { return true; }
     virtual void SetOutLevel(uint8_t level) = 0;
     virtual void SetInLevel(uint8_t level) = 0;
     // A voice datagram of the heard peer arrived: `slot` is the member slot,

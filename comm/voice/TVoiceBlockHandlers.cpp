@@ -43,7 +43,7 @@ void TVoiceBlockHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         return;
     const uint8_t* datagram = block;
     size_t size = length;
-    std::vector<uint8_t> coded;
+    std::vector<uint8_t>& coded = CodedCapture;
     if (TCodec* encoder = Sound.Encoder.get()) {
         encoder->SetBlockSize(length, wide ? 1 : 0);
         coded.resize(encoder->EncodedSize());
@@ -64,6 +64,7 @@ void TVoiceBlockHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
 
 TSound::FillCallback TVoiceBlockHandlers::Play() {
     auto playout = std::make_shared<TVoicePlayout>(Sound.PlayFormat, Sound.BlockSize);
+    playout->SetSmooth(Context.SmoothPlayback());
     playout->OnDatagram = [this] { Context.VoiceHeard(IVoiceBlockContext::PlayStream); };
     {
         std::lock_guard g(Lock);
@@ -108,12 +109,12 @@ void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, ui
     const auto stopped = [&] {
         return slot >= TDirectSound::SlotCount || Sound.DirectSound.SlotStop[slot] != 0;
     };
-    std::vector<uint8_t> coded;
     uint8_t* target = block;
     size_t size = length;
     if (decoder) {
+        std::vector<uint8_t>& coded = CodedSlot[slot];
         decoder->SetBlockSize(length, wide ? 1 : 0);
-        coded.assign(decoder->EncodedSize(), 0);
+        coded.resize(decoder->EncodedSize());
         target = coded.data();
         size = coded.size();
     }
@@ -133,10 +134,11 @@ void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, ui
         return;
     Context.VoiceHeard(slot);
     if (decoder) {
+        const auto got32 = static_cast<uint32_t>(got);
         if (wide)
-            decoder->Decode16(reinterpret_cast<int16_t*>(block), coded.data());
+            decoder->Decode16(reinterpret_cast<int16_t*>(block), target, got32);
         else
-            decoder->Decode8(block, coded.data());
+            decoder->Decode8(block, target, got32);
     } else if (static_cast<size_t>(got) < size) {
         // Only what came is the member's; the rest of the block is silence.
         std::memset(block + got, wide ? 0 : 128, size - got);

@@ -9,9 +9,11 @@
 #include "sound/TSound.h"
 #include "sound/TVoicePlayout.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class TVoiceBlockHandlers {
 public:
@@ -48,4 +50,8 @@ private:
     IVoiceBlockContext& Context;
     std::mutex Lock; // Latest
     std::shared_ptr<TVoicePlayout> Latest;
+    // Coded blocks, one buffer per audio thread that codes: grown to the
+    // stream's block once, never allocated per block.
+    std::vector<uint8_t> CodedCapture;
+    std::array<std::vector<uint8_t>, TDirectSound::SlotCount> CodedSlot;
 };

@@ -113,6 +113,7 @@ void TVoiceEngineOnSound::OpenConferenceOutput() {
 }
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
+    Sound.DirectSound.SmoothPlayback = Man.SmoothPlayback;
     Sound.StartMemberStream(slot, Handlers.Member());
 }
 
@@ -160,6 +161,10 @@ TUDPServer* TVoiceEngineOnSound::MemberEndpoint(uint8_t slot) {
 
 uint8_t TVoiceEngineOnSound::VoiceBaffle() const {
     return Man.VoiceBaffle;
+}
+
+bool TVoiceEngineOnSound::SmoothPlayback() const {
+    return Man.SmoothPlayback;
 }
 
 void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {

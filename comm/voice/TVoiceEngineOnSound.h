@@ -56,6 +56,7 @@ public:
     TUDPServer* VoiceEndpoint() override;
     TUDPServer* MemberEndpoint(uint8_t slot) override;
     uint8_t VoiceBaffle() const override;
+    bool SmoothPlayback() const override;
     void SetOutLevel(uint8_t level) override;
     void SetInLevel(uint8_t level) override;
     void VoiceHeard(int slot) override;

@@ -24,7 +24,7 @@ struct TVirtualCardConfig {
     std::vector<uint32_t> RefusedRates;
     bool NoMixer = false;
     // Echo and background noise between the speakers and the microphones.
-    TVirtualRoomConfig Room;
+    TVirtualRoomConfig Room = {};
 };
 
 class TMemoryMixer;

@@ -64,15 +64,28 @@ void GSM::Encode8(uint8_t* out, uint8_t* in) {
     }
 }
 
-void GSM::Decode16(int16_t* out, const uint8_t* in) {
-    for (uint32_t f = 0; f < Frames(); ++f)
-        DecodeFrame(out + f * FrameSamples, in + f * FrameBytes);
+const uint8_t* GSM::FrameOf(const uint8_t* in, uint32_t inLength, uint32_t f,
+                            uint8_t (&spare)[FrameBytes]) {
+    const uint32_t at = f * FrameBytes;
+    if (at + FrameBytes <= inLength)
+        return in + at;
+    std::memset(spare, 0, FrameBytes);
+    if (at < inLength)
+        std::memcpy(spare, in + at, inLength - at);
+    return spare;
 }
 
-void GSM::Decode8(uint8_t* out, const uint8_t* in) {
+void GSM::Decode16(int16_t* out, const uint8_t* in, uint32_t inLength) {
+    uint8_t spare[FrameBytes];
+    for (uint32_t f = 0; f < Frames(); ++f)
+        DecodeFrame(out + f * FrameSamples, FrameOf(in, inLength, f, spare));
+}
+
+void GSM::Decode8(uint8_t* out, const uint8_t* in, uint32_t inLength) {
     int16_t frame[FrameSamples];
+    uint8_t spare[FrameBytes];
     for (uint32_t f = 0; f < Frames(); ++f) {
-        DecodeFrame(frame, in + f * FrameBytes);
+        DecodeFrame(frame, FrameOf(in, inLength, f, spare));
         uint8_t* dst = out + f * FrameSamples;
         for (uint32_t i = 0; i < FrameSamples; ++i)
             dst[i] = Sample16To8(frame[i]);

@@ -120,9 +120,9 @@ template <class Codec, bool Wide> void OursDecode(benchmark::State& state) {
         std::vector<uint8_t> received(codec.EncodedSize());
         std::memcpy(received.data(), coded[n].data(), received.size()); // the datagram
         if constexpr (Wide)
-            codec.Decode16(wide.data(), received.data());
+            codec.Decode16(wide.data(), received.data(), static_cast<uint32_t>(received.size()));
         else
-            codec.Decode8(narrow.data(), received.data());
+            codec.Decode8(narrow.data(), received.data(), static_cast<uint32_t>(received.size()));
         benchmark::DoNotOptimize(wide.data());
         benchmark::DoNotOptimize(narrow.data());
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
@@ -243,9 +243,11 @@ template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state)
                 std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
                 codec.Encode8(out.data(), narrow.data());
             } else if constexpr (Wide) {
-                codec.Decode16(wide.data(), coded[n].data());
+                codec.Decode16(wide.data(), coded[n].data(),
+                               static_cast<uint32_t>(coded[n].size()));
             } else {
-                codec.Decode8(narrow.data(), coded[n].data());
+                codec.Decode8(narrow.data(), coded[n].data(),
+                              static_cast<uint32_t>(coded[n].size()));
             }
             benchmark::DoNotOptimize(out.data());
             benchmark::DoNotOptimize(wide.data());

@@ -8,6 +8,8 @@
 // then again for the figures:
 //   start_cpu_ms     CPU of all threads until READY (terminal) or until the
 //                    window has settled (window)
+//   children_cpu_ms  CPU of the child processes it started and reaped by
+//                    then (the sound device probe), in 10 ms clock ticks
 //   rss_mb           resident memory once idle
 //   wakeups_per_s    context switches of all threads over the period: each
 //                    wake-up of a sleeping thread is one
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <net/if.h>
 #include <poll.h>
@@ -137,6 +140,20 @@ double CpuNs(pid_t pid) {
             sum += ns;
     }
     return sum;
+}
+
+// Milliseconds of CPU of the reaped children (cutime + cstime).
+double ChildrenCpuMs(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && rest >> field; ++i)
+        if (i >= 16)
+            ticks += std::atof(field.c_str());
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long StatusField(const fs::path& status, const std::string& key) {
@@ -293,6 +310,7 @@ void MeasureIdle(benchmark::State& state, bool window) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(elapsed);
         state.counters["start_cpu_ms"] = startCpu / 1e6;
+        state.counters["children_cpu_ms"] = ChildrenCpuMs(copy.Pid);
         state.counters["rss_mb"] = rssKb / 1024.0;
         state.counters["wakeups_per_s"] = SwitchesBetween(switches0, switches1) / elapsed;
         state.counters["threads"] = static_cast<double>(threads);

@@ -112,10 +112,11 @@ void BM_CallProcessing(benchmark::State& state) {
             coded.resize(encoder->EncodedSize());
             if (wide) {
                 encoder->Encode16(coded.data(), reinterpret_cast<int16_t*>(block.data()));
-                decoder->Decode16(reinterpret_cast<int16_t*>(played.data()), coded.data());
+                decoder->Decode16(reinterpret_cast<int16_t*>(played.data()), coded.data(),
+                                  static_cast<uint32_t>(coded.size()));
             } else {
                 encoder->Encode8(coded.data(), block.data());
-                decoder->Decode8(played.data(), coded.data());
+                decoder->Decode8(played.data(), coded.data(), static_cast<uint32_t>(coded.size()));
             }
         }
         const double t2 = ThreadCpu();

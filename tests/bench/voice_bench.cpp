@@ -9,7 +9,8 @@
 //   BM_CallDelay      mouth-to-ear delay of a call in both directions: where
 //                     each side's signal appears in the other's recording,
 //                     against the moment its microphone took it; and what
-//                     the playout buffers add (their share of it)
+//                     the playout buffers add (their share of it); with smooth
+//                     playback on and off
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceEngineOnSound.h"
@@ -299,6 +300,9 @@ void BM_CallDelay(benchmark::State& state) {
     TPeer* b = peers[1];
     const uint8_t quality = static_cast<uint8_t>(state.range(0));
     a->Man.TalkQualityFlags = b->Man.TalkQualityFlags = quality;
+    // The second argument: 1 with the playout buffer, 0 block by block as
+    // before it (the comparison of what it adds).
+    a->Man.SmoothPlayback = b->Man.SmoothPlayback = state.range(1) != 0;
     // One WhoIsThere and its ThereIs make them known to each other; no
     // other discovery may come later, as an idle one would end the call.
     a->Man.SendDiscovery(a->Block, true);
@@ -359,8 +363,8 @@ void BM_CallDelay(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_CallDelay)
-    ->Arg(1)    // PCM 8-bit
-    ->Arg(0x89) // ADPCM 16-bit
+    ->ArgNames({"quality", "smooth"})
+    ->ArgsProduct({{1, 0x89}, {1, 0}}) // PCM 8-bit, ADPCM 16-bit; smooth playback on, off
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

@@ -27,19 +27,22 @@ class VoiceLan(Lan):
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
     def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
-                   processing=None):
+                   processing=None, smooth=True):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
         the auto phone-up, None for answering by hand; processing: the
-        microphone's clean-ups on or off (None: as a first start has them)."""
+        microphone's clean-ups on or off (None: as a first start has them);
+        smooth=False switches its smooth playback off, as the Quality page
+        does."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
         p.out = os.path.join(p.home, "out.wav")
 
         def settings(n):
+            smoothing = [] if smooth else ["SmoothPlayback=FALSE"]
             lines = ["[Network]", "NickType=2", "Nickname=" + n, "",
                      "[AudioQuality]", "AudioTalkState=%d" % talk,
-                     "AudioSpeakerState=%d" % speaker] + (
+                     "AudioSpeakerState=%d" % speaker] + smoothing + (
                          [] if processing is None else
                          ["%s=%s" % (k, "TRUE" if processing else "FALSE") for k in
                           ("EchoCancellation", "NoiseSuppression", "AutomaticGain")]) + ["",

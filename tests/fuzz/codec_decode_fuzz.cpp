@@ -23,18 +23,18 @@ void Decode(const uint8_t* data, size_t size, uint32_t blockBytes, bool wide) {
     do {
         const uint32_t samples = codec.SetBlockSize(blockBytes, wide ? 1 : 0);
         const uint32_t coded = codec.EncodedSize();
-        // A short datagram leaves the rest of the receive buffer as it was.
-        std::vector<uint8_t> received(coded, 0xA5);
+        // A datagram of exactly what came, so that a read past its length
+        // is an overflow the sanitizer sees.
         const size_t n = size - at < coded ? size - at : coded;
-        if (n)
-            std::memcpy(received.data(), data + at, n);
+        const std::vector<uint8_t> received(data + at, data + at + n);
         at += n;
+        const auto length = static_cast<uint32_t>(n);
         if (wide) {
             std::vector<int16_t> out(samples);
-            codec.Decode16(out.data(), received.data());
+            codec.Decode16(out.data(), received.data(), length);
         } else {
             std::vector<uint8_t> out(samples);
-            codec.Decode8(out.data(), received.data());
+            codec.Decode8(out.data(), received.data(), length);
         }
         if (coded == 0)
             break;

@@ -149,11 +149,11 @@ TEST_F(GuiOptionsForm, EveryOptionsTextKeyHasATarget) {
         EXPECT_TRUE(Form->ApplyText(key.Key, "x")) << key.Key;
 }
 
-TEST_F(GuiOptionsForm, QualityPageProcessingBoxesAndTheirRateNote) {
+TEST_F(GuiOptionsForm, QualityPageSwitchesAndTheProcessingRateNote) {
     Open();
     Form->QVOptionsListLV->setCurrentRow(TQVOptionsForm::Quality);
-    for (QCheckBox* box :
-         {Form->QVEchoCancellationCB, Form->QVNoiseSuppressionCB, Form->QVAutomaticGainCB}) {
+    for (QCheckBox* box : {Form->QVEchoCancellationCB, Form->QVNoiseSuppressionCB,
+                           Form->QVAutomaticGainCB, Form->QVSmoothPlaybackCB}) {
         EXPECT_TRUE(box->isVisible());
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
     }
@@ -163,8 +163,10 @@ TEST_F(GuiOptionsForm, QualityPageProcessingBoxesAndTheirRateNote) {
     Form->QVTalkFrequencyCB->setCurrentIndex(2); // rate index 3, 16 kHz
     EXPECT_FALSE(Form->QVVoiceProcessingRateL->isVisible());
     Form->QVNoiseSuppressionCB->click();
+    Form->QVSmoothPlaybackCB->click();
     Form->QVOkB->click();
     EXPECT_TRUE(Manager.EchoCancellation);
     EXPECT_FALSE(Manager.NoiseSuppression);
     EXPECT_TRUE(Manager.AutomaticGain);
+    EXPECT_FALSE(Manager.SmoothPlayback);
 }

@@ -39,12 +39,15 @@ deb=$(ls "$top"/build-deb/quorvane_*.deb)
 libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quorvane
 
 step "apt install"
+# Another apt run on the machine (a package update, a second test run) holds
+# the dpkg lock for a while: wait for it rather than fail.
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 "$@"; }
 # A copy left by an earlier run of this test would keep apt from installing
 # the new build of the same version.
 if dpkg-query -W -f='${Status}' quorvane 2>/dev/null | grep -q 'ok installed'; then
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq quorvane >/dev/null
+  apt_get purge -y -qq quorvane >/dev/null
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.out" 2>&1 ||
+apt_get install -y -qq --no-install-recommends "$deb" >"$work/apt.out" 2>&1 ||
   fail "apt-get install"
 [ -x /usr/bin/quorvane ] || fail "no /usr/bin/quorvane"
 desktop-file-validate /usr/share/applications/io.github.quorvane.Quorvane.desktop || fail "desktop entry"
@@ -146,7 +149,7 @@ wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 
 step "remove and purge"
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quorvane >"$work/remove.out" 2>&1 || fail "remove"
+apt_get remove -y -qq quorvane >"$work/remove.out" 2>&1 || fail "remove"
 [ ! -e /usr/bin/quorvane ] || fail "/usr/bin/quorvane left after remove"
 # Nothing is left for apt to purge once the package is removed (it has no
 # conffiles); dpkg still records and forgets the purge.

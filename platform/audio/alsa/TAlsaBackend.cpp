@@ -1,6 +1,7 @@
 #include "platform/audio/alsa/TAlsaBackend.h"
 
 #include "platform/audio/AudioBackendRegistration.h"
+#include "platform/audio/alsa/TAlsaDeviceProbe.h"
 #include "platform/audio/alsa/TAlsaMixer.h"
 #include "platform/audio/alsa/TAlsaPcm.h"
 
@@ -21,11 +22,9 @@ void TAlsaBackend::Enumerate() {
     if (Enumerated)
         return;
     Enumerated = true;
-    const auto hints = TAlsaDeviceList::ReadHints();
-    OutputList =
-        TAlsaDeviceList::Choose(hints, false, TAlsaDeviceList::Opens, TAlsaDeviceList::ServerRuns);
-    InputList =
-        TAlsaDeviceList::Choose(hints, true, TAlsaDeviceList::Opens, TAlsaDeviceList::ServerRuns);
+    auto lists = TAlsaDeviceProbe::Choose();
+    OutputList = std::move(lists.Outputs);
+    InputList = std::move(lists.Inputs);
 }
 
 const std::vector<TAlsaBackend::DEVICE>& TAlsaBackend::Outputs() {

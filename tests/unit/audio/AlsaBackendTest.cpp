@@ -5,6 +5,7 @@
 #include "../sound/SoundTestUtil.h"
 #include "TPulseServer.h"
 #include "platform/audio/alsa/TAlsaBackend.h"
+#include "platform/audio/alsa/TAlsaDeviceProbe.h"
 #include "sound/SoundErrors.h"
 #include "sound/TBaseSound.h"
 #include "sound/TSound.h"
@@ -13,7 +14,9 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -229,6 +232,50 @@ TEST(Alsa, EventSoundsPlayOnTheSystemDefault) {
     EXPECT_TRUE(sound.EventSound.IsPlaying());
     sound.EventSound.Stop();
     EXPECT_FALSE(sound.EventSound.IsPlaying());
+}
+
+bool PulsePluginMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("libasound_module_pcm_pulse") != std::string::npos;
+}
+
+TEST(AlsaDeviceProbe, ListsGoThroughThePipeWholeAndNothingElseDoes) {
+    const TAlsaDeviceProbe::TLists lists{
+        {{"default", "PulseAudio Sound Server"}, {"sysdefault:CARD=PCH", "HDA Intel\nAnalog"}}, {}};
+    const std::string bytes = TAlsaDeviceProbe::Encode(lists);
+    TAlsaDeviceProbe::TLists back;
+    ASSERT_TRUE(TAlsaDeviceProbe::Decode(bytes, back));
+    ASSERT_EQ(back.Outputs.size(), 2u);
+    EXPECT_EQ(back.Outputs[1].Id, "sysdefault:CARD=PCH");
+    EXPECT_EQ(back.Outputs[1].Name, "HDA Intel\nAnalog");
+    EXPECT_TRUE(back.Inputs.empty());
+    // A child that died halfway, or wrote anything else, gives no lists.
+    for (const std::string& bad :
+         {std::string(), bytes.substr(0, bytes.size() - 1), bytes + "x", "XXXX" + bytes.substr(4)})
+        EXPECT_FALSE(TAlsaDeviceProbe::Decode(bad, back)) << bad.size();
+}
+
+TEST(AlsaDeviceProbe, TheChildChoosesWhatThisProcessWouldWithoutMappingThePlugin) {
+    TPulseServer server;
+    if (!server.Problem().empty())
+        GTEST_SKIP() << server.Problem();
+    StderrCapture err;
+    const bool mappedBefore = PulsePluginMapped();
+    const auto fromChild = TAlsaDeviceProbe::Choose();
+    if (!mappedBefore)
+        EXPECT_FALSE(PulsePluginMapped());
+    const auto here = TAlsaDeviceProbe::ChooseHere();
+    ASSERT_FALSE(here.Outputs.empty());
+    for (const auto& [a, b] : {std::pair{&fromChild.Outputs, &here.Outputs},
+                               std::pair{&fromChild.Inputs, &here.Inputs}}) {
+        ASSERT_EQ(a->size(), b->size());
+        for (size_t i = 0; i < a->size(); ++i) {
+            EXPECT_EQ((*a)[i].Id, (*b)[i].Id);
+            EXPECT_EQ((*a)[i].Name, (*b)[i].Name);
+        }
+    }
 }
 
 } // namespace

@@ -222,4 +222,28 @@ TEST(MainTimerPacer, AWindowLooksForItsTrayOnceASecondWhileIdle) {
     EXPECT_EQ(wakes, 31);
 }
 
+// A window that hears of every panel that comes or goes.
+struct ReportingTrayWindow : TrayWindow {
+    bool TrayChangesReported() const override { return true; }
+};
+
+TEST(MainTimerPacer, AWindowToldOfItsTraySleepsUntilTheRefresh) {
+    World w;
+    ReportingTrayWindow window;
+    w.Man.Placement = &window;
+    int64_t now = 0;
+    TMainTimerPacer pacer(w.Timer, [&now] { return now; });
+    w.Timer.SetCommandLine("");
+    now = pacer.Settle();
+    pacer.Wake();
+    EXPECT_EQ(pacer.Settle(), 1800 * 100) << "no look at the tray in between";
+
+    now = 30550; // a panel starts between ticks 305 and 306
+    window.Tray = true;
+    w.Timer.TrayChanged();
+    EXPECT_EQ(window.Moves, std::vector<TWindowMove>{TWindowMove::Hide});
+    EXPECT_EQ(pacer.Settle(), 1800 * 100);
+    EXPECT_EQ(w.Timer.AutoRefreshCounter, 305u) << "the ticks slept through are still counted";
+}
+
 } // namespace

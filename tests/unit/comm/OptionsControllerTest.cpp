@@ -268,15 +268,29 @@ TEST_F(UiOptionsController, PageSaysWhenAChosenFrequencyLeavesProcessingOff) {
     EXPECT_TRUE(Controls.ProcessingRateNote);
 }
 
-TEST_F(UiOptionsController, DesktopNotificationsBoxIsTheStoredSetting) {
-    Open();
-    EXPECT_TRUE(Controls.DesktopNotifications); // on by default
-    Controls.DesktopNotifications = false;
-    Controller.Apply(Controls);
-    EXPECT_FALSE(Manager.DesktopNotifications);
-    EXPECT_EQ(FileValue("View", "DesktopNotifications"), "FALSE");
-    Controls.DesktopNotifications = true;
-    Controller.Cancel(Controls);
-    Controller.Show(Controls); // the box shows what is stored, not the cancelled tick
-    EXPECT_FALSE(Controls.DesktopNotifications);
+TEST_F(UiOptionsController, SwitchBoxesAreTheStoredSettings) {
+    struct CASE {
+        bool TOptionsControls::*Box;
+        bool QVManagerSettings::*Field;
+        const char* Section;
+        const char* Key;
+    };
+    const CASE cases[] = {
+        {&TOptionsControls::DesktopNotifications, &QVManagerSettings::DesktopNotifications, "View",
+         "DesktopNotifications"},
+        {&TOptionsControls::SmoothPlayback, &QVManagerSettings::SmoothPlayback, "AudioQuality",
+         "SmoothPlayback"},
+    };
+    for (const CASE& c : cases) {
+        Open();
+        EXPECT_TRUE(Controls.*c.Box) << c.Key; // on by default
+        Controls.*c.Box = false;
+        Controller.Apply(Controls);
+        EXPECT_FALSE(Manager.*c.Field);
+        EXPECT_EQ(FileValue(c.Section, c.Key), "FALSE");
+        Controls.*c.Box = true;
+        Controller.Cancel(Controls);
+        Controller.Show(Controls); // the box shows what is stored, not the cancelled tick
+        EXPECT_FALSE(Controls.*c.Box);
+    }
 }

@@ -23,6 +23,7 @@ const std::string FirstRunFile = "[AudioQuality]\r\n"
                                  "AutomaticGain=TRUE\r\n"
                                  "EchoCancellation=TRUE\r\n"
                                  "NoiseSuppression=TRUE\r\n"
+                                 "SmoothPlayback=TRUE\r\n"
                                  "\r\n"
                                  "[Autoresponder]\r\n"
                                  "AutoPhoneUp=TRUE\r\n"
@@ -145,7 +146,7 @@ TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
 TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     dir.Write("Quorvane.conf", "[AudioQuality]\nAudioTalkState=321\nAudioSpeakerState=-1\n"
                                "EchoCancellation=FALSE\nNoiseSuppression=FALSE\n"
-                               "AutomaticGain=FALSE\n"
+                               "AutomaticGain=FALSE\nSmoothPlayback=FALSE\n"
                                "[Autoresponder]\nAutoPhoneUp=FALSE\nAutoPhoneUpWaitTime=300\n"
                                "[Logs]\nEnableMessages=TRUE\nLogMessages=/var/log/m.txt\n"
                                "[Network]\nAutoDetection=FALSE\nIPMask=255.255.  0.  0\n"
@@ -165,6 +166,7 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     EXPECT_FALSE(man.EchoCancellation);
     EXPECT_FALSE(man.NoiseSuppression);
     EXPECT_FALSE(man.AutomaticGain);
+    EXPECT_FALSE(man.SmoothPlayback);
     EXPECT_FALSE(man.AutoPhoneUp);
     EXPECT_EQ(man.AutoPhoneUpWaitTime, 300);
     EXPECT_TRUE(repo.LogFiles.MessagesEnabled);
@@ -192,6 +194,7 @@ TEST_F(Repository, ReadsEveryKeyAndKeepsAudioStatesAsBytes) {
     EXPECT_EQ(saved.GetString("AudioQuality", "AudioSpeakerState", ""), "255");
     EXPECT_EQ(saved.GetString("AudioQuality", "EchoCancellation", ""), "FALSE");
     EXPECT_EQ(saved.GetString("AudioQuality", "AutomaticGain", ""), "FALSE");
+    EXPECT_EQ(saved.GetString("AudioQuality", "SmoothPlayback", ""), "FALSE");
     EXPECT_EQ(saved.GetString("Sounds", "SndBusy", ""), "b");
     EXPECT_EQ(saved.GetString("Network", "IPMask", ""), "255.255.  0.  0");
 }

@@ -77,7 +77,7 @@ TEST(CodecAdpcm, DecoderFollowsReferenceSampleForSample) {
         ADPCM ours;
         ours.SetBlockSize(static_cast<uint32_t>(codes.size() * 4), 1);
         std::vector<int16_t> out(codes.size() * 2);
-        ours.Decode16(out.data(), codes.data());
+        ours.Decode16(out.data(), codes.data(), static_cast<uint32_t>(codes.size()));
         size_t clamped = 0;
         for (size_t i = 0; i < out.size(); ++i) {
             const uint8_t code = i % 2 ? codes[i / 2] >> 4 : codes[i / 2] & 15;
@@ -114,8 +114,8 @@ TEST(CodecAdpcm, EightBitPathCodesTheMappedSamples) {
     dec8.SetBlockSize(static_cast<uint32_t>(narrow.size()), 0);
     std::vector<int16_t> out16(narrow.size());
     std::vector<uint8_t> out8(narrow.size());
-    dec16.Decode16(out16.data(), coded.data());
-    dec8.Decode8(out8.data(), coded.data());
+    dec16.Decode16(out16.data(), coded.data(), static_cast<uint32_t>(coded.size()));
+    dec8.Decode8(out8.data(), coded.data(), static_cast<uint32_t>(coded.size()));
     for (size_t i = 0; i < narrow.size(); ++i)
         ASSERT_EQ(out8[i], Sample16To8(out16[i])) << "sample " << i;
 }
@@ -132,6 +132,6 @@ TEST(CodecAdpcm, OddSampleCountLeavesTheLastSampleAlone) {
     dec.SetBlockSize(7, 0);
     uint8_t out[7];
     std::memset(out, 0x5A, sizeof out);
-    dec.Decode8(out, coded);
+    dec.Decode8(out, coded, sizeof coded);
     EXPECT_EQ(out[6], 0x5A);
 }

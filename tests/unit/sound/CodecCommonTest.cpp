@@ -76,8 +76,38 @@ TEST(CodecSilence, AllMidScaleBlockSettlesToMidScale) {
             dec->SetBlockSize(1920, 0);
             std::vector<uint8_t> coded(enc->EncodedSize());
             enc->Encode8(coded.data(), in.data());
-            dec->Decode8(out.data(), coded.data());
+            dec->Decode8(out.data(), coded.data(), static_cast<uint32_t>(coded.size()));
         }
         EXPECT_EQ(out, silence);
+    }
+}
+
+// A cut datagram: the decoder reads only what came (the input here is exactly
+// that long) and decodes the rest as zeros, so it stays in step with the
+// encoder just as if the block had been padded by hand.
+TEST(CodecShortInput, DecodesWhatCameAndZerosForTheRest) {
+    for (const auto* m : {&GsmMaker, &AdpcmMaker}) {
+        SCOPED_TRACE(m->Name);
+        auto enc = m->Make();
+        std::vector<int16_t> speech(1920);
+        for (size_t i = 0; i < speech.size(); ++i)
+            speech[i] = static_cast<int16_t>(((i * 37) % 200) * 60 - 6000);
+        enc->SetBlockSize(3840, 1);
+        std::vector<uint8_t> coded(enc->EncodedSize());
+        enc->Encode16(coded.data(), speech.data());
+        for (const size_t cut : {size_t{0}, size_t{1}, size_t{34}, coded.size() / 2}) {
+            SCOPED_TRACE(cut);
+            const std::vector<uint8_t> came(coded.begin(), coded.begin() + cut);
+            std::vector<uint8_t> padded(coded.size(), 0);
+            std::copy(came.begin(), came.end(), padded.begin());
+            auto short16 = m->Make();
+            auto full16 = m->Make();
+            short16->SetBlockSize(3840, 1);
+            full16->SetBlockSize(3840, 1);
+            std::vector<int16_t> a(1920), b(1920);
+            short16->Decode16(a.data(), came.data(), static_cast<uint32_t>(came.size()));
+            full16->Decode16(b.data(), padded.data(), static_cast<uint32_t>(padded.size()));
+            EXPECT_EQ(a, b);
+        }
     }
 }

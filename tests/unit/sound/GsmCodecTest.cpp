@@ -86,8 +86,8 @@ TEST(CodecGsm, DecodesAtHalfLevelAndSilencesCorruptFrames) {
     ours8.SetBlockSize(BlockSamples, 0);
     std::vector<int16_t> out16(BlockSamples, 0x1234);
     std::vector<uint8_t> out8(BlockSamples, 0x5A);
-    ours16.Decode16(out16.data(), coded.data());
-    ours8.Decode8(out8.data(), coded.data());
+    ours16.Decode16(out16.data(), coded.data(), static_cast<uint32_t>(coded.size()));
+    ours8.Decode8(out8.data(), coded.data(), static_cast<uint32_t>(coded.size()));
 
     int loud = 0;
     for (size_t i = 0; i < BlockSamples; ++i) {

@@ -74,7 +74,7 @@ TEST(LossConcealer, FillsGapsInSpeechBetterThanSilenceWithoutSteps) {
     EXPECT_LE(LargestStep(out), LargestStep(speech));
 }
 
-TEST(LossConcealer, FadesToSilenceAfterSixtyMsAndBackIn) {
+TEST(LossConcealer, FadesToAFloorForABlockThenToSilenceAndBackIn) {
     struct CASE {
         uint32_t Rate;
         uint16_t Channels;
@@ -93,16 +93,22 @@ TEST(LossConcealer, FadesToSilenceAfterSixtyMsAndBackIn) {
         std::vector<int16_t> heard = tone;
         c.Receive(heard.data(), n);
         const size_t tenMs = k.Rate / 100;
-        std::vector<int16_t> gap(8 * tenMs * k.Channels);
-        c.Conceal(gap.data(), 8 * tenMs);
+        std::vector<int16_t> gap(28 * tenMs * k.Channels);
+        c.Conceal(gap.data(), 28 * tenMs);
         const auto level = [&](size_t from) {
             return std::sqrt(Energy(gap.data() + from * tenMs * k.Channels, tenMs * k.Channels) /
                              (tenMs * k.Channels));
         };
-        EXPECT_GT(level(0), 8000 / std::sqrt(2.0) * 0.8); // no silence at once
+        const double full = 8000 / std::sqrt(2.0);
+        EXPECT_GT(level(0), full * 0.8); // no silence at once
         EXPECT_LT(level(3), level(1));
-        EXPECT_EQ(level(6), 0);
-        EXPECT_EQ(c.GapFrames(), 8 * tenMs);
+        // Held at -12 dB until a talk block is over, then silence.
+        for (size_t at : {6u, 15u, 23u}) {
+            EXPECT_GT(level(at), full * 0.2) << at;
+            EXPECT_LT(level(at), full * 0.3) << at;
+        }
+        EXPECT_EQ(level(26), 0);
+        EXPECT_EQ(c.GapFrames(), 28 * tenMs);
         // The voice comes back faded in from silence, with no step.
         std::vector<int16_t> back = tone;
         c.Receive(back.data(), n);
@@ -275,7 +281,7 @@ TEST(PlayoutBuffer, APartnerWhoStopsSendingFadesOutAndStopsTheDevice) {
         ASSERT_LT(handed, 8000u) << "the gap never ends";
     }
     EXPECT_FALSE(link.Buffer.Active());
-    EXPECT_GE(quiet, handed - 480); // silent from 60 ms on
+    EXPECT_GE(quiet, handed - 8 * 260); // silent from 260 ms on
 }
 
 TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {
@@ -292,4 +298,31 @@ TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {
     link.Run(40, Delays(10, 2, 0, 0, 7));
     EXPECT_FALSE(link.Buffer.Stats().Gaps == 0);
     EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+}
+
+TEST(PlayoutBuffer, SwitchedOffEachBlockPlaysAsItComesAndNothingIsConcealed) {
+    Link link(Speech());
+    link.Buffer.SetSmooth(false);
+    link.Buffer.Configure(Link::Rate, 1, Link::Block, Link::MarginMs); // the switch stays
+    ASSERT_FALSE(link.Buffer.IsSmooth());
+    // Block 3 lost, blocks 6 and 7 late and arriving together with 8.
+    std::vector<double> d = Delays(12, 2, 0, 0, 9);
+    d[3] = -1;
+    d[6] = 2 + 480;
+    d[7] = 2 + 240;
+    link.Run(0, d);
+    const auto& s = link.Buffer.Stats();
+    EXPECT_EQ(s.ConcealedFrames, 0u);
+    EXPECT_EQ(s.DroppedFrames, 0u);
+    // No lead: block 0 first, a block of silence for the lost one, and
+    // every block that came played whole and in order.
+    const auto block = [&](size_t k) {
+        return link.Source.begin() + static_cast<long>((k % link.Blocks()) * Link::Block);
+    };
+    ASSERT_GE(link.Out.size(), 12 * Link::Block);
+    EXPECT_TRUE(std::equal(link.Out.begin(), link.Out.begin() + Link::Block, block(0)));
+    const auto lost = link.Out.begin() + static_cast<long>(3 * Link::Block);
+    EXPECT_TRUE(std::all_of(lost + 8, lost + Link::Block - 8, [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(std::search(link.Out.begin(), link.Out.end(), block(7), block(7) + Link::Block) !=
+                link.Out.end());
 }

@@ -18,14 +18,7 @@ DEADLINE = 90
 
 
 def wait_for(what, condition):
-    end = time.monotonic() + DEADLINE
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
+    return qv_e2e.wait_for(what, condition, DEADLINE)
 
 
 class Desk:

@@ -62,6 +62,19 @@ def sweep_stale_namespaces():
                            stderr=subprocess.DEVNULL)
 
 
+def wait_for(what, condition, deadline=DEFAULT_TIMEOUT):
+    """Polls condition until it gives something true, which it returns;
+    fails naming `what` once the deadline has passed."""
+    end = time.monotonic() + deadline
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
 def run(*args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 

@@ -76,6 +76,7 @@ def copies(recording, source):
         hi = segs[i + 1][0] if i + 1 < len(segs) else len(recording)
         while s[1] < hi and recording[s[1]] == loop(s[1] - s[2]):
             s[1] += 1
+    segs = _quiet_copies(segs, recording, source)
     # Unwrap the lag: it changes little from one copy to the next.
     out, prev = [], None
     for s0, s1, lag in segs:
@@ -84,6 +85,39 @@ def copies(recording, source):
         out.append((s0, s1, lag))
         prev = lag
     return out
+
+
+def _runs(mask):
+    """[(start, end)] of the runs of True in mask."""
+    edges = np.flatnonzero(np.diff(np.concatenate(([0], mask.astype(np.int8), [0]))))
+    return list(zip(edges[::2], edges[1::2]))
+
+
+def _quiet_copies(segs, recording, source):
+    """segs with the copies between them that are too quiet to be looked up
+    (a received block of near silence between two lost ones): stretches of
+    at least a window that equal the source at a neighbour's lag. A silent
+    card plays 0, which the source as heard never holds, so silence is no
+    such copy."""
+    n = len(source)
+    out = [list(segs[0])] if segs else []
+    for prev, s in zip(segs, segs[1:]):
+        g0, g1 = prev[1], s[0]
+        t = np.arange(g0, g1)
+        for lag in (prev[2], s[2]):
+            runs = [(a, b) for a, b in _runs(recording[g0:g1] == source[(t - lag) % n])
+                    if b - a >= WINDOW]
+            if runs:
+                out += [[g0 + a, g0 + b, lag] for a, b in runs]
+                break
+        out.append(list(s))
+    merged = []
+    for s in out:
+        if merged and merged[-1][2] == s[2] and s[0] <= merged[-1][1]:
+            merged[-1][1] = max(merged[-1][1], s[1])
+        else:
+            merged.append(s)
+    return merged
 
 
 def _gaps(got, lost, piece=RATE // 100):
@@ -97,8 +131,7 @@ def _gaps(got, lost, piece=RATE // 100):
 
 
 def _longest(mask):
-    edges = np.flatnonzero(np.diff(np.concatenate(([0], mask.astype(np.int8), [0]))))
-    return int(np.max(edges[1::2] - edges[::2])) if len(edges) else 0
+    return max((int(b - a) for a, b in _runs(mask)), default=0)
 
 
 def figures(recording, source, seconds, settle=3.0):

@@ -84,7 +84,6 @@ private:
     size_t BlockFrames = 1920;
     size_t LeadFrames = 80;
     size_t ChunkFrames = 80;
-    size_t GapLimitFrames = 4000;
     double MarginMs = 5;
     bool Playing = false;
     bool Smooth = true;

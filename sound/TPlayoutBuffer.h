@@ -60,7 +60,7 @@ public:
     const TStats& Stats() const { return Counters; }
 
     // The rules, in ms.
-    static constexpr double SafetyMs = 5;          // kept between arrival and deadline
+    static constexpr double SafetyMs = 2;          // kept between arrival and deadline
     static constexpr double HysteresisMs = 8;      // spare time tolerated before giving it back
     static constexpr double CalmMs = 4000;         // how long the link must be calm for that
     static constexpr double ChunkMs = 10;          // concealment piece while waiting

@@ -160,11 +160,13 @@ def figures(recording, source, seconds, settle=3.0):
     f["received_share"] = sum(e - s for s, e, _ in segs) / max(1, last - first)
     # The lag late in the call against the lag once settled: a recording
     # whose clock ran slow (or fast) against the sender's falls behind.
+    # The lag at the settling time is that of the copy playing then (or the
+    # next one), and one copy has one lag all through: a single long copy
+    # kept to the clock exactly.
     t_settle = first + int(settle * RATE)
-    settled = [s for s in segs if s[0] >= t_settle] or segs
-    early = next(s for s in settled)
-    late = settled[-1]
-    span = max(1, late[0] - early[0])
+    early = next((s for s in segs if s[1] > t_settle), segs[-1])
+    late = segs[-1]
+    span = max(1, late[1] - max(early[0], t_settle))
     f["drift_pct"] = 100.0 * (late[2] - early[2]) / span
     lags = np.array([s[2] for s in segs], dtype=float)
     weights = np.array([s[1] - s[0] for s in segs], dtype=float)

@@ -5,6 +5,7 @@
 #include "platform/audio/TPcmClip.h"
 #include "sound/TLossConcealer.h"
 #include "sound/TPlayoutBuffer.h"
+#include "sound/TVoicePlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,8 @@ namespace {
 class Link {
 public:
     static constexpr uint32_t Rate = 8000;
-    static constexpr size_t Block = 1920; // 240 ms
-    static constexpr double MarginMs = 5;
+    static constexpr size_t Block = 1920;                       // 240 ms
+    static constexpr double MarginMs = TVoicePlayout::MarginMs; // as the program asks
 
     explicit Link(std::vector<int16_t> source) : Source(std::move(source)) {
         Buffer.Configure(Rate, 1, Block, MarginMs);
@@ -247,9 +248,12 @@ TEST(PlayoutBuffer, CalmLinkPlaysEveryBlockWithinAFewMs) {
     const auto& s = link.Buffer.Stats();
     EXPECT_EQ(s.ConcealedFrames, 0u);
     EXPECT_EQ(s.DroppedFrames, 0u);
-    EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+    // A few ms: the lead before the first block and nothing more.
+    const double leadMs = TPlayoutBuffer::SafetyMs + Link::MarginMs;
+    EXPECT_LE(leadMs, 6);
+    EXPECT_LE(link.Buffer.AddedDelayMs(), leadMs + 0.5);
     // Lead, then the blocks back to back, exactly.
-    const size_t lead = 80;
+    const auto lead = static_cast<size_t>(leadMs * Link::Rate / 1000);
     for (size_t k = 0; k < 40; ++k)
         ASSERT_TRUE(
             std::equal(link.Out.begin() + static_cast<long>(lead + k * Link::Block),

@@ -38,6 +38,4 @@ struct QVManagerSettings {
     // missing block is concealed ("SmoothPlayback" in "AudioQuality"); off,
     // each block plays as it arrives and a missing one is silence.
     bool SmoothPlayback = true;
-
-    std::uint8_t ManagerState = 255; // idle
 };

@@ -107,7 +107,7 @@ void TTerminalFrontEnd::PrintUsers() {
     std::unordered_map<std::string_view, int> states;
     states.reserve(Man.Users.size());
     for (const auto& [address, user] : Man.Users)
-        states.emplace(address, user.PeerState);
+        states.emplace(address, StateByte(user.PeerState));
     Man.UserList.ForEachRow([&](const TUserListRow& row) {
         auto it = states.find(row.Address);
         int state = it == states.end() ? -1 : it->second;

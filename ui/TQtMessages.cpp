@@ -217,7 +217,7 @@ void TQtMessages::RefreshUserList() {
     MainForm.MIRefreshUserList->trigger();
 }
 bool TQtMessages::Talking() const {
-    return Man.ManagerState == ManagerState::Talking;
+    return Man.State() == ManagerState::Talking;
 }
 bool TQtMessages::MessageWindowVisible() const {
     return MessageForm.isVisible();

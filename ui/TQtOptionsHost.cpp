@@ -140,13 +140,13 @@ bool TQtOptionsHost::MessageFileExists() const {
     return SoundFileExists(AutoresponderFile);
 }
 bool TQtOptionsHost::ManagerIdle() const {
-    return Man.ManagerState == ManagerState::Idle;
+    return Man.State() == ManagerState::Idle;
 }
 bool TQtOptionsHost::HasInputDevice() const {
     return !Sound.InputDevices.empty();
 }
 void TQtOptionsHost::ApplyQuality(uint8_t qualityFlags) {
-    ::ApplyQuality(qualityFlags, StreamRoleOf(Man.ManagerState), Sound);
+    ::ApplyQuality(qualityFlags, StreamRoleOf(Man.State()), Sound);
 }
 void TQtOptionsHost::PlayMessage() {
     Sound.PlayWaveFileAsync(AppPaths::Resolve(AutoresponderFile));

@@ -630,7 +630,7 @@ void TQuorvaneMainForm::OnCleared() {
 void TQuorvaneMainForm::SyncListSelection() {
     TRowsAdapter rows(Man.UserList, *MyListView);
     TManAddresseeRow addressee(Man);
-    TListSelection::SyncListSelection(rows, addressee, Man.ManagerState);
+    TListSelection::SyncListSelection(rows, addressee, Man.State());
 }
 
 bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
@@ -667,7 +667,7 @@ bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TQuorvaneMainForm::TalkFromMenu() {
-    if (Man.ManagerState != ManagerState::Idle)
+    if (Man.State() != ManagerState::Idle)
         return;
     SyncListSelection();
     ATalk->setChecked(true);
@@ -965,7 +965,7 @@ void TQuorvaneMainForm::ToggleAbsent() {
         AImIsAbsent->setChecked(!AImIsAbsent->isChecked());
         return;
     }
-    AImIsAbsent->setChecked(Man.ManagerState == ManagerState::Absent);
+    AImIsAbsent->setChecked(Man.State() == ManagerState::Absent);
 }
 
 void TQuorvaneMainForm::ToggleAlwaysOnTop() {
@@ -982,7 +982,7 @@ void TQuorvaneMainForm::ToggleAlwaysOnTop() {
         setWindowFlags(flags);
     }
     // The tray icon comes back with the picture of the current state.
-    SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.ManagerState), std::nullopt);
+    SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.State()), std::nullopt);
 }
 
 void TQuorvaneMainForm::ToggleRunOnStartUp() {

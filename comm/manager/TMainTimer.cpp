@@ -22,7 +22,7 @@ void TMainTimer::Tick() {
     }
     Man.TickPurge();
     TickTray();
-    Man.Notices.Tick(Man.ManagerState);
+    Man.Notices.Tick(Man.State());
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();
@@ -38,7 +38,7 @@ void TMainTimer::Tick() {
     }
     Man.StatusBar.Tick();
     if (AutoAnswerTicks != 0) {
-        if (AutoAnswerTicks == 1 && Man.ManagerState == ManagerState::Ringing && AutoAnswer)
+        if (AutoAnswerTicks == 1 && Man.State() == ManagerState::Ringing && AutoAnswer)
             AutoAnswer();
         --AutoAnswerTicks;
     }
@@ -66,10 +66,9 @@ void TMainTimer::TickSoundIcons() {
 }
 
 std::pair<uint8_t, uint8_t> TMainTimer::MeterLevels() const {
-    return {LevelMeter::InputLevelFor(Man.ManagerState,
-                                      static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
-            LevelMeter::OutputLevelFor(Man.ManagerState,
-                                       static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
+    return {
+        LevelMeter::InputLevelFor(Man.State(), static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
+        LevelMeter::OutputLevelFor(Man.State(), static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
 }
 
 void TMainTimer::TickMeters() {
@@ -99,8 +98,8 @@ bool TMainTimer::MetersNeedTicks() const {
         return false;
     // The audio threads move the levels only in the states that show them;
     // they are also the states whose silent voice peers CheckVoicePeers ends.
-    if (LevelMeter::InputLevelFor(Man.ManagerState, 0) != EmptyMeter ||
-        LevelMeter::OutputLevelFor(Man.ManagerState, 0) != EmptyMeter)
+    if (LevelMeter::InputLevelFor(Man.State(), 0) != EmptyMeter ||
+        LevelMeter::OutputLevelFor(Man.State(), 0) != EmptyMeter)
         return true;
     const auto [in, out] = MeterLevels();
     return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle;
@@ -110,8 +109,7 @@ uint32_t TMainTimer::IdleTicksAhead() const {
     const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
                       (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
                       Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
-                      IconsNeedTicks() || MetersNeedTicks() ||
-                      Man.Notices.TickHasWork(Man.ManagerState);
+                      IconsNeedTicks() || MetersNeedTicks() || Man.Notices.TickHasWork(Man.State());
     if (busy)
         return 0;
     // The tick that brings the counter round to 0 refreshes.

@@ -22,7 +22,7 @@ void TManListSelection::SyncListSelection() {
     TManAddresseeRow addressee(Man);
     // The model is the one record of the current row; the rule reads and
     // moves it there.
-    TListSelection::SyncListSelection(rows, addressee, Man.ManagerState);
+    TListSelection::SyncListSelection(rows, addressee, Man.State());
 }
 
 void TManAddresseeRow::SetAddresseeListIndex(int row) {

@@ -90,7 +90,7 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
     p.ComputerName = Net.ComputerName;
     p.Login = Net.Login;
     p.UserId = UserInfo.UserId;
-    p.ManagerState = ManagerState;
+    p.State = LocalState;
     p.OsMajor = OsMajor;
     p.OsMinor = OsMinor;
     p.OsPlatform = OsPlatform;
@@ -125,17 +125,16 @@ void TQVMan::FollowPartnerRow(uint64_t partnerId) {
 
 int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
     uint64_t partner = PartnerRowId();
-    int row =
-        UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
+    int row = UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State));
     FollowPartnerRow(partner);
-    if (packet.ManagerState == ManagerState::Speaker) {
+    if (packet.State == ManagerState::Speaker) {
         SpeakerExists = true;
         uint8_t previous = Addressee.SpeakerQuality;
         Addressee.SpeakerQuality = packet.SpeakerQuality;
-        if (packet.SpeakerQuality != previous && ManagerState == ManagerState::Listener &&
+        if (packet.SpeakerQuality != previous && LocalState == ManagerState::Listener &&
             OnSpeakerQualityChanged)
             OnSpeakerQualityChanged(packet.SpeakerQuality);
-    } else if (packet.ManagerState == ManagerState::ConferenceOwner) {
+    } else if (packet.State == ManagerState::ConferenceOwner) {
         ConferenceExists = true;
         Addressee.OwnerAddress = address.substr(0, 22);
         Addressee.ConferenceDigest = packet.ConferenceDigest;
@@ -165,7 +164,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         u.Login = packet->Login;
         u.Address = address;
         u.UserId = packet->UserId;
-        u.PeerState = packet->ManagerState;
+        u.PeerState = packet->State;
         u.OsMajor = packet->OsMajor;
         u.OsMinor = packet->OsMinor;
         u.OsPlatform = packet->OsPlatform;
@@ -195,7 +194,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->ManagerState == ManagerState::Idle)
+    if (packet->State == ManagerState::Idle)
         ResetPeerLink(address);
 }
 
@@ -242,8 +241,8 @@ void TQVMan::ResetAddresseeKeepingLinks() {
     // its leave go by. Only the choices of an empty list are reset.
     const TQV_ADDRESSEE kept = Addressee;
     Addressee.Reset();
-    namespace MS = ::ManagerState;
-    switch (ManagerState) {
+    using MS = ::ManagerState;
+    switch (LocalState) {
     case MS::Ringing:
     case MS::TalkingAlias:
     case MS::Talking:
@@ -365,7 +364,7 @@ void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
 
 void TQVMan::ResetPeerLink(const std::string& address) {
     using W = TCommandWord;
-    switch (ManagerState) {
+    switch (LocalState) {
     case ManagerState::Ringing:
     case ManagerState::TalkingAlias:
     case ManagerState::Talking:
@@ -397,10 +396,10 @@ std::string TQVMan::MainCaption() const {
 }
 
 bool TQVMan::ToggleAbsent() {
-    if (!TMainFormModel::MayToggleAbsence(ManagerState))
+    if (!TMainFormModel::MayToggleAbsence(LocalState))
         return false;
-    bool absent = ManagerState == ManagerState::Idle;
-    ManagerState = absent ? ManagerState::Absent : ManagerState::Idle;
+    bool absent = LocalState == ManagerState::Idle;
+    LocalState = absent ? ManagerState::Absent : ManagerState::Idle;
     if (Tray) {
         std::optional<std::string> tip;
         if (absent)

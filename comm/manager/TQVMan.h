@@ -106,6 +106,10 @@ public:
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);
+    // The local activity that every discovery datagram announces.
+    ManagerState State() const { return LocalState; }
+    void SetState(ManagerState state) { LocalState = state; }
+
     // The OS bytes this copy announces.
     uint8_t OsMajor = 0, OsMinor = 0, OsPlatform = 2;
 
@@ -164,6 +168,7 @@ private:
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
+    ManagerState LocalState = ManagerState::Idle;
     std::array<TManagerHandler, CommandWordCount> Handlers;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.

@@ -7,7 +7,7 @@
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 namespace VC = VoiceCommands;
 
 namespace {

@@ -6,7 +6,7 @@
 #include "net/VoiceCommands.h"
 #include "settings/TQVSettingsRepository.h"
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 void TQVRadio::RadioToggle() {
     if (!Voice.Controls.State().RadioEnabled)
@@ -38,7 +38,7 @@ void TQVRadio::RadioToggle() {
     Voice.SetState(MS::Idle);
     Voice.TrayIdle();
     if (man.Repository)
-        man.Repository->SaveManagerState(man.ManagerState);
+        man.Repository->SaveManagerState(StateByte(man.State()));
     const int glyph = SavedGlyph;
     Voice.Controls.Change([glyph](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = true;

@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 namespace {
 
@@ -203,7 +203,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& partner = man.Addressee;
     const std::string sender(block.SenderText());
-    const uint8_t state = Voice.State();
+    const ManagerState state = Voice.State();
     if (state == MS::Talking || state == MS::Autoresponding) {
         // Two users calling each other at once both wait: a call from the
         // partner itself is not refused.

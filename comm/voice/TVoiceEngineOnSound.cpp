@@ -12,12 +12,12 @@
 TVoiceEngineOnSound::TVoiceEngineOnSound(TSound& sound, TQVMan& man)
     : Sound(sound), Man(man), Handlers(sound, *this) {}
 
-void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, uint8_t managerState) {
+void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerState) {
     ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
     StartProcessing(managerState);
 }
 
-void TVoiceEngineOnSound::StartProcessing(uint8_t managerState) {
+void TVoiceEngineOnSound::StartProcessing(ManagerState managerState) {
     const TWaveFormat& f = Sound.CaptureFormat;
     TVoiceProcessing choice;
     choice.EchoCancellation = Man.EchoCancellation;
@@ -143,8 +143,8 @@ void TVoiceEngineOnSound::Beep() {
         OnBeep();
 }
 
-uint8_t TVoiceEngineOnSound::State() const {
-    return Man.ManagerState;
+ManagerState TVoiceEngineOnSound::State() const {
+    return Man.State();
 }
 
 std::string TVoiceEngineOnSound::PartnerAddress() const {

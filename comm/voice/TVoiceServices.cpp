@@ -67,17 +67,17 @@ void TVoiceServices::StopCapturing() {
     Engine.WaitCaptureStopped();
 }
 
-uint8_t TVoiceServices::State() const {
-    return Man.ManagerState;
+ManagerState TVoiceServices::State() const {
+    return Man.State();
 }
 
-void TVoiceServices::SetState(uint8_t state) {
-    Man.ManagerState = state;
+void TVoiceServices::SetState(ManagerState state) {
+    Man.SetState(state);
 }
 
-bool TVoiceServices::InState(std::initializer_list<uint8_t> states) const {
-    for (uint8_t s : states)
-        if (s == Man.ManagerState)
+bool TVoiceServices::InState(std::initializer_list<ManagerState> states) const {
+    for (ManagerState s : states)
+        if (s == Man.State())
             return true;
     return false;
 }

@@ -24,7 +24,7 @@ std::string Hello(long i) {
     p.ComputerName = "pc";
     p.Login = "login";
     p.UserId = std::string(32, 'b');
-    p.ManagerState = 255;
+    p.State = ManagerState::Idle;
     return p.Encode();
 }
 

@@ -310,7 +310,7 @@ void BM_CallDelay(benchmark::State& state) {
     PumpFor(peers, std::chrono::milliseconds(300));
     a->Voice->Talk.SelectRow(0);
     a->Voice->Talk.TalkToggle();
-    Pump(peers, [&] { return b->Man.ManagerState == ManagerState::Ringing; });
+    Pump(peers, [&] { return b->Man.State() == ManagerState::Ringing; });
     // The call rings for a while, as a person takes a moment to answer: the
     // caller's microphone is open (paused) all that time.
     PumpFor(peers, std::chrono::milliseconds(2000));

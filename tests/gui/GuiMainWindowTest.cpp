@@ -99,7 +99,7 @@ TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     EXPECT_EQ(Man->UserList.Row(2).Icon, 12);
     EXPECT_EQ(Man->UserList.CurrentRow(), 2);
 
-    Man->ManagerState = ManagerState::Talking;
+    Man->SetState(ManagerState::Talking);
     ClickRow(0);
     EXPECT_EQ(Man->UserList.CurrentRow(), 2);
     EXPECT_EQ(Man->UserList.Row(0).Icon, 1);
@@ -136,18 +136,18 @@ TEST_F(GuiMainWindow, HintNamesTheComputerAndPlatform) {
 }
 
 TEST_F(GuiMainWindow, AbsenceOnlyWhileIdle) {
-    Man->ManagerState = ManagerState::Talking;
+    Man->SetState(ManagerState::Talking);
     Form->AImIsAbsent->trigger();
     EXPECT_FALSE(Form->AImIsAbsent->isChecked());
-    EXPECT_EQ(Man->ManagerState, ManagerState::Talking);
+    EXPECT_EQ(Man->State(), ManagerState::Talking);
 
-    Man->ManagerState = ManagerState::Idle;
+    Man->SetState(ManagerState::Idle);
     Form->AImIsAbsent->trigger();
     EXPECT_TRUE(Form->AImIsAbsent->isChecked());
-    EXPECT_EQ(Man->ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man->State(), ManagerState::Absent);
     EXPECT_EQ(Form->TrayPicture(), 2);
     Form->AImIsAbsent->trigger();
-    EXPECT_EQ(Man->ManagerState, ManagerState::Idle);
+    EXPECT_EQ(Man->State(), ManagerState::Idle);
     EXPECT_EQ(Form->TrayPicture(), 8);
 }
 

@@ -35,7 +35,7 @@ TEST_F(ListSelectionOnManager, SelectingMovesHighlightFlagAndCurrentRow) {
 }
 
 TEST_F(ListSelectionOnManager, WhileTalkingTheCurrentRowStays) {
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Click(1);
     EXPECT_EQ(Man.UserList.CurrentRow(), 0);
     EXPECT_EQ(Man.UserList.Row(0).Icon, 12);

@@ -60,19 +60,19 @@ const std::map<int, std::function<void(World&)>> Events = {
     {7003, [](World& w) { w.Man.RefreshUserList(); }},
     {10005,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Ringing;
+         w.Man.SetState(ManagerState::Ringing);
          w.Timer.AutoAnswerTicks = 30;
      }},
     {14007,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Talking;
+         w.Man.SetState(ManagerState::Talking);
          w.Playing = true;
          w.Man.OutLevel = 200;
      }},
     {14101, [](World& w) { w.Man.OutLevel = 150; }},
     {14201,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Idle;
+         w.Man.SetState(ManagerState::Idle);
          w.Playing = false;
      }},
     {25009, [](World& w) { w.Man.StatusBar.ChangeStatusBarText(false, "Talk with bob"); }},

@@ -76,7 +76,7 @@ TEST_F(MainTimerTest, MetersFollowStateLevelsAndThreshold) {
     Man.OutLevel = 126;
     Timer.Tick();
     EXPECT_EQ(Window.LastIn.Lines.size(), 1u + 2u); // idle: empty meter and threshold
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Timer.Tick();
     EXPECT_EQ(Window.LastIn.Lines.size(), 71u + 2u);
     EXPECT_EQ(Window.LastOut.Lines.size(), 1u);
@@ -105,14 +105,14 @@ TEST_F(MainTimerTest, CallButtonCountdownNeedsRows) {
 TEST_F(MainTimerTest, AutoAnswerOnlyWhileStillRinging) {
     int answers = 0;
     Timer.AutoAnswer = [&] { ++answers; };
-    Man.ManagerState = ManagerState::Ringing;
+    Man.SetState(ManagerState::Ringing);
     Timer.AutoAnswerTicks = 2;
     Timer.Tick();
     EXPECT_EQ(answers, 0);
     Timer.Tick();
     EXPECT_EQ(answers, 1);
     Timer.AutoAnswerTicks = 1;
-    Man.ManagerState = ManagerState::Idle; // the caller gave up meanwhile
+    Man.SetState(ManagerState::Idle); // the caller gave up meanwhile
     Timer.Tick();
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(Timer.AutoAnswerTicks, 0u);

@@ -26,34 +26,34 @@ TEST_F(ManFixture, DiscoveryTrailerFollowsTheLocalState) {
     Man.SpeakerQualityFlags = 0x4A;
     Man.TalkQualityFlags = 0x21;
     struct Case {
-        uint8_t state;
+        ManagerState state;
         std::string password;
         std::string trailer;
     } cases[] = {
-        {255, "", ""},
-        {7, "", "\x4A"},
-        {11, "", std::string("\0\x21", 2)},
-        {11, "pw", Md5Hex("pw") + std::string("\0\x21", 2)},
+        {ManagerState::Idle, "", ""},
+        {ManagerState::Speaker, "", "\x4A"},
+        {ManagerState::ConferenceOwner, "", std::string("\0\x21", 2)},
+        {ManagerState::ConferenceOwner, "pw", Md5Hex("pw") + std::string("\0\x21", 2)},
     };
     for (const auto& c : cases) {
-        Man.ManagerState = c.state;
+        Man.SetState(c.state);
         Man.UserInfo.ConferencePassword = c.password;
         Man.SendDiscovery(Block, true);
         Strings sent = TakeSent();
         ASSERT_EQ(sent.size(), 1u);
         size_t base = 11 + 3 + 6 + 5 + 33 + 9; // word, texts with zeros, nine bytes
-        EXPECT_EQ(sent[0].substr(base), c.trailer) << int(c.state);
-        EXPECT_EQ(static_cast<uint8_t>(sent[0][base - 9]), c.state);
+        EXPECT_EQ(sent[0].substr(base), c.trailer) << int(StateByte(c.state));
+        EXPECT_EQ(static_cast<uint8_t>(sent[0][base - 9]), StateByte(c.state));
     }
 }
 
 TEST_F(ManFixture, WhoIsThereRegistersTheSenderOnceAndAnswers) {
-    Receive("127.0.0.2", Discovery(false, "bob", 255));
+    Receive("127.0.0.2", Discovery(false, "bob", ManagerState::Idle));
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u); // the reply went to the asker
     EXPECT_EQ(sent[0].substr(0, 8), "ThereIs ");
-    Receive("127.0.0.2", Discovery(true, "bob", 255));
-    Receive("127.0.0.2", Discovery(true, "bobby", 255)); // record is never refreshed
+    Receive("127.0.0.2", Discovery(true, "bob", ManagerState::Idle));
+    Receive("127.0.0.2", Discovery(true, "bobby", ManagerState::Idle)); // record is never refreshed
     EXPECT_EQ(Captions(), (Strings{"bob@127.0.0.2#0"}));
     EXPECT_EQ(Man.Users.at("127.0.0.2").ComputerName, "bob-pc");
     EXPECT_EQ(Sounds.Events, (Strings{"play "})); // the entry sound, once
@@ -69,7 +69,7 @@ TEST_F(ManFixture, DiscoveryWithoutItsSpaceIsDropped) {
 // A request that does not parse gets no answer: a few bytes must not buy a
 // reply several times their size to whatever source they claim.
 TEST_F(ManFixture, OnlyARequestThatParsesIsAnswered) {
-    const std::string whole = Discovery(false, "bob", 255);
+    const std::string whole = Discovery(false, "bob", ManagerState::Idle);
     for (const std::string& cut :
          {std::string("WhoIsThere"), std::string("WhoIsThere "), whole.substr(0, 20)})
         Receive("127.0.0.2", cut);
@@ -82,7 +82,7 @@ TEST_F(ManFixture, OnlyARequestThatParsesIsAnswered) {
 // that did not answer a refresh go with the purge and make room again.
 TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
     Man.Control = nullptr; // no replies: this is about the registry only
-    const std::string hello = Discovery(true, "x", 255);
+    const std::string hello = Discovery(true, "x", ManagerState::Idle);
     auto address = [](size_t i) {
         return "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
                std::to_string(i & 255);
@@ -105,12 +105,12 @@ TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
     Man.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
-    Man.ManagerState = ManagerState::Listener;
-    Receive("10.0.0.7", Discovery(true, "radio", 7, 0x09));
+    Man.SetState(ManagerState::Listener);
+    Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
     EXPECT_TRUE(Man.SpeakerExists);
     EXPECT_EQ(Man.Addressee.SpeakerQuality, 0x09);
     EXPECT_EQ(restarts, 9);
-    Receive("10.0.0.11", Discovery(true, "conf", 11, 0, "d1g", 0x33));
+    Receive("10.0.0.11", Discovery(true, "conf", ManagerState::ConferenceOwner, 0, "d1g", 0x33));
     EXPECT_TRUE(Man.ConferenceExists);
     EXPECT_EQ(Man.Addressee.OwnerAddress, "10.0.0.11");
     EXPECT_EQ(Man.Addressee.ConferenceDigest, "d1g");
@@ -179,12 +179,12 @@ protected:
 
 TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
     struct Case {
-        uint8_t state;
+        ManagerState state;
         std::string word; // empty: nothing runs
         std::string payload;
     } cases[] = {
         {ManagerState::Ringing, "StopCall", "StopCall "},
-        {3, "StopCall", "StopCall "},
+        {ManagerState::TalkingAlias, "StopCall", "StopCall "},
         {ManagerState::Talking, "StopCall", "StopCall "},
         {ManagerState::Autoresponding, "StopCall", "StopCall "},
         {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference 10.0.0.5 0"},
@@ -195,13 +195,13 @@ TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
     };
     for (const auto& c : cases) {
         Calls.clear();
-        Man.ManagerState = c.state;
+        Man.SetState(c.state);
         Man.Addressee.Reset();
         Man.Addressee.OwnerAddress = "10.0.0.5";
         Man.Addressee.SpeakerAddress = "10.0.0.5";
         Man.Addressee.TakeSlot(3, c.state == ManagerState::ConferenceOwner ? "10.0.0.5" : "x");
         Man.ResetPeerLink("10.0.0.5");
-        ASSERT_EQ(Calls.size(), 1u) << int(c.state);
+        ASSERT_EQ(Calls.size(), 1u) << int(StateByte(c.state));
         EXPECT_EQ(Calls[0].Word, c.word);
         EXPECT_EQ(Calls[0].Sender, "10.0.0.5");
         EXPECT_EQ(Calls[0].Payload, c.payload);
@@ -209,7 +209,7 @@ TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
 }
 
 TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
-    Man.ManagerState = ManagerState::ConferenceMember;
+    Man.SetState(ManagerState::ConferenceMember);
     Man.Addressee.OwnerAddress = "10.0.0.1";
     Man.Addressee.TakeSlot(1, "10.0.0.9");
     Man.ResetPeerLink("10.0.0.9");
@@ -217,14 +217,14 @@ TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
     EXPECT_EQ(Calls[0].Payload, "RemoveUserFromConference 10.0.0.9 0 1");
     Calls.clear();
     Man.ResetPeerLink("10.0.0.8"); // neither owner nor member
-    Man.ManagerState = ManagerState::Idle;
+    Man.SetState(ManagerState::Idle);
     Man.ResetPeerLink("10.0.0.8"); // not the speaker
     EXPECT_TRUE(Calls.empty());
 }
 
 TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
     Hello("10.0.0.2", "bob", ManagerState::Talking);
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Hello("10.0.0.2", "bob", ManagerState::Talking); // not idle: nothing
     EXPECT_TRUE(Calls.empty());
     Hello("10.0.0.2", "bob", ManagerState::Idle);
@@ -236,7 +236,7 @@ TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
 TEST_F(LinkReset, PurgeResetsTheLinkOfEachSilentPeer) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Man.RefreshUserList();
     for (int i = 0; i < 50; ++i)
         Man.TickPurge();
@@ -362,12 +362,12 @@ TEST_F(ManFixture, MarksOutlastRepeatedRefreshesButNotThePurge) {
 
 TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {
     ASSERT_TRUE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man.State(), ManagerState::Absent);
     ASSERT_TRUE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Idle);
-    Man.ManagerState = ManagerState::Talking;
+    EXPECT_EQ(Man.State(), ManagerState::Idle);
+    Man.SetState(ManagerState::Talking);
     EXPECT_FALSE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Talking);
+    EXPECT_EQ(Man.State(), ManagerState::Talking);
     EXPECT_EQ(TakeSent(), (Strings{"IamAbsent mybox", "IamComeBack mybox"}));
     EXPECT_EQ(Tray.Events, (Strings{"1:2:Quorvane Free [me]", "1:8:-"}));
 }

@@ -4,13 +4,13 @@
 
 namespace {
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 TEST_F(VoiceFixture, RadioToggleWhileIdleOnlyOffersTheMenu) {
     Voice->Radio.RadioToggle();
     EXPECT_EQ(Controls.Popups, 1);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
@@ -19,7 +19,7 @@ TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
     EXPECT_EQ(TakeSent(), Strings{std::string("CreateSpeaker me\0\x01", 18)});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 1 7", "in 0", "capture"}));
     EXPECT_EQ(Ports, std::vector<uint16_t>{2002});
-    EXPECT_EQ(Man.ManagerState, MS::Speaker);
+    EXPECT_EQ(Man.State(), MS::Speaker);
     EXPECT_EQ(Man.StatusBar.Shown(), "Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Tray.Events.back(), "1:1:Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Ctl().RadioGlyph, 11);
@@ -33,7 +33,7 @@ TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
     Voice->Radio.RadioToggle();
     EXPECT_EQ(TakeSent(), Strings{"DeleteSpeaker me"});
     EXPECT_EQ(Engine.Take(), (Strings{"stop capture", "wait capture"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_EQ(Ctl().RadioGlyph, -1);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().ConferenceEnabled && Ctl().OptionsEnabled);
@@ -46,7 +46,7 @@ TEST_F(VoiceFixture, ASecondSpeakerIsRefused) {
     Voice->Radio.StartSpeaker();
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(Man.StatusBar.Shown(), "Speaker is exist");
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
@@ -74,12 +74,12 @@ TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
     EXPECT_FALSE(Man.SpeakerExists);
     EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Listener);
+    EXPECT_EQ(Man.State(), MS::Listener);
 
     Voice->Radio.RadioToggle();
     EXPECT_EQ(TakeSent(), Strings{"RemoveListener me"});
     EXPECT_EQ(Engine.Take(), (Strings{"stop play", "wait play"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, ListenerCommandsOnlyChangeIcons) {

@@ -26,7 +26,8 @@ struct VoiceEngineProcessing : ::testing::Test {
 
 TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
     struct CASE {
-        uint8_t Quality, State;
+        uint8_t Quality;
+        ManagerState State;
         bool Echo, Noise, Gain, Active;
     } cases[] = {
         {0x01, ManagerState::Talking, true, true, true, true},         // 8000 Hz, 8-bit
@@ -42,7 +43,7 @@ TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
         Man.AutomaticGain = c.Gain;
         Engine.ApplyQuality(c.Quality, c.State);
         EXPECT_EQ(Sound.VoiceProcessor.Active(), c.Active)
-            << int(c.Quality) << " in state " << int(c.State);
+            << int(c.Quality) << " in state " << int(StateByte(c.State));
     }
 }
 

@@ -38,8 +38,8 @@ struct FakeVoiceEngine : IVoiceEngine {
         out.swap(Calls);
         return out;
     }
-    void ApplyQuality(uint8_t q, uint8_t st) override {
-        Log("apply " + std::to_string(q) + " " + std::to_string(st));
+    void ApplyQuality(uint8_t q, ManagerState st) override {
+        Log("apply " + std::to_string(q) + " " + std::to_string(StateByte(st)));
     }
     bool OutputSupportsRate(uint8_t r) override { return !RefusedRates.count(r); }
     void SelectOutputDevice(unsigned i) override { Log("out " + std::to_string(i)); }

@@ -49,7 +49,7 @@ protected:
         TDiscoveryPacket p;
         p.IsReply = true;
         p.Nick = nick;
-        p.ManagerState = 255;
+        p.State = ManagerState::Idle;
         Block.SetReceived(from, p.Encode());
         Man.RunHandler(TCommandWord::ThereIs, Block);
     }
@@ -91,7 +91,7 @@ TEST_F(FrontEnd, CommandsAndTypedText) {
     EXPECT_EQ(typed, (std::vector<std::string>{"hello \xcc\xe8\xf0", "/msg \"bob\" hi"}));
     EXPECT_EQ(nicks, (std::vector<std::string>{"Big Al"}));
     EXPECT_EQ(Man.Net.Nick, "Big Al");
-    EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man.State(), ManagerState::Absent);
     EXPECT_EQ(exits, 1);
     Front->HandleLine(":nick " + std::string(1500, 'n'));
     EXPECT_EQ(Man.Net.Nick.size(), 992u);
@@ -102,7 +102,7 @@ TEST_F(FrontEnd, CommandsAndTypedText) {
 }
 
 TEST_F(FrontEnd, RefusedAbsenceAndUnknownCommandsSaySo) {
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Front->HandleLine(":absent");
     Front->HandleLine(":\x1b[1mx");
     EXPECT_EQ(Printed(), "INFO absence can be switched only while idle or absent\n"

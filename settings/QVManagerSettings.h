@@ -1,7 +1,7 @@
 #pragma once
-// The manager's fields that the settings repository loads and saves. The
-// manager embeds this record; the values here are the ones it starts with
-// before any settings are read.
+// The manager's settings that the repository loads and saves. The manager
+// owns one such record; the values here are the ones it starts with before
+// any settings are read.
 
 #include <cstdint>
 #include <string>

@@ -35,7 +35,7 @@ TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
     RegisterMessageHandlers(man, Core.Handlers);
     if (man.Repository && !man.Repository->Language.empty())
-        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::DataDir(),
+        ApplyLanguage(TQVLanguage::LanguageFilePath(man.Settings().AppDir, AppPaths::DataDir(),
                                                     man.Repository->Language));
 }
 

@@ -277,7 +277,7 @@ int RunGui(const TGuiOptions& options) {
 
     TQtOptionsHost host(man, sound, mainForm);
     host.ApplyMessageTexts = [&messages](const std::string& file) { messages.ApplyLanguage(file); };
-    TOptionsController controller(repository, man, host);
+    TOptionsController controller(repository, man.Settings(), host);
     TQVOptionsForm optionsForm(controller, host, &mainForm);
     host.SetOptionsForm(&optionsForm);
     mainForm.SetOptionsForm(&optionsForm);

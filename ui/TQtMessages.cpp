@@ -57,10 +57,10 @@ TQtMessages::TQtMessages(TQVMan& man, TQVSettingsRepository& repository,
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
     Host.Log = &man.MessagesLog;
-    repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
+    repository.LoadSmiles(man.Settings().AppDir, AppPaths::DataDir());
     Core.Form.Builder().SetSmiles(SmilesOf(repository));
-    Core.Form.Builder().SetLoader(
-        SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
+    Core.Form.Builder().SetLoader(SmilesFolderLoader(
+        AppPaths::Resource("Smiles", man.Settings().AppDir, AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     RegisterMessageHandlers(man, Core.Handlers);
     CopyEntryHints();
@@ -84,7 +84,7 @@ void TQtMessages::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
-        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
+        TQVLanguage::LanguageFilePath(Man.Settings().AppDir, AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
     Core.Commands.SetTexts(ChatTextsFrom(main));
     Host.ReceiveMessage = ReceiveMessageTextFrom(main);

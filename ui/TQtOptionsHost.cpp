@@ -65,12 +65,12 @@ void TQtOptionsHost::SetMainCaption(const std::string& caption) {
 }
 
 std::string TQtOptionsHost::LanguagePath(const std::string& languageFile) const {
-    return TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
+    return TQVLanguage::LanguageFilePath(Man.Settings().AppDir, AppPaths::DataDir(), languageFile);
 }
 
 void TQtOptionsHost::ListLanguageFiles(std::vector<std::string>& entries) {
-    TQVLanguage::ListLanguageFiles(TQVLanguage::LanguagesFolder(Man.AppDir, AppPaths::DataDir()),
-                                   entries);
+    TQVLanguage::ListLanguageFiles(
+        TQVLanguage::LanguagesFolder(Man.Settings().AppDir, AppPaths::DataDir()), entries);
 }
 
 void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {

@@ -1005,7 +1005,7 @@ void TQuorvaneMainForm::ToggleDisableSounds() {
     if (!Man.Repository)
         return;
     Man.Repository->DisableSoundMessages = MIDisableSoundMessages->isChecked();
-    Man.Repository->SaveSettings(Man);
+    Man.Repository->SaveSettings(Man.Settings());
 }
 
 void TQuorvaneMainForm::OpenHelp() {

@@ -96,10 +96,10 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
     p.OsPlatform = OsPlatform;
     p.VersionNumbers = VersionNumbers;
     p.VersionSuffix = VersionSuffix;
-    p.SpeakerQuality = SpeakerQualityFlags;
+    p.SpeakerQuality = Record.SpeakerQualityFlags;
     if (!UserInfo.ConferencePassword.empty())
         p.ConferenceDigest = Md5Hex(UserInfo.ConferencePassword);
-    p.ConferenceQuality = TalkQualityFlags;
+    p.ConferenceQuality = Record.TalkQualityFlags;
     int len = p.Encode(std::span<char>(block.Scratch, CommandBlock::ScratchSize));
     if (len < 0 || !Control)
         return;

@@ -39,9 +39,11 @@ class TQVSettingsRepository;
 
 using TManagerHandler = std::function<void(CommandBlock&)>;
 
-// The manager carries the fields the settings repository loads into it, so
-// the repository can load and save it directly.
-class TQVMan : public QVManagerSettings {
+class TQVMan {
+    // The user's settings as the repository loads and saves them; first, so
+    // that the members below that refer to it find it made.
+    QVManagerSettings Record;
+
 public:
     static constexpr int PurgeTicks = 50;
     // Far above any real subnet (a /16 holds 65,534 hosts).
@@ -56,6 +58,11 @@ public:
     };
 
     TQVMan();
+
+    // What the settings repository loads and saves, and what the core reads
+    // of the user's choices; run-time state lives in the manager itself.
+    QVManagerSettings& Settings() { return Record; }
+    const QVManagerSettings& Settings() const { return Record; }
 
     // --- identity -------------------------------------------------------
     std::array<uint8_t, 4> VersionNumbers{};
@@ -85,7 +92,7 @@ public:
     // Whether the tray holds our icon; the main timer keeps it current.
     TTrayPresence TrayPresence;
     // Notifications for a user who is not looking; the front end gives it a view.
-    TDesktopNotices Notices{DesktopNotifications};
+    TDesktopNotices Notices{Record.DesktopNotifications};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
 

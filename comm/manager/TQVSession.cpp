@@ -27,7 +27,7 @@ TQVSession::~TQVSession() {
 }
 
 void TQVSession::LoadSettings() {
-    Man.AppDir = AppPaths::AppDir();
+    Man.Settings().AppDir = AppPaths::AppDir();
     // A save or a log line that fails is never silent: the status bar in
     // the window, a line on stderr in the terminal (and for the window's
     // own terminal too).
@@ -37,7 +37,7 @@ void TQVSession::LoadSettings() {
     };
     Repository.Report = report;
     Man.MessagesLog.OnWriteError = report;
-    Repository.LoadSettings(Man);
+    Repository.LoadSettings(Man.Settings());
     Man.MessagesLog.Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
 }
 
@@ -53,7 +53,7 @@ void TQVSession::ChooseNick() {
 void TQVSession::SetNickname(const std::string& nick) {
     Repository.NickType = 2;
     Repository.Nickname = TNickRule::Limited(nick);
-    Repository.SaveSettings(Man);
+    Repository.SaveSettings(Man.Settings());
 }
 
 bool TQVSession::StartNetwork(IGuiDispatcher& gui, const std::string& service) {

@@ -76,17 +76,18 @@ void TQVConference::Create() {
     TQVMan& man = Voice.Man;
     Voice.SetState(MS::ConferenceOwner);
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
-    Voice.Engine.ApplyQuality(man.TalkQualityFlags, MS::ConferenceOwner);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, MS::ConferenceOwner);
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ConferenceOutSoundDevice));
     Voice.Engine.OpenConferenceOutput();
     Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceOwner);
-    std::string text = Voice.QualityText(man.TalkQualityFlags);
+    std::string text = Voice.QualityText(man.Settings().TalkQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(OwnerIcon, text);
     const std::string& password = man.UserInfo.ConferencePassword;
-    Voice.SendToAll(VC::BuildCreateConference(
-        man.Net.PrimaryAddress(), password.empty() ? "" : Md5Hex(password), man.TalkQualityFlags));
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.SendToAll(VC::BuildCreateConference(man.Net.PrimaryAddress(),
+                                              password.empty() ? "" : Md5Hex(password),
+                                              man.Settings().TalkQualityFlags));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().ConferenceInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -103,7 +104,7 @@ void TQVConference::Join() {
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     Voice.Tray(MemberIcon, man.MainCaption());
     Voice.Engine.ApplyQuality(a.ConferenceQuality, MS::ConferenceMember);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ConferenceOutSoundDevice));
     Voice.Engine.OpenConferenceOutput();
     std::string text = Voice.QualityText(a.ConferenceQuality);
     Voice.PermanentText(text);
@@ -293,7 +294,7 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
     // Our own slot carries the owner's voice.
     Voice.Watch.Forget(TVoiceWatch::JoinStream);
     Voice.Watch.Watch(slot);
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().ConferenceInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 

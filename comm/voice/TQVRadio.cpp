@@ -59,18 +59,20 @@ void TQVRadio::StartSpeaker() {
     }
     Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
-    Voice.SendToAll(VoiceCommands::BuildCreateSpeaker(man.Net.Nick, man.SpeakerQualityFlags));
+    Voice.SendToAll(
+        VoiceCommands::BuildCreateSpeaker(man.Net.Nick, man.Settings().SpeakerQualityFlags));
     Voice.SetState(MS::Speaker);
     Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
         s.RadioGlyph = SpeakerGlyph;
         s.RadioDown = true;
     });
-    std::string text = Voice.Texts.BroadcastQuality + Voice.QualityText(man.SpeakerQualityFlags);
+    std::string text =
+        Voice.Texts.BroadcastQuality + Voice.QualityText(man.Settings().SpeakerQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(1, text);
-    Voice.Engine.ApplyQuality(man.SpeakerQualityFlags, MS::Speaker);
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.SpeakerInSoundDevice));
+    Voice.Engine.ApplyQuality(man.Settings().SpeakerQualityFlags, MS::Speaker);
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().SpeakerInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -92,7 +94,7 @@ void TQVRadio::StartListener() {
     Voice.PermanentText(text);
     Voice.Tray(5, text);
     Voice.Engine.ApplyQuality(quality, MS::Listener);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ListenerOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ListenerOutSoundDevice));
     Voice.Engine.StartPlayStream();
 }
 
@@ -102,7 +104,7 @@ void TQVRadio::RestartListener(uint8_t quality) {
         return;
     Voice.StopPlayback();
     Voice.Engine.ApplyQuality(quality, MS::Listener);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ListenerOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ListenerOutSoundDevice));
     Voice.Engine.StartPlayStream();
     std::string text = Voice.Texts.BroadcastQuality + Voice.QualityText(quality);
     Voice.PermanentText(text);

@@ -100,7 +100,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     // The playback handler hears only the partner once the state says
     // Talking, so the state is set before its first block.
     Voice.SetState(MS::Talking);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
     // An answered call carries voice both ways from now on; a placed one
     // waits for its answer with no time limit.
@@ -158,16 +158,17 @@ void TQVTalk::StartOrAnswer() {
         const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
         partner.PartnerName = row.Caption;
         partner.PartnerAddress = row.Address;
-        Voice.SendTo(row.Address, VoiceCommands::BuildCall(man.Net.Nick, man.TalkQualityFlags));
-        Voice.Engine.ApplyQuality(man.TalkQualityFlags, Voice.State());
+        Voice.SendTo(row.Address,
+                     VoiceCommands::BuildCall(man.Net.Nick, man.Settings().TalkQualityFlags));
+        Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, Voice.State());
         Voice.Engine.PausePlay(true);
         Voice.Engine.PauseCapture(true);
         std::string text = Described(Voice.Texts.Call, row.Caption, row.Address,
-                                     Voice.QualityText(man.TalkQualityFlags));
+                                     Voice.QualityText(man.Settings().TalkQualityFlags));
         Voice.PermanentText(text);
         Voice.Tray(7, text);
     }
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().TalkInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -225,8 +226,9 @@ void TQVTalk::OnCall(CommandBlock& block) {
         Voice.SetState(MS::Ringing);
         if (!man.SoundsDisabled())
             Voice.Engine.PlayLoop(man.SoundPath(SoundSlot::Ringin));
-        if (man.AutoPhoneUp && Voice.Timer)
-            Voice.Timer->AutoAnswerTicks = static_cast<uint32_t>(man.AutoPhoneUpWaitTime) * 10;
+        if (man.Settings().AutoPhoneUp && Voice.Timer)
+            Voice.Timer->AutoAnswerTicks =
+                static_cast<uint32_t>(man.Settings().AutoPhoneUpWaitTime) * 10;
         Voice.Tray(7, text);
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
@@ -252,7 +254,7 @@ void TQVTalk::OnAnswer(CommandBlock& block) {
     Voice.PermanentText(text);
     Voice.Tray(6, text);
     Voice.Watch.Watch(TVoiceWatch::PlayStream);
-    if (quality == man.TalkQualityFlags) {
+    if (quality == man.Settings().TalkQualityFlags) {
         Voice.Engine.PauseCapture(false);
         Voice.Engine.PausePlay(false);
         return;
@@ -261,9 +263,9 @@ void TQVTalk::OnAnswer(CommandBlock& block) {
     Voice.StopCapturing();
     partner.PartnerQuality = quality;
     Voice.Engine.ApplyQuality(quality, Voice.State());
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().TalkInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 

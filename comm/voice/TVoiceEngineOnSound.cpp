@@ -20,9 +20,9 @@ void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerStat
 void TVoiceEngineOnSound::StartProcessing(ManagerState managerState) {
     const TWaveFormat& f = Sound.CaptureFormat;
     TVoiceProcessing choice;
-    choice.EchoCancellation = Man.EchoCancellation;
-    choice.NoiseSuppression = Man.NoiseSuppression;
-    choice.AutomaticGain = Man.AutomaticGain;
+    choice.EchoCancellation = Man.Settings().EchoCancellation;
+    choice.NoiseSuppression = Man.Settings().NoiseSuppression;
+    choice.AutomaticGain = Man.Settings().AutomaticGain;
     if (managerState == ManagerState::Listener)
         choice = TVoiceProcessing{false, false, false};
     Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
@@ -113,7 +113,7 @@ void TVoiceEngineOnSound::OpenConferenceOutput() {
 }
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
-    Sound.DirectSound.SmoothPlayback = Man.SmoothPlayback;
+    Sound.DirectSound.SmoothPlayback = Man.Settings().SmoothPlayback;
     Sound.StartMemberStream(slot, Handlers.Member());
 }
 
@@ -164,7 +164,7 @@ uint8_t TVoiceEngineOnSound::VoiceBaffle() const {
 }
 
 bool TVoiceEngineOnSound::SmoothPlayback() const {
-    return Man.SmoothPlayback;
+    return Man.Settings().SmoothPlayback;
 }
 
 void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {

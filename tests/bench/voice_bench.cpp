@@ -177,7 +177,7 @@ struct TPeer {
         Man.Net.Nick = "p" + std::to_string(index);
         Man.Net.ComputerName = Man.Net.Nick;
         Man.Net.SetLocalAddresses({Address});
-        Man.AutoPhoneUp = false;
+        Man.Settings().AutoPhoneUp = false;
         Control = std::make_unique<TUDPServer>(Address, "2000");
         for (const auto& a : all)
             if (a != Address)
@@ -299,10 +299,10 @@ void BM_CallDelay(benchmark::State& state) {
     TPeer* a = peers[0];
     TPeer* b = peers[1];
     const uint8_t quality = static_cast<uint8_t>(state.range(0));
-    a->Man.TalkQualityFlags = b->Man.TalkQualityFlags = quality;
+    a->Man.Settings().TalkQualityFlags = b->Man.Settings().TalkQualityFlags = quality;
     // The second argument: 1 with the playout buffer, 0 block by block as
     // before it (the comparison of what it adds).
-    a->Man.SmoothPlayback = b->Man.SmoothPlayback = state.range(1) != 0;
+    a->Man.Settings().SmoothPlayback = b->Man.Settings().SmoothPlayback = state.range(1) != 0;
     // One WhoIsThere and its ThereIs make them known to each other; no
     // other discovery may come later, as an idle one would end the call.
     a->Man.SendDiscovery(a->Block, true);

@@ -76,13 +76,13 @@ int main(int argc, char** argv) {
     TQVSettingsRepository repository;
     repository.RegistryFile = appDir.path().toStdString() + "/registry.conf";
     TQVMan man;
-    man.AppDir = appDir.path().toStdString();
+    man.Settings().AppDir = appDir.path().toStdString();
     man.Repository = &repository;
-    repository.LoadSettings(man);
+    repository.LoadSettings(man.Settings());
     repository.Language = language;
     repository.NickType = 2;
     repository.Nickname = "Olga";
-    repository.SaveSettings(man);
+    repository.SaveSettings(man.Settings());
     man.Net.ComputerName = "DESK-7";
     man.Net.Login = "olga";
     man.Net.SetLocalAddresses({"192.168.1.7"});
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     TQuorvaneMainForm mainForm(man);
     mainForm.Attach();
     TQtOptionsHost host(man, sound, mainForm);
-    TOptionsController controller(repository, man, host);
+    TOptionsController controller(repository, man.Settings(), host);
     TQVOptionsForm options(controller, host, &mainForm);
     host.SetOptionsForm(&options);
     mainForm.SetOptionsForm(&options);

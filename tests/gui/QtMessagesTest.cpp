@@ -38,7 +38,7 @@ struct GuiMessages : ::testing::Test {
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Config.string()));
         Man = std::make_unique<TQVMan>();
         Man->Net.Nick = "me";
-        Man->AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
+        Man->Settings().AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
         Control.Service = std::to_string(Peer.LocalPort());
         Control.Targets.push_back("127.0.0.1");
         Man->Control = &Control;

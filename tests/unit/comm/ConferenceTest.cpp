@@ -52,7 +52,7 @@ TEST(ConfTexts, ReadersRefuseWhatTheyCannotReadInFull) {
 }
 
 TEST_F(VoiceFixture, CreatingAnnouncesTheDigestOrNone) {
-    Man.TalkQualityFlags = 3;
+    Man.Settings().TalkQualityFlags = 3;
     for (std::string password : {"", "secret"}) {
         Man.UserInfo.ConferencePassword = password;
         Voice->Conference.ConferenceToggle();

@@ -23,8 +23,8 @@ TEST_F(ManFixture, DiscoveryDatagramsHaveTheirExactLengths) {
 }
 
 TEST_F(ManFixture, DiscoveryTrailerFollowsTheLocalState) {
-    Man.SpeakerQualityFlags = 0x4A;
-    Man.TalkQualityFlags = 0x21;
+    Man.Settings().SpeakerQualityFlags = 0x4A;
+    Man.Settings().TalkQualityFlags = 0x21;
     struct Case {
         ManagerState state;
         std::string password;

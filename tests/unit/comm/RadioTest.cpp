@@ -14,7 +14,7 @@ TEST_F(VoiceFixture, RadioToggleWhileIdleOnlyOffersTheMenu) {
 }
 
 TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
-    Man.SpeakerQualityFlags = 1;
+    Man.Settings().SpeakerQualityFlags = 1;
     Voice->Radio.StartSpeaker();
     EXPECT_EQ(TakeSent(), Strings{std::string("CreateSpeaker me\0\x01", 18)});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 1 7", "in 0", "capture"}));

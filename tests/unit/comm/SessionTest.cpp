@@ -117,7 +117,7 @@ TEST(Session, ChosenNickIsSavedAndOpensTheMessagesLog) {
         TQVSettingsRepository repo;
         TQVSession session(man, repo);
         session.LoadSettings(); // first run: writes the defaults
-        EXPECT_EQ(man.AppDir, dir.Path);
+        EXPECT_EQ(man.Settings().AppDir, dir.Path);
         EXPECT_TRUE(man.MessagesLog.IsOpen());
         session.SetNickname("Zed");
     }

@@ -11,7 +11,7 @@ std::string Bytes(const char* s, size_t n) {
 }
 
 TEST_F(VoiceFixture, PlacingACallSendsCallAndOpensPausedStreams) {
-    Man.TalkQualityFlags = 0x41; // GSM
+    Man.Settings().TalkQualityFlags = 0x41; // GSM
     Select("127.0.0.2", "bob");
     Voice->Talk.TalkToggle();
     EXPECT_EQ(TakeSent(), Strings{Bytes("Call me\0\x41", 9)});
@@ -69,7 +69,7 @@ TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
     Hello("127.0.0.3", "eve");
     Hello("127.0.0.2", "bob");
     Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3"));
-    Man.AutoPhoneUpWaitTime = 4;
+    Man.Settings().AutoPhoneUpWaitTime = 4;
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
     EXPECT_EQ(Man.State(), MS::Ringing);
     EXPECT_EQ(Engine.Take(), Strings{"loop "}); // the ring slot is empty here
@@ -195,7 +195,7 @@ TEST_F(VoiceFixture, HangingUpSendsStopCallAndClosesEverything) {
 }
 
 TEST_F(VoiceFixture, AutoPhoneUpAnswersAfterTheWaitUnlessTheCallerHangsUp) {
-    Man.AutoPhoneUpWaitTime = 3;
+    Man.Settings().AutoPhoneUpWaitTime = 3;
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp);
         Hello("127.0.0.2", "bob");
@@ -357,7 +357,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
 }
 
 TEST_F(VoiceFixture, AConferenceToggleWhileRingingLeavesTheCallToBeAnswered) {
-    Man.AutoPhoneUpWaitTime = 1;
+    Man.Settings().AutoPhoneUpWaitTime = 1;
     for (bool rightButton : {false, true}) {
         SCOPED_TRACE(rightButton);
         Hello("127.0.0.2", "bob");

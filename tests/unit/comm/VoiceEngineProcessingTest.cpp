@@ -38,9 +38,9 @@ TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
         {0x01, ManagerState::Listener, true, true, true, false},       // only plays
     };
     for (const CASE& c : cases) {
-        Man.EchoCancellation = c.Echo;
-        Man.NoiseSuppression = c.Noise;
-        Man.AutomaticGain = c.Gain;
+        Man.Settings().EchoCancellation = c.Echo;
+        Man.Settings().NoiseSuppression = c.Noise;
+        Man.Settings().AutomaticGain = c.Gain;
         Engine.ApplyQuality(c.Quality, c.State);
         EXPECT_EQ(Sound.VoiceProcessor.Active(), c.Active)
             << int(c.Quality) << " in state " << int(StateByte(c.State));

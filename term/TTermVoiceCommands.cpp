@@ -45,7 +45,7 @@ bool TTermVoiceCommands::Command(const std::string& name, const std::string& arg
 
 void TTermVoiceCommands::Talk(const std::string& nick) {
     if (!nick.empty() && Man.State() != ManagerState::Ringing) {
-        const TUserListModel& list = Man.UserList;
+        const TUserListModel& list = Man.UserList();
         int row = -1;
         for (int i = 0; i < list.Count(); ++i)
             if (list.Row(i).Caption == nick || list.Row(i).Address == nick)

@@ -22,7 +22,7 @@ void TMainTimer::Tick() {
     }
     Man.TickPurge();
     TickTray();
-    Man.Notices.Tick(Man.State());
+    Man.Notices().Tick(Man.State());
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();
@@ -31,12 +31,12 @@ void TMainTimer::Tick() {
     if (Man.Window && !Man.Window->OptionsDialogVisible())
         TickSoundIcons();
     TickMeters();
-    if (Man.UserList.Count() > 0 && CallButtonTicks != 0) {
+    if (Man.UserList().Count() > 0 && CallButtonTicks != 0) {
         if (Man.Window)
             Man.Window->SetCallButtonEnabled(CallButtonTicks == 1);
         --CallButtonTicks;
     }
-    Man.StatusBar.Tick();
+    Man.StatusBar().Tick();
     if (AutoAnswerTicks != 0) {
         if (AutoAnswerTicks == 1 && Man.State() == ManagerState::Ringing && AutoAnswer)
             AutoAnswer();
@@ -51,7 +51,7 @@ void TMainTimer::TickTray() {
         return;
     IWindowPlacement& window = *Man.Placement;
     const TWindowMove move =
-        Man.TrayPresence.TrayReported(window.TrayAvailable(), window.WindowPlace());
+        Man.TrayPresence().TrayReported(window.TrayAvailable(), window.WindowPlace());
     if (move != TWindowMove::Stay)
         window.MoveWindow(move);
 }
@@ -75,12 +75,12 @@ void TMainTimer::TickMeters() {
     if (!Man.Window)
         return;
     const auto [in, out] = MeterLevels();
-    if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle)
+    if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle())
         return;
     ShownIn = in;
     ShownOut = out;
-    ShownBaffle = Man.VoiceBaffle;
-    Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle),
+    ShownBaffle = Man.VoiceBaffle();
+    Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle()),
                                 LevelMeter::Draw(out));
 }
 
@@ -102,14 +102,15 @@ bool TMainTimer::MetersNeedTicks() const {
         LevelMeter::OutputLevelFor(Man.State(), 0) != EmptyMeter)
         return true;
     const auto [in, out] = MeterLevels();
-    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle;
+    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle();
 }
 
 uint32_t TMainTimer::IdleTicksAhead() const {
     const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
-                      (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
-                      Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
-                      IconsNeedTicks() || MetersNeedTicks() || Man.Notices.TickHasWork(Man.State());
+                      (CallButtonTicks != 0 && Man.UserList().Count() > 0) ||
+                      Man.StatusBar().StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
+                      IconsNeedTicks() || MetersNeedTicks() ||
+                      Man.Notices().TickHasWork(Man.State());
     if (busy)
         return 0;
     // The tick that brings the counter round to 0 refreshes.

@@ -18,7 +18,7 @@ void TModelListRows::ShowRefusedSelection(int selectedRow, int currentRow) {
 }
 
 void TManListSelection::SyncListSelection() {
-    TModelListRows rows(Man.UserList);
+    TModelListRows rows(Man.UserList());
     TManAddresseeRow addressee(Man);
     // The model is the one record of the current row; the rule reads and
     // moves it there.

@@ -33,12 +33,12 @@ void TQVSession::LoadSettings() {
     // own terminal too).
     auto report = [&man = Man](const std::string& text) {
         std::fprintf(stderr, "Quorvane: %s\n", text.c_str());
-        man.StatusBar.ChangeStatusBarText(false, Utf8ToCp1251(text));
+        man.StatusBar().ChangeStatusBarText(false, Utf8ToCp1251(text));
     };
     Repository.Report = report;
-    Man.MessagesLog.OnWriteError = report;
+    Man.MessagesLog().OnWriteError = report;
     Repository.LoadSettings(Man.Settings());
-    Man.MessagesLog.Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
+    Man.MessagesLog().Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
 }
 
 void TQVSession::SetupIdentity() {
@@ -46,8 +46,8 @@ void TQVSession::SetupIdentity() {
 }
 
 void TQVSession::ChooseNick() {
-    Man.Net.Nick = TNickRule::ForType(Repository.NickType, Man.Net.ComputerName, Man.Net.Login,
-                                      Repository.Nickname);
+    Man.Net().Nick = TNickRule::ForType(Repository.NickType, Man.Net().ComputerName,
+                                        Man.Net().Login, Repository.Nickname);
 }
 
 void TQVSession::SetNickname(const std::string& nick) {
@@ -59,13 +59,14 @@ void TQVSession::SetNickname(const std::string& nick) {
 bool TQVSession::StartNetwork(IGuiDispatcher& gui, const std::string& service) {
     ControlEndpoint = std::make_unique<TUDPServer>("", service);
     if (Repository.UseUserSubnet)
-        ControlEndpoint->Targets = Man.Net.BroadcastAddresses;
+        ControlEndpoint->Targets = Man.Net().BroadcastAddresses;
     if (Repository.SendToAllNetIP)
         ControlEndpoint->AddTargetList(Repository.SendToAllNetIPList);
     Man.Control = ControlEndpoint.get();
     bool opened = ControlEndpoint->OpenResult() >= 0;
     if (opened) {
-        Listener = std::make_unique<TNetListenThread>(*ControlEndpoint, Man.Net, gui, ReceiveBlock);
+        Listener =
+            std::make_unique<TNetListenThread>(*ControlEndpoint, Man.Net(), gui, ReceiveBlock);
         Man.AttachTo(*Listener);
         Listener->Start();
     }
@@ -93,7 +94,7 @@ bool TQVSession::StartSound(TSound& sound, TMainTimer& timer) {
         sound.EventSound.Stop();
     };
     if (!sound.EnumerateDevices()) {
-        Man.StatusBar.ChangeStatusBarText(true, "Sound card is not find");
+        Man.StatusBar().ChangeStatusBarText(true, "Sound card is not find");
         return false;
     }
     sound.BaseSound.OpenMixer();

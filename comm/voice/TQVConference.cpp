@@ -67,7 +67,7 @@ void TQVConference::ConferenceToggle() {
 void TQVConference::RefuseWhileRinging() {
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
     // The status bar keeps saying why: the call that rings.
-    const std::string& text = Voice.Man.StatusBar.PermanentStatusText();
+    const std::string& text = Voice.Man.StatusBar().PermanentStatusText();
     if (!text.empty())
         Voice.TemporaryText(text);
 }
@@ -84,7 +84,7 @@ void TQVConference::Create() {
     Voice.PermanentText(text);
     Voice.Tray(OwnerIcon, text);
     const std::string& password = man.UserInfo.ConferencePassword;
-    Voice.SendToAll(VC::BuildCreateConference(man.Net.PrimaryAddress(),
+    Voice.SendToAll(VC::BuildCreateConference(man.Net().PrimaryAddress(),
                                               password.empty() ? "" : Md5Hex(password),
                                               man.Settings().TalkQualityFlags));
     Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().ConferenceInSoundDevice));
@@ -112,7 +112,7 @@ void TQVConference::Join() {
     // Capture starts with our own slot assignment; an owner that never
     // gives one is gone.
     Voice.Watch.Watch(TVoiceWatch::JoinStream);
-    Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net.PrimaryAddress()));
+    Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net().PrimaryAddress()));
 }
 
 void TQVConference::Leave(bool announce) {
@@ -130,10 +130,10 @@ void TQVConference::Leave(bool announce) {
     a.ClearSlots();
     if (owner) {
         if (announce)
-            Voice.SendToAll(VC::BuildDisposeConference(man.Net.PrimaryAddress()));
+            Voice.SendToAll(VC::BuildDisposeConference(man.Net().PrimaryAddress()));
         ResetConferenceIcons();
     } else if (announce) {
-        Voice.SendToAll(VC::BuildLeaveConference(man.Net.PrimaryAddress(), a.ConferenceSlotByte));
+        Voice.SendToAll(VC::BuildLeaveConference(man.Net().PrimaryAddress(), a.ConferenceSlotByte));
     }
     a.ConferenceSlotByte = TVoiceServices::NoSlot;
     Voice.DestroyVoiceEndpoint();
@@ -144,7 +144,7 @@ void TQVConference::Leave(bool announce) {
 }
 
 void TQVConference::ResetConferenceIcons() {
-    TUserListModel& list = Voice.Man.UserList;
+    TUserListModel& list = Voice.Man.UserList();
     for (int i = 0; i < list.Count(); ++i) {
         int icon = list.Row(i).Icon;
         if (icon == MemberIcon)
@@ -268,7 +268,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     }
     if (a.SlotUsed[slot])
         return;
-    if (m->Address == man.Net.PrimaryAddress()) {
+    if (m->Address == man.Net().PrimaryAddress()) {
         if (waiting)
             TakeOwnSlot(slot, m->Address);
         return;

@@ -25,11 +25,11 @@ void TQVRadio::RadioToggle() {
         return;
     }
     if (Voice.State() == MS::Speaker) {
-        Voice.SendToAll(VoiceCommands::BuildDeleteSpeaker(man.Net.Nick));
+        Voice.SendToAll(VoiceCommands::BuildDeleteSpeaker(man.Net().Nick));
         if (Voice.Engine.CaptureRunning())
             Voice.StopCapturing();
     } else if (Voice.State() == MS::Listener) {
-        Voice.SendToAll(VoiceCommands::BuildRemoveListener(man.Net.Nick));
+        Voice.SendToAll(VoiceCommands::BuildRemoveListener(man.Net().Nick));
         if (Voice.Engine.PlayRunning())
             Voice.StopPlayback();
     } else {
@@ -60,7 +60,7 @@ void TQVRadio::StartSpeaker() {
     Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
     Voice.SendToAll(
-        VoiceCommands::BuildCreateSpeaker(man.Net.Nick, man.Settings().SpeakerQualityFlags));
+        VoiceCommands::BuildCreateSpeaker(man.Net().Nick, man.Settings().SpeakerQualityFlags));
     Voice.SetState(MS::Speaker);
     Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
@@ -82,7 +82,7 @@ void TQVRadio::StartListener() {
         return;
     Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
-    Voice.SendToAll(VoiceCommands::BuildAddListener(man.Net.ComputerName));
+    Voice.SendToAll(VoiceCommands::BuildAddListener(man.Net().ComputerName));
     Voice.SetState(MS::Listener);
     Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;

@@ -35,7 +35,7 @@ TQVTalk::~TQVTalk() {
 
 void TQVTalk::MoveHighlightTo(int row) {
     TQVMan& man = Voice.Man;
-    TUserListModel& list = man.UserList;
+    TUserListModel& list = man.UserList();
     int previous = list.CurrentRow();
     if (previous >= 0 && previous != row) {
         int icon = list.Row(previous).Icon;
@@ -50,7 +50,7 @@ void TQVTalk::MoveHighlightTo(int row) {
 }
 
 void TQVTalk::SelectRow(int row) {
-    if (row >= 0 && row < Voice.Man.UserList.Count())
+    if (row >= 0 && row < Voice.Man.UserList().Count())
         MoveHighlightTo(row);
 }
 
@@ -62,7 +62,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         return;
     const bool answering = Voice.State() == MS::Ringing;
     if (answering && !ctrlHeld) {
-        int caller = man.UserList.FindByAddress(partner.PartnerAddress);
+        int caller = man.UserList().FindByAddress(partner.PartnerAddress);
         if (caller >= 0)
             MoveHighlightTo(caller);
     }
@@ -74,7 +74,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     const bool hangingUp =
         Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
-        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count())) {
+        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList().Count())) {
         Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = false; });
         Voice.TemporaryText(Voice.Texts.UserNotSelected);
         return;
@@ -130,9 +130,9 @@ void TQVTalk::EndRunningCall() {
 
 std::string TQVTalk::CallerName() const {
     const TQVMan& man = Voice.Man;
-    const int row = man.UserList.FindByAddress(man.Addressee.PartnerAddress);
+    const int row = man.UserList().FindByAddress(man.Addressee.PartnerAddress);
     if (row >= 0)
-        return man.UserList.Row(row).Caption;
+        return man.UserList().Row(row).Caption;
     // A caller that has no row yet is named as its Call named it, or by its
     // address when that name is empty.
     return CallerNick.empty() ? man.Addressee.PartnerAddress : CallerNick;
@@ -155,11 +155,11 @@ void TQVTalk::StartOrAnswer() {
         Voice.SendTo(partner.PartnerAddress, VoiceCommands::BuildAnswer(partner.PartnerQuality));
         Voice.Engine.ApplyQuality(partner.PartnerQuality, Voice.State());
     } else {
-        const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
+        const TUserListRow& row = man.UserList().Row(partner.PartnerRow);
         partner.PartnerName = row.Caption;
         partner.PartnerAddress = row.Address;
         Voice.SendTo(row.Address,
-                     VoiceCommands::BuildCall(man.Net.Nick, man.Settings().TalkQualityFlags));
+                     VoiceCommands::BuildCall(man.Net().Nick, man.Settings().TalkQualityFlags));
         Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, Voice.State());
         Voice.Engine.PausePlay(true);
         Voice.Engine.PauseCapture(true);
@@ -233,7 +233,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
         CallerNick = call->Nick;
-        man.Notices.IncomingCall(call->Nick, text);
+        man.Notices().IncomingCall(call->Nick, text);
     }
     if (Voice.State() == MS::Ringing)
         Voice.PermanentText(text);

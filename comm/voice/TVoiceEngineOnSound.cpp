@@ -160,7 +160,7 @@ TUDPServer* TVoiceEngineOnSound::MemberEndpoint(uint8_t slot) {
 }
 
 uint8_t TVoiceEngineOnSound::VoiceBaffle() const {
-    return Man.VoiceBaffle;
+    return Man.VoiceBaffle();
 }
 
 bool TVoiceEngineOnSound::SmoothPlayback() const {

@@ -174,9 +174,9 @@ struct TPeer {
         Card = card.get();
         Sound.SetBackend(std::move(card));
         Sound.EnumerateDevices();
-        Man.Net.Nick = "p" + std::to_string(index);
-        Man.Net.ComputerName = Man.Net.Nick;
-        Man.Net.SetLocalAddresses({Address});
+        Man.Net().Nick = "p" + std::to_string(index);
+        Man.Net().ComputerName = Man.Net().Nick;
+        Man.Net().SetLocalAddresses({Address});
         Man.Settings().AutoPhoneUp = false;
         Control = std::make_unique<TUDPServer>(Address, "2000");
         for (const auto& a : all)
@@ -306,7 +306,7 @@ void BM_CallDelay(benchmark::State& state) {
     // One WhoIsThere and its ThereIs make them known to each other; no
     // other discovery may come later, as an idle one would end the call.
     a->Man.SendDiscovery(a->Block, true);
-    Pump(peers, [&] { return a->Man.UserList.Count() == 1 && b->Man.UserList.Count() == 1; });
+    Pump(peers, [&] { return a->Man.UserList().Count() == 1 && b->Man.UserList().Count() == 1; });
     PumpFor(peers, std::chrono::milliseconds(300));
     a->Voice->Talk.SelectRow(0);
     a->Voice->Talk.TalkToggle();

@@ -29,20 +29,20 @@ struct Harness {
     TInlineGuiDispatcher Gui;
     CommandBlock Block;
     TUDPServer Endpoint{"0.0.0.0", "no-such-service"}; // never opened: sends go nowhere
-    TNetListenThread Thread{Endpoint, Man.Net, Gui, Block};
+    TNetListenThread Thread{Endpoint, Man.Net(), Gui, Block};
     std::FILE* Sink = std::fopen("/dev/null", "w");
     TTerminalFrontEnd Front{Man, Sink};
     TManMessagesHost Host{Man};
     TMessageList List;
-    TQVMessageFormModel Form{List, Man.ViewMode};
+    TQVMessageFormModel Form{List, Man.ViewMode()};
     TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
     TMainTimer Timer{Man};
     TSilentVoiceEngine Engine;
     TVoiceSessions Voice{Man, Engine, &Timer, &Gui};
 
     Harness() {
-        Man.Net.SetLocalAddresses({"10.0.0.5"});
-        Man.Net.Nick = "me";
+        Man.Net().SetLocalAddresses({"10.0.0.5"});
+        Man.Net().Nick = "me";
         Man.Control = &Endpoint;
         Front.Attach();
         RegisterMessageHandlers(Man, Messages);

@@ -63,8 +63,8 @@ struct GuiLanguage : ::testing::Test {
 
 TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Start("QV_ru.lng");
-    EXPECT_EQ(Man.LanguageName, "Russian");
-    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_ru.html");
+    EXPECT_EQ(Man.LanguageName(), "Russian");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName()), ".\\Help\\help_ru.html");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Команды");
     EXPECT_EQ(MainForm->KeptText("StatusBarMessage_kHz"), "\xEA\xC3\xF6"); // "кГц"
 
@@ -76,7 +76,7 @@ TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Options->QVLanguageCB->setCurrentIndex(english);
     Options->QVApplyB->click();
     EXPECT_EQ(Repository.Language, "QV_en.lng");
-    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(Man.LanguageName(), "English");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
     EXPECT_EQ(Options->QVCancleB->text(), "Cancel");
     EXPECT_EQ(Options->Controls().Frequencies.front(), "8.000 kHz");
@@ -84,7 +84,7 @@ TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
 
 TEST_F(GuiLanguage, MissingFileKeepsTheEnglishTexts) {
     Start("QV_xx.lng");
-    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(Man.LanguageName(), "English");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
-    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_en.html");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName()), ".\\Help\\help_en.html");
 }

@@ -122,7 +122,7 @@ protected:
 
 TEST_F(JoinFixture, APasswordMustMatchTheAnnouncedDigest) {
     Announce(Md5Hex("right"));
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 3);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 3);
     Voice->Conference.ConferenceRightButton("wrong");
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_TRUE(Engine.Take().empty());
@@ -184,7 +184,7 @@ TEST_F(JoinFixture, TheOwnersDisposeEndsTheConferenceSilently) {
     EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_FALSE(Man.ConferenceExists);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
     // A new toggle now creates a conference of our own.
     Voice->Conference.ConferenceAction();
@@ -230,7 +230,7 @@ TEST_F(VoiceFixture, TheOwnersLastRowLeavingByExitStillLetsItLeaveAndExit) {
     Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
     Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 255");
     Receive("127.0.0.2", "Exit bob");
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     TakeSent();
     Engine.Take();
     Man.EndAllSessions();
@@ -263,7 +263,7 @@ TEST_F(VoiceFixture, OnlyTheMemberOrItsOwnerTakesAMemberOut) {
     Receive("127.0.0.5", "RemoveUserFromConference 127.0.0.2 0 0"); // a stranger
     EXPECT_TRUE(Engine.Take().empty());
     EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 4);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 4);
     Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 0"); // itself
     EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
     EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
@@ -287,8 +287,8 @@ TEST_F(VoiceFixture, AnOwnerDropsAMemberThatFallsSilent) {
     EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
     EXPECT_TRUE(Man.Addressee.SlotUsed[1]);
     EXPECT_EQ(Man.State(), MS::ConferenceOwner);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Connection lost with bob (127.0.0.2)");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Connection lost with bob (127.0.0.2)");
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
 }
 
 class JoinFixture2 : public VoiceFixture {
@@ -322,7 +322,7 @@ TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
         EXPECT_FALSE(Ctl().ConferenceDown);
-        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with owner (127.0.0.9)");
+        EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Connection lost with owner (127.0.0.9)");
     }
 }
 
@@ -335,7 +335,7 @@ TEST_F(JoinFixture2, AMemberBelievesDisposeAndAnnouncementsOnlyFromItsOwner) {
     Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
     Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
     EXPECT_EQ(Man.State(), MS::ConferenceMember);
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.5")).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.5")).Icon, 0);
     EXPECT_FALSE(Man.Addressee.SlotUsed[3]);
     EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.9");
     EXPECT_TRUE(Man.ConferenceExists);

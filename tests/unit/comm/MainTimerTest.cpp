@@ -30,7 +30,7 @@ TEST_F(MainTimerTest, AutomaticRefreshEvery1800TicksKeepsTheCommandEnabled) {
     EXPECT_EQ(refresh, (Strings{"refresh off", "refresh on"}));
     for (int i = 0; i < 50; ++i)
         Timer.Tick();
-    EXPECT_TRUE(Man.Users.empty()); // bob never answered
+    EXPECT_TRUE(Man.Users().empty()); // bob never answered
 }
 
 TEST_F(MainTimerTest, MinimizeArgumentActsOnTheFirstTickOnly) {
@@ -81,7 +81,7 @@ TEST_F(MainTimerTest, MetersFollowStateLevelsAndThreshold) {
     EXPECT_EQ(Window.LastIn.Lines.size(), 71u + 2u);
     EXPECT_EQ(Window.LastOut.Lines.size(), 1u);
     int draws = Window.MeterDraws;
-    Man.VoiceBaffle = 128;
+    Man.SetVoiceBaffle(128);
     Timer.Tick();
     EXPECT_EQ(Window.MeterDraws, draws + 1);
     EXPECT_EQ(Window.LastIn.Lines[Window.LastIn.Lines.size() - 2].Y, 0);
@@ -119,11 +119,11 @@ TEST_F(MainTimerTest, AutoAnswerOnlyWhileStillRinging) {
 }
 
 TEST_F(MainTimerTest, StatusTextComesBackThroughTheTimer) {
-    Man.StatusBar.ChangeStatusBarText(false, "Talk with bob");
-    Man.StatusBar.ChangeStatusBarText(true, "receive message");
+    Man.StatusBar().ChangeStatusBarText(false, "Talk with bob");
+    Man.StatusBar().ChangeStatusBarText(true, "receive message");
     for (int i = 0; i < 15; ++i)
         Timer.Tick();
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob");
 }
 
 } // namespace

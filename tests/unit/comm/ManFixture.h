@@ -75,9 +75,9 @@ protected:
         Man.Sounds = &Sounds;
         Man.Tray = &Tray;
         Man.Window = &Window;
-        Man.Net.Nick = "me";
-        Man.Net.ComputerName = "mybox";
-        Man.Net.Login = "user";
+        Man.Net().Nick = "me";
+        Man.Net().ComputerName = "mybox";
+        Man.Net().Login = "user";
         Man.UserInfo.UserId = std::string(32, 'a');
     }
 
@@ -158,7 +158,7 @@ protected:
 
     std::vector<std::string> Captions() const {
         std::vector<std::string> c;
-        for (const auto& r : Man.UserList.AllRows())
+        for (const auto& r : Man.UserList().AllRows())
             c.push_back(r.Caption + "@" + r.Address + "#" + std::to_string(r.Icon));
         return c;
     }

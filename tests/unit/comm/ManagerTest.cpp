@@ -8,9 +8,9 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST_F(ManFixture, DiscoveryDatagramsHaveTheirExactLengths) {
-    Man.Net.Nick.clear();
-    Man.Net.ComputerName.clear();
-    Man.Net.Login.clear();
+    Man.Net().Nick.clear();
+    Man.Net().ComputerName.clear();
+    Man.Net().Login.clear();
     Man.SendDiscovery(Block, true);
     Block.SetReceived("127.0.0.1", "");
     Man.SendDiscovery(Block, false); // reply to the block's sender
@@ -55,15 +55,15 @@ TEST_F(ManFixture, WhoIsThereRegistersTheSenderOnceAndAnswers) {
     Receive("127.0.0.2", Discovery(true, "bob", ManagerState::Idle));
     Receive("127.0.0.2", Discovery(true, "bobby", ManagerState::Idle)); // record is never refreshed
     EXPECT_EQ(Captions(), (Strings{"bob@127.0.0.2#0"}));
-    EXPECT_EQ(Man.Users.at("127.0.0.2").ComputerName, "bob-pc");
+    EXPECT_EQ(Man.Users().at("127.0.0.2").ComputerName, "bob-pc");
     EXPECT_EQ(Sounds.Events, (Strings{"play "})); // the entry sound, once
 }
 
 TEST_F(ManFixture, DiscoveryWithoutItsSpaceIsDropped) {
     Receive("10.0.0.2", "ThereIs");
     Receive("10.0.0.2", "WhoIsThere");
-    EXPECT_TRUE(Man.Users.empty());
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_TRUE(Man.Users().empty());
+    EXPECT_EQ(Man.UserList().Count(), 0);
 }
 
 // A request that does not parse gets no answer: a few bytes must not buy a
@@ -89,17 +89,17 @@ TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
     };
     for (size_t i = 0; i < TQVMan::MaxUsers + 100; ++i)
         Receive(address(i), hello);
-    EXPECT_EQ(Man.Users.size(), TQVMan::MaxUsers);
-    EXPECT_EQ(Man.UserList.Count(), static_cast<int>(TQVMan::MaxUsers));
-    EXPECT_EQ(Man.Users.count(address(TQVMan::MaxUsers)), 0u);
+    EXPECT_EQ(Man.Users().size(), TQVMan::MaxUsers);
+    EXPECT_EQ(Man.UserList().Count(), static_cast<int>(TQVMan::MaxUsers));
+    EXPECT_EQ(Man.Users().count(address(TQVMan::MaxUsers)), 0u);
     Man.RefreshUserList();
     Receive(address(7), hello);
     for (int t = 0; t < TQVMan::PurgeTicks; ++t)
         Man.TickPurge();
-    EXPECT_EQ(Man.Users.size(), 1u);
+    EXPECT_EQ(Man.Users().size(), 1u);
     Receive(address(TQVMan::MaxUsers), hello);
-    EXPECT_EQ(Man.Users.size(), 2u);
-    EXPECT_EQ(Man.UserList.FindByAddress(address(TQVMan::MaxUsers)), 1);
+    EXPECT_EQ(Man.Users().size(), 2u);
+    EXPECT_EQ(Man.UserList().FindByAddress(address(TQVMan::MaxUsers)), 1);
 }
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
@@ -121,11 +121,11 @@ TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
 TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.2"));
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.2"), true);
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.2"));
     TakeSent();
     Man.RefreshUserList();
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     EXPECT_EQ(Man.PurgeCountdown, 50);
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
@@ -134,17 +134,17 @@ TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     Hello("10.0.0.2", "bob");
     for (int i = 0; i < 49; ++i)
         EXPECT_FALSE(Man.TickPurge());
-    EXPECT_EQ(Man.Users.size(), 2u); // carol still known until the countdown ends
+    EXPECT_EQ(Man.Users().size(), 2u); // carol still known until the countdown ends
     EXPECT_TRUE(Man.TickPurge());
     EXPECT_EQ(Man.PurgeCountdown, 0);
-    EXPECT_EQ(Man.Users.count("10.0.0.3"), 0u);
-    ASSERT_EQ(Man.UserList.Count(), 1);
-    const TUserListRow& bob = Man.UserList.Row(0);
+    EXPECT_EQ(Man.Users().count("10.0.0.3"), 0u);
+    ASSERT_EQ(Man.UserList().Count(), 1);
+    const TUserListRow& bob = Man.UserList().Row(0);
     EXPECT_TRUE(bob.Checked);
     EXPECT_EQ(bob.Icon, 12);
     EXPECT_TRUE(bob.Selected);
     EXPECT_TRUE(bob.DropTarget);
-    EXPECT_EQ(Man.UserList.CurrentRow(), 0);
+    EXPECT_EQ(Man.UserList().CurrentRow(), 0);
     EXPECT_EQ(Window.Events, (Strings{"refresh off", "refresh on"}));
     EXPECT_FALSE(Man.TickPurge());
 }
@@ -243,21 +243,21 @@ TEST_F(LinkReset, PurgeResetsTheLinkOfEachSilentPeer) {
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
     EXPECT_EQ(Calls[1].Sender, "10.0.0.3");
-    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_TRUE(Man.Users().empty());
 }
 
 TEST_F(ManFixture, PresenceChangesOnlyTheExactAddress) {
     Hello("10.0.0.1", "a");
     Hello("10.0.0.12", "b");
-    Man.UserList.SetIcon(0, 12); // a is the current addressee
+    Man.UserList().SetIcon(0, 12); // a is the current addressee
     Receive("10.0.0.12", "IamAbsent b-pc");
     EXPECT_EQ(Captions(), (Strings{"a@10.0.0.1#12", "b@10.0.0.12#2"}));
     Receive("10.0.0.1", "IamAbsent a-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 14);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 14);
     Receive("10.0.0.1", "IamComeBack a-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 12);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 12);
     Receive("10.0.0.99", "IamAbsent nobody");
-    EXPECT_EQ(Man.Users.size(), 2u);
+    EXPECT_EQ(Man.Users().size(), 2u);
     EXPECT_EQ(Sounds.Events, (Strings{"play ", "play ", "play ", "play ", "play "}));
 }
 
@@ -266,27 +266,27 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
     Hello("10.0.0.3", "carol");
     Receive("10.0.0.2", "Rename zed the second");
     EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0", "zed the second@10.0.0.2#0"}));
-    EXPECT_EQ(Man.Users.at("10.0.0.2").Nick, "bob");
+    EXPECT_EQ(Man.Users().at("10.0.0.2").Nick, "bob");
     Receive("10.0.0.9", "Rename ghost"); // unknown sender: nothing
-    EXPECT_EQ(Man.UserList.Count(), 2);
+    EXPECT_EQ(Man.UserList().Count(), 2);
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetIcon(0, 12);
-    Man.UserList.SetCurrentRow(0);
+    Man.UserList().SetIcon(0, 12);
+    Man.UserList().SetCurrentRow(0);
     Man.Addressee.PartnerRow = 1;
     Man.Addressee.PartnerAddress = "10.0.0.3";
     Sounds.Events.clear();
     Receive("10.0.0.2", "Exit bob");
-    EXPECT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
     EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0"}));
-    EXPECT_EQ(Man.UserList.CurrentRow(), -1);
+    EXPECT_EQ(Man.UserList().CurrentRow(), -1);
     EXPECT_EQ(Man.Addressee.PartnerRow, 0); // still carol's row
     EXPECT_EQ(Sounds.Events, (Strings{"play "}));
     Receive("10.0.0.3", "Exit carol");
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     EXPECT_EQ(Man.Addressee.PartnerAddress, ""); // the last row gone: partner reset
 }
 
@@ -296,7 +296,7 @@ TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
     Sounds.Events.clear();
     Man.Addressee.PartnerAddress = "10.0.0.4";
     Receive("10.0.0.2", "Exit bob");
-    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_TRUE(Man.Users().empty());
     EXPECT_TRUE(Sounds.Events.empty());
     EXPECT_EQ(Man.Addressee.PartnerAddress, "10.0.0.4");
 }
@@ -329,35 +329,35 @@ TEST_F(ManFixture, PartnerRowKeepsNamingThePartnersRowAsRowsMove) {
     // A refresh empties the list; the selected user answering is the
     // addressee again.
     Hello("10.0.0.5", "m");
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.5"));
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.5"));
     Man.RefreshUserList();
     EXPECT_EQ(Man.Addressee.PartnerRow, -1);
     Hello("10.0.0.1", "a");
     Hello("10.0.0.5", "m");
-    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList.FindByAddress("10.0.0.5"));
+    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList().FindByAddress("10.0.0.5"));
     EXPECT_EQ(Man.Addressee.PartnerRow, 1);
 }
 
 TEST_F(ManFixture, MarksOutlastRepeatedRefreshesButNotThePurge) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.3"), true);
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.3"));
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.2"), true);
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.3"), true);
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.3"));
     Man.RefreshUserList();
     Man.RefreshUserList(); // bob and carol have not answered the first one yet
     Hello("10.0.0.3", "carol");
-    EXPECT_TRUE(Man.UserList.IsChecked("10.0.0.3"));
-    EXPECT_TRUE(Man.UserList.IsCurrent("10.0.0.3"));
+    EXPECT_TRUE(Man.UserList().IsChecked("10.0.0.3"));
+    EXPECT_TRUE(Man.UserList().IsCurrent("10.0.0.3"));
     while (!Man.TickPurge()) {
     }
-    ASSERT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    ASSERT_EQ(Man.Users().count("10.0.0.2"), 0u);
     // Purged, bob is a new peer when he comes back: no tick of old.
     Hello("10.0.0.2", "bob");
-    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
+    EXPECT_FALSE(Man.UserList().IsChecked("10.0.0.2"));
     Man.RefreshUserList();
     Hello("10.0.0.2", "bob");
-    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
+    EXPECT_FALSE(Man.UserList().IsChecked("10.0.0.2"));
 }
 
 TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {
@@ -377,7 +377,7 @@ TEST_F(ManFixture, NickChangeIsAnnouncedOnce) {
     Man.ApplyNick("Me Too");
     Man.ApplyNick("Me Too");
     EXPECT_EQ(TakeSent(), (Strings{"Rename Me Too"}));
-    EXPECT_EQ(Man.Net.Nick, "Me Too");
+    EXPECT_EQ(Man.Net().Nick, "Me Too");
 }
 
 TEST_F(ManFixture, EndAllSessionsSaysExitAndRemovesTheTray) {
@@ -394,10 +394,10 @@ TEST_F(ManFixture, IdentityCarriesTheFixedUserIdAndBuildVersion) {
     Man.SetupIdentity("255.255.0.0");
     EXPECT_EQ(Man.UserInfo.UserId, Md5Hex(TQVMan::UserIdText));
     EXPECT_EQ(Man.UserInfo.UserId.size(), 32u);
-    EXPECT_EQ(Man.Net.SubnetMask, "255.255.0.0");
+    EXPECT_EQ(Man.Net().SubnetMask, "255.255.0.0");
     EXPECT_EQ(Man.VersionNumbers[0], QV_VERSION_MAJOR);
-    EXPECT_EQ(Man.VersionText.back(), ' ');
-    EXPECT_FALSE(Man.Net.ComputerName.empty());
+    EXPECT_EQ(Man.VersionText().back(), ' ');
+    EXPECT_FALSE(Man.Net().ComputerName.empty());
 }
 
 } // namespace

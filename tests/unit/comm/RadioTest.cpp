@@ -20,7 +20,7 @@ TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
     EXPECT_EQ(Engine.Take(), (Strings{"apply 1 7", "in 0", "capture"}));
     EXPECT_EQ(Ports, std::vector<uint16_t>{2002});
     EXPECT_EQ(Man.State(), MS::Speaker);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Broadcast quality 8,000kHz;8 bit;mono");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Tray.Events.back(), "1:1:Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Ctl().RadioGlyph, 11);
     EXPECT_FALSE(Ctl().TalkEnabled || Ctl().ConferenceEnabled || Ctl().OptionsEnabled);
@@ -45,7 +45,7 @@ TEST_F(VoiceFixture, ASecondSpeakerIsRefused) {
     TakeSent();
     Voice->Radio.StartSpeaker();
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Man.StatusBar.Shown(), "Speaker is exist");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Speaker is exist");
     EXPECT_EQ(Man.State(), MS::Idle);
 }
 
@@ -67,12 +67,12 @@ TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
         Receive("127.0.0.2", std::string("CreateSpeaker bob\0", 18) + static_cast<char>(c.quality));
         EXPECT_EQ(Engine.Take(), c.engine);
     }
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 1);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 1);
     EXPECT_EQ(Man.Addressee.SpeakerAddress, "127.0.0.2");
     // The speaker going away only changes flags and icons.
     Receive("127.0.0.2", "DeleteSpeaker bob");
     EXPECT_FALSE(Man.SpeakerExists);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
     EXPECT_EQ(Man.State(), MS::Listener);
 
@@ -85,9 +85,9 @@ TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
 TEST_F(VoiceFixture, ListenerCommandsOnlyChangeIcons) {
     Hello("127.0.0.2", "bob");
     Receive("127.0.0.2", "AddListener bob-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 5);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 5);
     Receive("127.0.0.2", "RemoveListener bob");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
 }
 

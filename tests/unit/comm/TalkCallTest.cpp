@@ -20,7 +20,7 @@ TEST_F(VoiceFixture, PlacingACallSendsCallAndOpensPausedStreams) {
     EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
     EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
-    EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Timer.CallButtonTicks, 7u);
     EXPECT_FALSE(Ctl().OptionsEnabled || Ctl().RadioEnabled || Ctl().ConferenceEnabled);
@@ -32,8 +32,8 @@ TEST_F(VoiceFixture, WithoutASelectedUserNothingHappens) {
     Voice->Talk.TalkToggle();
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_EQ(Man.StatusBar.Shown(), "User not selected!");
-    EXPECT_EQ(Man.StatusBar.StatusHoldTicks(), 15);
+    EXPECT_EQ(Man.StatusBar().Shown(), "User not selected!");
+    EXPECT_EQ(Man.StatusBar().StatusHoldTicks(), 15);
     EXPECT_EQ(Man.State(), MS::Idle);
 }
 
@@ -58,7 +58,8 @@ TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
         EXPECT_EQ(Engine.Take(), c.engine);
         EXPECT_EQ(Man.State(), MS::Talking);
         if (!c.engine.empty())
-            EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(c.quality));
+            EXPECT_EQ(Man.StatusBar().Shown(),
+                      "Talk with bob (127.0.0.2) " + QualityText(c.quality));
         Voice->Talk.TalkToggle(); // hang up for the next case
         TakeSent();
         Engine.Take();
@@ -68,13 +69,13 @@ TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
 TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
     Hello("127.0.0.3", "eve");
     Hello("127.0.0.2", "bob");
-    Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3"));
+    Voice->Talk.SelectRow(Man.UserList().FindByAddress("127.0.0.3"));
     Man.Settings().AutoPhoneUpWaitTime = 4;
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
     EXPECT_EQ(Man.State(), MS::Ringing);
     EXPECT_EQ(Engine.Take(), Strings{"loop "}); // the ring slot is empty here
     EXPECT_EQ(Timer.AutoAnswerTicks, 40u);
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Call bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Call bob (127.0.0.2) " + Q1);
     EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2) " + Q1);
 
     Voice->Talk.TalkToggle();
@@ -83,10 +84,10 @@ TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
     EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Timer.AutoAnswerTicks, 0u);
     // The caller's row became the current one, highlighted.
-    EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.2"));
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.2")).Icon, 12);
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.3")).Icon, 0);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(Man.UserList().CurrentRow(), Man.UserList().FindByAddress("127.0.0.2"));
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.2")).Icon, 12);
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.3")).Icon, 0);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob (127.0.0.2) " + Q1);
 }
 
 TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
@@ -98,7 +99,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
         bool UserInWindow() const override { return false; }
         void DemandAttention(bool on) override { Attention += on; }
     } view;
-    Man.Notices.View = &view;
+    Man.Notices().View = &view;
     Hello("127.0.0.2", "bob");
     Voice->Talk.Answer(); // nothing rings: nothing to answer
     Voice->Talk.Decline();
@@ -114,7 +115,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
     EXPECT_EQ(TakeSent(), Strings{"Busy "});
     EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(Sounds.Events.back(), "stop");
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "");
     EXPECT_EQ(Tray.Events.back().substr(0, 4), "1:8:");
     Receive("127.0.0.2", "StopCall"); // the caller gives up: nothing left to end
     EXPECT_EQ(Man.State(), MS::Idle);
@@ -124,7 +125,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
     EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_TRUE(Ctl().TalkChecked);
-    Man.Notices.View = nullptr;
+    Man.Notices().View = nullptr;
 }
 
 TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
@@ -136,7 +137,7 @@ TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
     EXPECT_EQ(Engine.Take().front(), "apply 1 2");
     // The status names what the caller offered.
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(0x2F));
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob (127.0.0.2) " + QualityText(0x2F));
 }
 
 TEST_F(VoiceFixture, CallsDuringACallAreRefusedExceptThePartnersOwn) {
@@ -157,7 +158,7 @@ TEST_F(VoiceFixture, BusyCountsOnlyFromThePartnerOfAWaitingCall) {
     Receive("127.0.0.2", "Busy ");
     EXPECT_EQ(Man.State(), MS::Busy);
     EXPECT_EQ(Engine.Take(), Strings{"beep"});
-    EXPECT_EQ(Man.StatusBar.Shown(), "Busy");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Busy");
     EXPECT_EQ(Tray.Events.back(), "1:8:Busy");
     // The streams stay open until the user ends the attempt.
     Voice->Talk.TalkToggle();
@@ -178,7 +179,7 @@ TEST_F(VoiceFixture, StopCallEndsOnlyThePartnersCall) {
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_TRUE(Ctl().OptionsEnabled && Ctl().RadioEnabled && Ctl().ConferenceEnabled);
     EXPECT_FALSE(Ctl().TalkChecked);
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "");
     EXPECT_EQ(Tray.Events.back(), "1:8:" + Man.MainCaption());
 }
 
@@ -299,9 +300,9 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Man.UserList.Clear();
-        Man.UserList.ClearCurrentRow();
-        Man.Users.clear();
+        Man.UserList().Clear();
+        Man.UserList().ClearCurrentRow();
+        Man.Users().clear();
         Man.Addressee.Reset();
         if (c.otherRow)
             Select("127.0.0.3", "eve");
@@ -313,10 +314,10 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
         EXPECT_EQ(Man.State(), MS::Talking);
         EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
         const std::string text = "Talk with " + c.shown + " (127.0.0.2) " + Q1;
-        EXPECT_EQ(Man.StatusBar.Shown(), text);
+        EXPECT_EQ(Man.StatusBar().Shown(), text);
         EXPECT_EQ(Tray.Events.back(), "1:6:" + text);
         if (c.ctrl)
-            EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.3"));
+            EXPECT_EQ(Man.UserList().CurrentRow(), Man.UserList().FindByAddress("127.0.0.3"));
         // And the hang-up goes back to the caller too.
         Voice->Talk.TalkToggle();
         EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "StopCall"}}));
@@ -331,7 +332,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
     } cases[] = {
         {"the partner's row went with a refresh", [&] { Man.RefreshUserList(); }},
         {"another row was chosen",
-         [&] { Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3")); }},
+         [&] { Voice->Talk.SelectRow(Man.UserList().FindByAddress("127.0.0.3")); }},
         {"the last other row left by Exit",
          [&] {
              Man.RefreshUserList();
@@ -373,7 +374,7 @@ TEST_F(VoiceFixture, AConferenceToggleWhileRingingLeavesTheCallToBeAnswered) {
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled &&
                     Ctl().ConferenceEnabled);
         EXPECT_FALSE(Ctl().ConferenceDown);
-        EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2) " + Q1);
+        EXPECT_EQ(Man.StatusBar().Shown(), "Call bob (127.0.0.2) " + Q1);
         for (int i = 0; i < 10; ++i)
             Timer.Tick();
         EXPECT_EQ(Man.State(), MS::Talking);
@@ -424,7 +425,7 @@ TEST_F(VoiceFixture, AnAnsweredCallWhosePartnerFallsSilentEndsLocally) {
         EXPECT_FALSE(Engine.Playing || Engine.Capturing);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().ConferenceEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
-        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with bob (127.0.0.2)");
+        EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Connection lost with bob (127.0.0.2)");
         // Nothing more happens on later ticks.
         NowMs += 60000;
         Timer.Tick();

@@ -1,6 +1,7 @@
 #include "ManFixture.h"
 
 #include "comm/manager/Md5Hex.h"
+#include "comm/manager/PeerIcons.h"
 #include "net/TextCommands.h"
 
 namespace {
@@ -100,6 +101,15 @@ TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
     Receive(address(TQVMan::MaxUsers), hello);
     EXPECT_EQ(Man.Users().size(), 2u);
     EXPECT_EQ(Man.UserList().FindByAddress(address(TQVMan::MaxUsers)), 1);
+}
+
+TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
+    Hello("10.0.0.9", "odd", ManagerState{200});
+    ASSERT_EQ(Man.Users().count("10.0.0.9"), 1u);
+    EXPECT_EQ(StateByte(Man.Users().at("10.0.0.9").PeerState), 200);
+    const int row = Man.UserList().FindByAddress("10.0.0.9");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Man.UserList().Row(row).Icon, PeerIcons::NoIcon);
 }
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {

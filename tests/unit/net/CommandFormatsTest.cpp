@@ -87,8 +87,9 @@ TEST(DiscoveryPacket, TrailersByState) {
 }
 
 TEST(DiscoveryPacket, RoundTripThroughReceiveArea) {
-    for (ManagerState state :
-         {ManagerState::Idle, ManagerState::Speaker, ManagerState::ConferenceOwner}) {
+    // 200 is no state of ours: a peer's byte comes back as it was sent.
+    for (ManagerState state : {ManagerState::Idle, ManagerState::Speaker,
+                               ManagerState::ConferenceOwner, ManagerState{200}}) {
         for (const char* digest : {"", "0123456789abcdef0123456789abcdef"}) {
             TDiscoveryPacket p = SamplePacket();
             p.IsReply = state == ManagerState::Speaker;

@@ -80,7 +80,8 @@ def measure(link, seconds, tag=None, keep=None):
                     np.save(os.path.join(keep, name + "-heard.npy"), recording)
                     np.save(os.path.join(keep, name + "-spoken.npy"), pf.as_heard(spoken))
                 out[smooth] = pf.figures(recording, pf.as_heard(spoken),
-                                         ended[smooth] - started[smooth])
+                                         ended[smooth] - started[smooth],
+                                         heard_speed=1 - ppm * 1e-6, spoken_speed=1 + ppm * 1e-6)
         finally:
             for f in faults:
                 f.close()

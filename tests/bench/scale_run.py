@@ -26,11 +26,12 @@ Each namespace knows every other copy's hardware address before the start
 do. Without that (--arp), every copy's first datagram to each peer waits for
 an ARP broadcast, and all copies resolve all others at the start and again
 at the automatic refresh (the kernel forgets entries unused for a minute
-once it holds more than 128). On a real LAN each host handles those 60,000
-broadcasts on its own processor; here the bridge hands each one to every
-namespace in the sending copy's own time, so the whole LAN's ARP work runs
-on this machine's cores and is counted as the copies' CPU: with 250 copies
-it is most of the figures, and says little about the program.
+once it holds more than 128): with 250 copies about 31,000 ARP broadcasts,
+one for each pair. On a real LAN each host handles them on its own
+processor; here the bridge hands each one to every namespace in the sending
+copy's own time, so the whole LAN's ARP work runs on this machine's cores
+and is counted as the copies' CPU: most of the figures, and little of it
+the program's.
 """
 import argparse
 import os

@@ -11,7 +11,8 @@ do at the same moment. Reports, for each phase:
                how many rows they miss together
   drops        datagrams the kernel dropped for a full receive buffer
                (Udp RcvbufErrors, all namespaces)
-  broadcasts   broadcast frames on the bridge (WhoIsThere, ARP requests)
+  broadcasts   broadcast and multicast frames on the bridge: WhoIsThere,
+               ARP requests, and what the links say on their own (IPv6)
   cpu_ms       CPU per copy (mean and max) spent in the phase
 
 Run by hand as root, not in CI (a run takes about four minutes):

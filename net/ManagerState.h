@@ -1,18 +1,25 @@
 // The local user's activity byte, announced in every discovery datagram.
+// Any byte a peer sends is held as it came: the names are the states this
+// program sets or acts on, and a byte outside them compares unequal to all.
 #pragma once
 
 #include <cstdint>
 
-namespace ManagerState {
-constexpr uint8_t Idle = 255;
-constexpr uint8_t Ringing = 2;
-constexpr uint8_t TalkingAlias = 3; // never set; handled like Talking
-constexpr uint8_t Busy = 5;
-constexpr uint8_t Talking = 6;
-constexpr uint8_t Speaker = 7;
-constexpr uint8_t Listener = 8;
-constexpr uint8_t Absent = 9;
-constexpr uint8_t Autoresponding = 10;
-constexpr uint8_t ConferenceOwner = 11;
-constexpr uint8_t ConferenceMember = 12;
-} // namespace ManagerState
+enum class ManagerState : std::uint8_t {
+    Idle = 255,
+    Ringing = 2,
+    TalkingAlias = 3, // never set; handled like Talking
+    Busy = 5,
+    Talking = 6,
+    Speaker = 7,
+    Listener = 8,
+    Absent = 9,
+    Autoresponding = 10,
+    ConferenceOwner = 11,
+    ConferenceMember = 12,
+};
+
+// The byte as it goes on the wire and into the registry store.
+constexpr std::uint8_t StateByte(ManagerState state) {
+    return static_cast<std::uint8_t>(state);
+}

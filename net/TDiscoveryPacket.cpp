@@ -35,16 +35,16 @@ std::string TDiscoveryPacket::Encode() const {
     AppendText(out, ComputerName);
     AppendText(out, Login);
     AppendText(out, UserId);
-    out.push_back(static_cast<char>(ManagerState));
+    out.push_back(static_cast<char>(StateByte(State)));
     out.push_back(static_cast<char>(OsMajor));
     out.push_back(static_cast<char>(OsMinor));
     out.push_back(static_cast<char>(OsPlatform));
     for (std::uint8_t n : VersionNumbers)
         out.push_back(static_cast<char>(n));
     out.push_back(VersionSuffix);
-    if (ManagerState == StateSpeaker) {
+    if (State == ManagerState::Speaker) {
         out.push_back(static_cast<char>(SpeakerQuality));
-    } else if (ManagerState == StateConferenceOwner) {
+    } else if (State == ManagerState::ConferenceOwner) {
         // The zero byte is sent also without a password, so the receiver
         // always finds the quality after an (empty) digest text.
         AppendText(out, ConferenceDigest);
@@ -78,16 +78,16 @@ std::optional<TDiscoveryPacket> TDiscoveryPacket::Parse(std::string_view area) {
     constexpr std::size_t FixedBytes = 9;
     if (area.size() - pos < FixedBytes)
         return std::nullopt;
-    packet.ManagerState = ByteAt(area, pos++);
+    packet.State = static_cast<ManagerState>(ByteAt(area, pos++));
     packet.OsMajor = ByteAt(area, pos++);
     packet.OsMinor = ByteAt(area, pos++);
     packet.OsPlatform = ByteAt(area, pos++);
     for (std::uint8_t& n : packet.VersionNumbers)
         n = ByteAt(area, pos++);
     packet.VersionSuffix = static_cast<char>(ByteAt(area, pos++));
-    if (packet.ManagerState == StateSpeaker) {
+    if (packet.State == ManagerState::Speaker) {
         packet.SpeakerQuality = ByteAt(area, pos);
-    } else if (packet.ManagerState == StateConferenceOwner && pos < area.size()) {
+    } else if (packet.State == ManagerState::ConferenceOwner && pos < area.size()) {
         auto digest = ReadText(area, pos);
         if (digest) {
             packet.ConferenceDigest.assign(*digest);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ManagerState.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,15 +14,12 @@
 // on the sender's state (a speaker's quality, or a conference owner's
 // password digest and quality).
 struct TDiscoveryPacket {
-    static constexpr std::uint8_t StateSpeaker = 7;
-    static constexpr std::uint8_t StateConferenceOwner = 11;
-
     bool IsReply = false; // ThereIs when true, WhoIsThere otherwise
     std::string Nick;
     std::string ComputerName;
     std::string Login;
     std::string UserId;
-    std::uint8_t ManagerState = 255;
+    ManagerState State = ManagerState::Idle; // any byte, as it came
     std::uint8_t OsMajor = 0;
     std::uint8_t OsMinor = 0;
     std::uint8_t OsPlatform = 0;

@@ -1,7 +1,7 @@
 #pragma once
-// The manager's fields that the settings repository loads and saves. The
-// manager embeds this record; the values here are the ones it starts with
-// before any settings are read.
+// The manager's settings that the repository loads and saves. The manager
+// owns one such record; the values here are the ones it starts with before
+// any settings are read.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +38,4 @@ struct QVManagerSettings {
     // missing block is concealed ("SmoothPlayback" in "AudioQuality"); off,
     // each block plays as it arrives and a missing one is silence.
     bool SmoothPlayback = true;
-
-    std::uint8_t ManagerState = 255; // idle
 };

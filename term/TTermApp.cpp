@@ -47,7 +47,7 @@ int RunTerminal(const TTermOptions& options) {
     core.SetupIdentity();
     core.Session.ChooseNick();
     front.PrintCaption();
-    man.Tray->SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
+    front.SetTrayIcon(TrayAction::Add, -1, man.MainCaption());
 
     bool exiting = false;
     auto exitAction = [&] {
@@ -79,8 +79,8 @@ int RunTerminal(const TTermOptions& options) {
         front.Info("the control port " + options.Service +
                    " could not be opened: this copy hears nobody");
     }
-    front.Print("READY nick=" + TermText::Visible(man.Net.Nick) +
-                " address=" + TermText::Visible(man.Net.PrimaryAddress()) +
+    front.Print("READY nick=" + TermText::Visible(man.Net().Nick) +
+                " address=" + TermText::Visible(man.Net().PrimaryAddress()) +
                 " targets=" + TermText::Visible(Join(core.Session.Control()->Targets)));
 
     // What the handlers of a batch of datagrams print goes out at once.

@@ -29,14 +29,13 @@ const char* ColourName(uint32_t colour) {
 
 TTermMessages::TTermMessages(TQVMan& man, TTerminalFrontEnd& front)
     : Man(man), Front(front), Main(man), Host(man),
-      Core(Host, {*this, *this}, Main, Window, man.ViewMode) {
-    Host.Log = &man.MessagesLog;
+      Core(Host, {*this, *this}, Main, Window, man.ViewMode()) {
+    Host.Log = &man.MessagesLog();
     // No emoticon table: a terminal shows the typed characters themselves.
     Core.Form.ChatView.SetObserver([this](size_t first) { PrintChatLines(first); });
     RegisterMessageHandlers(man, Core.Handlers);
-    if (man.Repository && !man.Repository->Language.empty())
-        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir, AppPaths::DataDir(),
-                                                    man.Repository->Language));
+    if (const std::string language = man.LanguageFile(); !language.empty())
+        ApplyLanguage(TQVLanguage::LanguageFilePath(man.AppDir(), AppPaths::DataDir(), language));
 }
 
 void TTermMessages::ApplyLanguage(const std::string& path) {
@@ -76,7 +75,7 @@ void TTermMessages::PrintChatLines(size_t first) {
 }
 
 void TTermMessages::TMain::ChangeStatusBarText(const std::string& text) {
-    Man.StatusBar.ChangeStatusBarText(true, text);
+    Man.StatusBar().ChangeStatusBarText(true, text);
 }
 
 void TTermMessages::Send(const std::string& text, bool alt) {
@@ -103,7 +102,7 @@ bool TTermMessages::Command(const std::string& name, const std::string& argument
         return true;
     }
     if (name == "check") {
-        const int row = Man.UserList.FindByAddress(argument);
+        const int row = Man.UserList().FindByAddress(argument);
         if (row < 0)
             Front.Info("no user with the address " + TermText::Visible(argument));
         else
@@ -114,15 +113,15 @@ bool TTermMessages::Command(const std::string& name, const std::string& argument
 }
 
 int TTermMessages::RowCount() const {
-    return Man.UserList.Count();
+    return Man.UserList().Count();
 }
 
 void TTermMessages::ToggleRowCheck(int row) {
-    Man.UserList.SetChecked(row, !Man.UserList.Row(row).Checked);
+    Man.UserList().SetChecked(row, !Man.UserList().Row(row).Checked);
 }
 
 std::vector<std::string> TTermMessages::CheckedAddresses() const {
-    return Man.UserList.CheckedAddresses();
+    return Man.UserList().CheckedAddresses();
 }
 
 void TTermMessages::RefreshUserList() {

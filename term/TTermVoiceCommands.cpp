@@ -44,8 +44,8 @@ bool TTermVoiceCommands::Command(const std::string& name, const std::string& arg
 }
 
 void TTermVoiceCommands::Talk(const std::string& nick) {
-    if (!nick.empty() && Man.ManagerState != ManagerState::Ringing) {
-        const TUserListModel& list = Man.UserList;
+    if (!nick.empty() && Man.State() != ManagerState::Ringing) {
+        const TUserListModel& list = Man.UserList();
         int row = -1;
         for (int i = 0; i < list.Count(); ++i)
             if (list.Row(i).Caption == nick || list.Row(i).Address == nick)
@@ -69,8 +69,8 @@ void TTermVoiceCommands::RadioCommand(const std::string& argument) {
         return;
     }
     // The menu is what the radio button offers while idle.
-    if (Man.ManagerState != ManagerState::Idle && Man.ManagerState != ManagerState::Absent &&
-        Man.ManagerState != ManagerState::Autoresponding) {
+    if (Man.State() != ManagerState::Idle && Man.State() != ManagerState::Absent &&
+        Man.State() != ManagerState::Autoresponding) {
         Front.Info("end the current session first");
         return;
     }

@@ -15,11 +15,8 @@
 TTerminalFrontEnd::TTerminalFrontEnd(TQVMan& man, std::FILE* out) : Man(man), Out(out) {}
 
 void TTerminalFrontEnd::Attach() {
-    Man.UserList.SetObserver(this);
-    Man.StatusBar.SetView(this);
-    Man.Tray = this;
-    Man.Window = this;
-    Man.Notices.View = this;
+    Man.AttachViews({.UserList = this, .StatusBar = this, .Tray = this, .Window = this});
+    Man.Notices().View = this;
 }
 
 void TTerminalFrontEnd::ShowNotice(const TNotice& notice) {
@@ -105,10 +102,10 @@ void TTerminalFrontEnd::PrintUsers() {
     // The states by address in one pass over the registry: a tree lookup a
     // row was most of the listing's time with a full registry.
     std::unordered_map<std::string_view, int> states;
-    states.reserve(Man.Users.size());
-    for (const auto& [address, user] : Man.Users)
-        states.emplace(address, user.PeerState);
-    Man.UserList.ForEachRow([&](const TUserListRow& row) {
+    states.reserve(Man.Users().size());
+    for (const auto& [address, user] : Man.Users())
+        states.emplace(address, StateByte(user.PeerState));
+    Man.UserList().ForEachRow([&](const TUserListRow& row) {
         auto it = states.find(row.Address);
         int state = it == states.end() ? -1 : it->second;
         Print("USER " + TermText::Visible(row.Address) + " icon=" + std::to_string(row.Icon) +
@@ -118,8 +115,8 @@ void TTerminalFrontEnd::PrintUsers() {
     HoldOutput(held);
     // known= counts the registry too: a peer purged after a refresh is gone
     // from both, one that merely has no row yet is still known.
-    Print("USERS " + std::to_string(Man.UserList.Count()) +
-          " known=" + std::to_string(Man.Users.size()));
+    Print("USERS " + std::to_string(Man.UserList().Count()) +
+          " known=" + std::to_string(Man.Users().size()));
 }
 
 std::string TTerminalFrontEnd::HelpText() {
@@ -181,7 +178,7 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
             Print("INFO " + help.substr(start, nl - start));
         // The window's Help command opens this page; here the user is told
         // where it is.
-        const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName));
+        const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName()));
         if (std::filesystem::is_regular_file(page))
             Print("INFO the help pages: " + page);
     } else if (OnCommand && OnCommand(name, Utf8ToCp1251(argument))) {

@@ -86,15 +86,15 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
                  TQVMessageForm& messageForm) {
     TQVMan& man = core.Man;
     TVoiceSessions& voice = core.Voice;
-    man.Notices.View = &notices;
+    man.Notices().View = &notices;
     const QString icon =
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/Quorvane-notice.png";
     if (TQVArtwork::ApplicationIcon().pixmap(48, 48).save(icon))
         notices.SetIconFile(icon);
-    man.Notices.OnAnswer = [&voice] { voice.Talk.Answer(); };
-    man.Notices.OnDecline = [&voice] { voice.Talk.Decline(); };
-    man.Notices.OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
-    man.Notices.OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
+    man.Notices().OnAnswer = [&voice] { voice.Talk.Answer(); };
+    man.Notices().OnDecline = [&voice] { voice.Talk.Decline(); };
+    man.Notices().OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices().OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
 }
 
 // Talk, radio and conference behind the control panel's buttons.
@@ -120,9 +120,9 @@ void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQ
     };
     // The status texts of calls follow the language of the main window.
     host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
-        man.Notices.Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
-        man.Notices.Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
-        man.Notices.Texts.Chat = mainForm.KeptText("Notify_Chat");
+        man.Notices().Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
+        man.Notices().Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
+        man.Notices().Texts.Chat = mainForm.KeptText("Notify_Chat");
         notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
         notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
         TVoiceTexts& texts = voice.Context.Texts;
@@ -149,7 +149,7 @@ void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainFo
         // Another program holds the port: an empty list must not look like
         // an empty network.
         const std::string text = mainForm.KeptText("StatusBarMessage_PortBusy");
-        core.Man.StatusBar.ChangeStatusBarText(false, text);
+        core.Man.StatusBar().ChangeStatusBarText(false, text);
         ShowMessageBox(SoundErrors::Caption, text);
     }
     if (started.SoundCard) {
@@ -174,8 +174,8 @@ void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainFo
     for (QWidget* w : controls)
         w->setEnabled(false);
     // The same notice in the language of the window.
-    core.Man.StatusBar.ChangeStatusBarText(true,
-                                           mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
+    core.Man.StatusBar().ChangeStatusBarText(
+        true, mainForm.KeptText("StatusBarMessage_SoundCardNotFind"));
 }
 
 // The 100 ms timer sleeps through the ticks that would only count: each time
@@ -277,7 +277,7 @@ int RunGui(const TGuiOptions& options) {
 
     TQtOptionsHost host(man, sound, mainForm);
     host.ApplyMessageTexts = [&messages](const std::string& file) { messages.ApplyLanguage(file); };
-    TOptionsController controller(repository, man, host);
+    TOptionsController controller(repository, man.Settings(), host);
     TQVOptionsForm optionsForm(controller, host, &mainForm);
     host.SetOptionsForm(&optionsForm);
     mainForm.SetOptionsForm(&optionsForm);
@@ -309,7 +309,7 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
-    TQtNotices notices(man.Notices, mainForm, messageForm);
+    TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);
     WireVoice(app, core, mainForm, host, notices);
     // The desktop session ends: leave the way Exit does, and let it go on.

@@ -41,7 +41,7 @@ void TQtMessages::TMainPort::SetMessageButtonDown(bool down) {
 }
 
 void TQtMessages::TMainPort::ChangeStatusBarText(const std::string& text) {
-    Man.StatusBar.ChangeStatusBarText(true, text);
+    Man.StatusBar().ChangeStatusBarText(true, text);
 }
 
 void TQtMessages::TMainPort::BringUp() {
@@ -51,16 +51,16 @@ void TQtMessages::TMainPort::BringUp() {
 TQtMessages::TQtMessages(TQVMan& man, TQVSettingsRepository& repository,
                          TQuorvaneMainForm& mainForm, TQVMessageForm& messageForm)
     : Man(man), MainForm(mainForm), MessageForm(messageForm), Host(man), Main(man, mainForm),
-      Core(Host, *this, Main, messageForm, man.ViewMode),
+      Core(Host, *this, Main, messageForm, man.ViewMode()),
       Filter([this](TKey key, Qt::KeyboardModifiers modifiers) {
           Modifiers = modifiers;
           return Core.ShortCut.QuorvaneEventsShortCut(key);
       }) {
-    Host.Log = &man.MessagesLog;
-    repository.LoadSmiles(man.AppDir, AppPaths::DataDir());
+    Host.Log = &man.MessagesLog();
+    repository.LoadSmiles(man.AppDir(), AppPaths::DataDir());
     Core.Form.Builder().SetSmiles(SmilesOf(repository));
     Core.Form.Builder().SetLoader(
-        SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir, AppPaths::DataDir())));
+        SmilesFolderLoader(AppPaths::Resource("Smiles", man.AppDir(), AppPaths::DataDir())));
     messageForm.SetModel(&Core.Form);
     RegisterMessageHandlers(man, Core.Handlers);
     CopyEntryHints();
@@ -84,7 +84,7 @@ void TQtMessages::ApplyLanguage(const std::string& languageFile) {
     if (languageFile.empty())
         return;
     const std::string path =
-        TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
+        TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), languageFile);
     const auto main = TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm);
     Core.Commands.SetTexts(ChatTextsFrom(main));
     Host.ReceiveMessage = ReceiveMessageTextFrom(main);
@@ -197,8 +197,8 @@ void TQtMessages::SelectRow(int row) {
 void TQtMessages::SetDropHighlight(int row) {
     // One row carries the mark that shows the selection while the focus is
     // in an entry; it moves with the selection.
-    for (int other = 0; other < Man.UserList.Count(); ++other)
-        Man.UserList.SetDropTarget(other, other == row);
+    for (int other = 0; other < Man.UserList().Count(); ++other)
+        Man.UserList().SetDropTarget(other, other == row);
 }
 void TQtMessages::SyncListSelection() {
     MainForm.SyncListSelection();
@@ -210,14 +210,14 @@ void TQtMessages::ToggleRowCheck(int row) {
 }
 
 std::vector<std::string> TQtMessages::CheckedAddresses() const {
-    return Man.UserList.CheckedAddresses();
+    return Man.UserList().CheckedAddresses();
 }
 
 void TQtMessages::RefreshUserList() {
     MainForm.MIRefreshUserList->trigger();
 }
 bool TQtMessages::Talking() const {
-    return Man.ManagerState == ManagerState::Talking;
+    return Man.State() == ManagerState::Talking;
 }
 bool TQtMessages::MessageWindowVisible() const {
     return MessageForm.isVisible();

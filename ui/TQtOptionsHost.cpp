@@ -19,22 +19,22 @@
 #include <filesystem>
 
 std::string TQtOptionsHost::ComputerName() const {
-    return Man.Net.ComputerName;
+    return Man.Net().ComputerName;
 }
 std::string TQtOptionsHost::Login() const {
-    return Man.Net.Login;
+    return Man.Net().Login;
 }
 std::string TQtOptionsHost::FirstLocalAddress() const {
-    return Man.Net.PrimaryAddress();
+    return Man.Net().PrimaryAddress();
 }
 std::vector<std::string> TQtOptionsHost::BroadcastAddresses() const {
-    return Man.Net.BroadcastAddresses;
+    return Man.Net().BroadcastAddresses;
 }
 std::string TQtOptionsHost::Nick() const {
-    return Man.Net.Nick;
+    return Man.Net().Nick;
 }
 void TQtOptionsHost::SetNick(const std::string& nick) {
-    Man.Net.Nick = nick;
+    Man.SetNick(nick);
 }
 void TQtOptionsHost::SendToAll(const std::string& text) {
     Man.Broadcast(text);
@@ -45,8 +45,7 @@ void TQtOptionsHost::Rediscover(const std::string& subnetMask) {
 }
 
 void TQtOptionsHost::SetTargets(const std::vector<std::string>& targets) {
-    if (Man.Control)
-        Man.Control->Targets = targets;
+    Man.SetBroadcastTargets(targets);
 }
 
 void TQtOptionsHost::RefreshUserList() {
@@ -65,11 +64,11 @@ void TQtOptionsHost::SetMainCaption(const std::string& caption) {
 }
 
 std::string TQtOptionsHost::LanguagePath(const std::string& languageFile) const {
-    return TQVLanguage::LanguageFilePath(Man.AppDir, AppPaths::DataDir(), languageFile);
+    return TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), languageFile);
 }
 
 void TQtOptionsHost::ListLanguageFiles(std::vector<std::string>& entries) {
-    TQVLanguage::ListLanguageFiles(TQVLanguage::LanguagesFolder(Man.AppDir, AppPaths::DataDir()),
+    TQVLanguage::ListLanguageFiles(TQVLanguage::LanguagesFolder(Man.AppDir(), AppPaths::DataDir()),
                                    entries);
 }
 
@@ -77,7 +76,7 @@ void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {
     const std::string path = LanguagePath(languageFile);
     const auto lang = TQVLanguage::LoadSection(path, QVLanguageSection::Lang);
     const auto name = lang.find("Language");
-    Man.LanguageName = TQVLanguage::DisplayNameField(name != lang.end() ? name->second : "");
+    Man.SetLanguageName(TQVLanguage::DisplayNameField(name != lang.end() ? name->second : ""));
     for (const auto& [key, value] :
          TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm))
         MainForm.ApplyText(
@@ -140,13 +139,13 @@ bool TQtOptionsHost::MessageFileExists() const {
     return SoundFileExists(AutoresponderFile);
 }
 bool TQtOptionsHost::ManagerIdle() const {
-    return Man.ManagerState == ManagerState::Idle;
+    return Man.State() == ManagerState::Idle;
 }
 bool TQtOptionsHost::HasInputDevice() const {
     return !Sound.InputDevices.empty();
 }
 void TQtOptionsHost::ApplyQuality(uint8_t qualityFlags) {
-    ::ApplyQuality(qualityFlags, StreamRoleOf(Man.ManagerState), Sound);
+    ::ApplyQuality(qualityFlags, StreamRoleOf(Man.State()), Sound);
 }
 void TQtOptionsHost::PlayMessage() {
     Sound.PlayWaveFileAsync(AppPaths::Resolve(AutoresponderFile));

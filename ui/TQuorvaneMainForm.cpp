@@ -152,7 +152,7 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) { TrayActivated(r); });
     const TAutostartEntry autostart(TAutostartEntry::DefaultPath());
-    Man.StartupLinkPath = autostart.FilePath();
+    Man.SetStartupLinkPath(autostart.FilePath());
     ARunOnStartUp->setChecked(autostart.Exists());
     // The close button is the only one: minimising is the tray's business,
     // and the window has no use for the whole screen.
@@ -164,13 +164,7 @@ TQuorvaneMainForm::TQuorvaneMainForm(TQVMan& man, QWidget* parent) : QMainWindow
 }
 
 TQuorvaneMainForm::~TQuorvaneMainForm() {
-    if (Man.Window != this)
-        return;
-    Man.UserList.SetObserver(nullptr);
-    Man.StatusBar.SetView(nullptr);
-    Man.Tray = nullptr;
-    Man.Window = nullptr;
-    Man.Placement = nullptr;
+    Man.DetachViews(this);
 }
 
 QAction* TQuorvaneMainForm::Action(const char* key, const QString& text,
@@ -355,7 +349,7 @@ void TQuorvaneMainForm::BuildCentral() {
         if (Mirroring)
             return;
         // A check box ticked with the mouse counts in the same click.
-        Man.UserList.SetChecked(MyListView->row(item), item->checkState() == Qt::Checked);
+        Man.UserList().SetChecked(MyListView->row(item), item->checkState() == Qt::Checked);
         SyncListSelection();
     });
     connect(MyListView, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -446,7 +440,7 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
     QVOutVoiceI->setObjectName("QVOutVoiceI");
     QVInVoiceI->setToolTip("Volume indicator");
     QVOutVoiceI->setToolTip("Volume indicator");
-    QVInVoiceI->OnPress = [this](int y) { Man.VoiceBaffle = TMainFormModel::VoiceBaffleForY(y); };
+    QVInVoiceI->OnPress = [this](int y) { Man.SetVoiceBaffle(TMainFormModel::VoiceBaffleForY(y)); };
     QVSoundInMixerLinesPM = new QMenu(this);
     QVSoundInMixerLinesPM->setObjectName("QVSoundInMixerLinesPM");
     Mic->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -542,16 +536,12 @@ void TQuorvaneMainForm::BuildAccessibility() {
 }
 
 void TQuorvaneMainForm::Attach() {
-    Man.UserList.SetObserver(this);
-    Man.StatusBar.SetView(this);
-    Man.Tray = this;
-    Man.Window = this;
-    Man.Placement = this;
+    Man.AttachViews(
+        {.UserList = this, .StatusBar = this, .Tray = this, .Window = this, .Placement = this});
     OnCleared();
-    for (int row = 0; row < Man.UserList.Count(); ++row)
-        OnRowInserted(row, Man.UserList.Row(row));
-    if (Man.Repository)
-        MIDisableSoundMessages->setChecked(Man.Repository->DisableSoundMessages);
+    for (int row = 0; row < Man.UserList().Count(); ++row)
+        OnRowInserted(row, Man.UserList().Row(row));
+    MIDisableSoundMessages->setChecked(Man.SoundsDisabled());
 }
 
 bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
@@ -628,9 +618,9 @@ void TQuorvaneMainForm::OnCleared() {
 }
 
 void TQuorvaneMainForm::SyncListSelection() {
-    TRowsAdapter rows(Man.UserList, *MyListView);
+    TRowsAdapter rows(Man.UserList(), *MyListView);
     TManAddresseeRow addressee(Man);
-    TListSelection::SyncListSelection(rows, addressee, Man.ManagerState);
+    TListSelection::SyncListSelection(rows, addressee, Man.State());
 }
 
 bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
@@ -641,9 +631,9 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
         return true;
     }
     if (HintTracker.MovedTo(position.x(), position.y())) {
-        const auto user = Man.Users.find(item->data(AddressRole).toString().toStdString());
+        const auto user = Man.Users().find(item->data(AddressRole).toString().toStdString());
         LastHint.clear();
-        if (user != Man.Users.end()) {
+        if (user != Man.Users().end()) {
             const TQVUser& u = user->second;
             TUserHintFields fields{u.ComputerName, u.Login,      u.Address, u.OsMajor,
                                    u.OsMinor,      u.OsPlatform, {},        u.VersionSuffix};
@@ -667,7 +657,7 @@ bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TQuorvaneMainForm::TalkFromMenu() {
-    if (Man.ManagerState != ManagerState::Idle)
+    if (Man.State() != ManagerState::Idle)
         return;
     SyncListSelection();
     ATalk->setChecked(true);
@@ -683,7 +673,7 @@ void TQuorvaneMainForm::MessageFromMenu() {
     if (!item)
         return;
     const std::string prefix = TMainFormModel::PrivateMessagePrefix(CoreText(item->text()));
-    if (Man.ViewMode != 1) {
+    if (Man.ViewMode() != 1) {
         if (FillChatEntry)
             FillChatEntry(prefix);
         return;
@@ -820,7 +810,7 @@ void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
 }
 
 bool TQuorvaneMainForm::HasTray() const {
-    return Man.TrayPresence.Available();
+    return Man.TrayPresence().Available();
 }
 
 bool TQuorvaneMainForm::TrayAvailable() const {
@@ -906,7 +896,7 @@ void TQuorvaneMainForm::RestoreFromTray() {
 void TQuorvaneMainForm::HideToTray() {
     // Without a tray (a bare X server, a panel not started yet) a hidden
     // window would be lost: the rule minimises it instead.
-    MoveWindow(Man.TrayPresence.PutAway());
+    MoveWindow(Man.TrayPresence().PutAway());
 }
 
 void TQuorvaneMainForm::SetRefreshCommandEnabled(bool enabled) {
@@ -947,7 +937,7 @@ void TQuorvaneMainForm::ShowAbout() {
         AboutBox->activateWindow();
         return;
     }
-    auto* about = new TQVAboutBox(windowTitle(), QtText(Man.VersionText), this);
+    auto* about = new TQVAboutBox(windowTitle(), QtText(Man.VersionText()), this);
     about->setAttribute(Qt::WA_DeleteOnClose);
     AboutBox = about;
     about->exec();
@@ -965,7 +955,7 @@ void TQuorvaneMainForm::ToggleAbsent() {
         AImIsAbsent->setChecked(!AImIsAbsent->isChecked());
         return;
     }
-    AImIsAbsent->setChecked(Man.ManagerState == ManagerState::Absent);
+    AImIsAbsent->setChecked(Man.State() == ManagerState::Absent);
 }
 
 void TQuorvaneMainForm::ToggleAlwaysOnTop() {
@@ -982,12 +972,12 @@ void TQuorvaneMainForm::ToggleAlwaysOnTop() {
         setWindowFlags(flags);
     }
     // The tray icon comes back with the picture of the current state.
-    SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.ManagerState), std::nullopt);
+    SetTrayIcon(TrayAction::Add, TMainFormModel::TrayIconForState(Man.State()), std::nullopt);
 }
 
 void TQuorvaneMainForm::ToggleRunOnStartUp() {
-    const TAutostartEntry entry(Man.StartupLinkPath.empty() ? TAutostartEntry::DefaultPath()
-                                                            : Man.StartupLinkPath);
+    const TAutostartEntry entry(Man.StartupLinkPath().empty() ? TAutostartEntry::DefaultPath()
+                                                              : Man.StartupLinkPath());
     if (!ARunOnStartUp->isChecked()) {
         entry.Remove();
         return;
@@ -997,19 +987,16 @@ void TQuorvaneMainForm::ToggleRunOnStartUp() {
     for (const QString& a : QCoreApplication::arguments())
         arguments.push_back(a.toLocal8Bit().toStdString());
     const std::string cwd = QDir::currentPath().toLocal8Bit().toStdString();
-    if (!entry.Create(program, Man.VersionText, TAutostartEntry::StartOptions(arguments, cwd)))
+    if (!entry.Create(program, Man.VersionText(), TAutostartEntry::StartOptions(arguments, cwd)))
         ARunOnStartUp->setChecked(false);
 }
 
 void TQuorvaneMainForm::ToggleDisableSounds() {
-    if (!Man.Repository)
-        return;
-    Man.Repository->DisableSoundMessages = MIDisableSoundMessages->isChecked();
-    Man.Repository->SaveSettings(Man);
+    Man.SetSoundsDisabled(MIDisableSoundMessages->isChecked());
 }
 
 void TQuorvaneMainForm::OpenHelp() {
-    const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName));
+    const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName()));
     if (QFileInfo::exists(QString::fromStdString(page)))
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
 }
@@ -1074,7 +1061,7 @@ void TQuorvaneMainForm::changeEvent(QEvent* event) {
             this,
             [this] {
                 if (isMinimized())
-                    MoveWindow(Man.TrayPresence.Minimized());
+                    MoveWindow(Man.TrayPresence().Minimized());
             },
             Qt::QueuedConnection);
 }

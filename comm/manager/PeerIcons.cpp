@@ -2,8 +2,9 @@
 
 namespace PeerIcons {
 
-int IconForPeerState(uint8_t state) {
-    switch (state) {
+int IconForPeerState(ManagerState state) {
+    // By byte: the table also holds bytes no state of ours is named after.
+    switch (StateByte(state)) {
     case 2:
     case 3:
     case 4:

@@ -1,6 +1,8 @@
 // Which picture a user list row shows for a peer's announced state.
 #pragma once
 
+#include "net/ManagerState.h"
+
 #include <cstdint>
 
 namespace PeerIcons {
@@ -10,9 +12,9 @@ namespace PeerIcons {
 constexpr int HighlightOffset = 12;
 constexpr int NoIcon = -1;
 
-// Picture for a peer's ManagerState byte, or NoIcon for states the program
+// Picture for a peer's announced state, or NoIcon for states the program
 // never announces (0, 1 and unknown values).
-int IconForPeerState(uint8_t state);
+int IconForPeerState(ManagerState state);
 
 inline bool IsHighlighted(int icon) {
     return icon >= HighlightOffset;

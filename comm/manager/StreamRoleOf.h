@@ -3,7 +3,7 @@
 #include "net/ManagerState.h"
 #include "sound/TStreamRole.h"
 
-inline TStreamRole StreamRoleOf(uint8_t managerState) {
+inline TStreamRole StreamRoleOf(ManagerState managerState) {
     switch (managerState) {
     case ManagerState::ConferenceOwner:
     case ManagerState::ConferenceMember:

@@ -54,7 +54,7 @@ void TDesktopNotices::ChatLine(const std::string& nick, const std::string& text)
     View->ShowNotice(notice);
 }
 
-void TDesktopNotices::Tick(uint8_t managerState) {
+void TDesktopNotices::Tick(ManagerState managerState) {
     if (!View)
         return;
     if (Urgent && managerState != ManagerState::Ringing) {
@@ -72,7 +72,7 @@ void TDesktopNotices::Tick(uint8_t managerState) {
     }
 }
 
-bool TDesktopNotices::TickHasWork(uint8_t managerState) const {
+bool TDesktopNotices::TickHasWork(ManagerState managerState) const {
     if (!View)
         return false;
     return ((Urgent || CallNoticeUp) && managerState != ManagerState::Ringing) ||

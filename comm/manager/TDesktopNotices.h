@@ -6,6 +6,8 @@
 
 #include "comm/manager/INoticeView.h"
 
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -36,10 +38,10 @@ public:
     void ChatLine(const std::string& nick, const std::string& text);
     // Every main timer tick: the call's notice goes when the ringing ends,
     // and the chat notice when the user is back in the window.
-    void Tick(uint8_t managerState);
+    void Tick(ManagerState managerState);
     // Whether Tick would withdraw anything now; the main timer sleeps
     // through ticks only while it would not.
-    bool TickHasWork(uint8_t managerState) const;
+    bool TickHasWork(ManagerState managerState) const;
     void ActionInvoked(TNoticeKind kind, TNoticeAction action);
 
     bool CallShown() const { return CallNoticeUp; }

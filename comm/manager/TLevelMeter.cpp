@@ -57,7 +57,7 @@ TMeterPicture DrawWithThreshold(uint8_t level, uint8_t threshold) {
     return pic;
 }
 
-uint8_t InputLevelFor(uint8_t state, uint8_t inLevel) {
+uint8_t InputLevelFor(ManagerState state, uint8_t inLevel) {
     switch (state) {
     case ManagerState::Talking:
     case ManagerState::Listener:
@@ -69,7 +69,7 @@ uint8_t InputLevelFor(uint8_t state, uint8_t inLevel) {
     }
 }
 
-uint8_t OutputLevelFor(uint8_t state, uint8_t outLevel) {
+uint8_t OutputLevelFor(ManagerState state, uint8_t outLevel) {
     switch (state) {
     case ManagerState::Talking:
     case ManagerState::Speaker:

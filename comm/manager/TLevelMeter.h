@@ -2,6 +2,8 @@
 // colour, for a level byte. The window only paints what this yields.
 #pragma once
 
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +32,7 @@ TMeterPicture Draw(uint8_t level);
 TMeterPicture DrawWithThreshold(uint8_t level, uint8_t threshold);
 // The level shown on the input and output meters for a ManagerState: 127
 // (empty) where that direction carries no audio.
-uint8_t InputLevelFor(uint8_t managerState, uint8_t inLevel);
-uint8_t OutputLevelFor(uint8_t managerState, uint8_t outLevel);
+uint8_t InputLevelFor(ManagerState managerState, uint8_t inLevel);
+uint8_t OutputLevelFor(ManagerState managerState, uint8_t outLevel);
 
 } // namespace LevelMeter

@@ -12,7 +12,7 @@ void TListSelection::MoveHighlight(IUserListRows& rows, int from, int to) {
 }
 
 void TListSelection::SyncListSelection(IUserListRows& rows, IAddresseeRow& addressee,
-                                       uint8_t managerState) {
+                                       ManagerState managerState) {
     const int selected = rows.SelectedRow();
     const int current = rows.CurrentRow();
     if (selected >= 0 && selected != current) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <string>
 
@@ -34,7 +36,7 @@ public:
     static constexpr int HighlightOffset = 12;
 
     static void SyncListSelection(IUserListRows& rows, IAddresseeRow& addressee,
-                                  uint8_t managerState);
+                                  ManagerState managerState);
 
 private:
     static void MoveHighlight(IUserListRows& rows, int from, int to);

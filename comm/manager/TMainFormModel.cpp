@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-int TMainFormModel::TrayIconForState(uint8_t managerState) {
+int TMainFormModel::TrayIconForState(ManagerState managerState) {
     switch (managerState) {
     case ManagerState::Ringing:
-    case 3:
+    case ManagerState::TalkingAlias:
         return 7;
-    case 4:
+    case ManagerState{4}:
     case ManagerState::Talking:
         return 6;
     case ManagerState::Busy:
@@ -71,7 +71,7 @@ std::string TMainFormModel::HelpPageFor(const std::string& languageDisplayName) 
     return languageDisplayName == "Russian" ? ".\\Help\\help_ru.html" : ".\\Help\\help_en.html";
 }
 
-bool TMainFormModel::MayToggleAbsence(uint8_t managerState) {
+bool TMainFormModel::MayToggleAbsence(ManagerState managerState) {
     return managerState == ManagerState::Idle || managerState == ManagerState::Absent;
 }
 

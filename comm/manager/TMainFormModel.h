@@ -1,4 +1,6 @@
 #pragma once
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +29,7 @@ public:
     static int MinTrackHeight(bool multiLineEntry) { return multiLineEntry ? 200 : 180; }
 
     // The tray picture (an index into the 18 list images) for the local state.
-    static int TrayIconForState(uint8_t managerState);
+    static int TrayIconForState(ManagerState managerState);
 
     // The tray keeps at most 63 characters of its tip.
     static std::string CutTrayTip(const std::string& tip);
@@ -47,7 +49,7 @@ public:
     static std::string HelpPageFor(const std::string& languageDisplayName);
 
     // Absence can be toggled only while idle or already absent.
-    static bool MayToggleAbsence(uint8_t managerState);
+    static bool MayToggleAbsence(ManagerState managerState);
     static std::string AbsenceCommand(bool absent, const std::string& computerName);
     static int AbsenceTrayImage(bool absent) { return absent ? 2 : 8; }
 

@@ -22,7 +22,7 @@ void TMainTimer::Tick() {
     }
     Man.TickPurge();
     TickTray();
-    Man.Notices.Tick(Man.ManagerState);
+    Man.Notices().Tick(Man.State());
     if (CommandLineArea.compare(0, 9, "/minimize") == 0) {
         if (Man.Window)
             Man.Window->MinimizeApplication();
@@ -31,14 +31,14 @@ void TMainTimer::Tick() {
     if (Man.Window && !Man.Window->OptionsDialogVisible())
         TickSoundIcons();
     TickMeters();
-    if (Man.UserList.Count() > 0 && CallButtonTicks != 0) {
+    if (Man.UserList().Count() > 0 && CallButtonTicks != 0) {
         if (Man.Window)
             Man.Window->SetCallButtonEnabled(CallButtonTicks == 1);
         --CallButtonTicks;
     }
-    Man.StatusBar.Tick();
+    Man.StatusBar().Tick();
     if (AutoAnswerTicks != 0) {
-        if (AutoAnswerTicks == 1 && Man.ManagerState == ManagerState::Ringing && AutoAnswer)
+        if (AutoAnswerTicks == 1 && Man.State() == ManagerState::Ringing && AutoAnswer)
             AutoAnswer();
         --AutoAnswerTicks;
     }
@@ -51,7 +51,7 @@ void TMainTimer::TickTray() {
         return;
     IWindowPlacement& window = *Man.Placement;
     const TWindowMove move =
-        Man.TrayPresence.TrayReported(window.TrayAvailable(), window.WindowPlace());
+        Man.TrayPresence().TrayReported(window.TrayAvailable(), window.WindowPlace());
     if (move != TWindowMove::Stay)
         window.MoveWindow(move);
 }
@@ -66,22 +66,21 @@ void TMainTimer::TickSoundIcons() {
 }
 
 std::pair<uint8_t, uint8_t> TMainTimer::MeterLevels() const {
-    return {LevelMeter::InputLevelFor(Man.ManagerState,
-                                      static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
-            LevelMeter::OutputLevelFor(Man.ManagerState,
-                                       static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
+    return {
+        LevelMeter::InputLevelFor(Man.State(), static_cast<uint8_t>(Man.InLevel.load() & 0xFF)),
+        LevelMeter::OutputLevelFor(Man.State(), static_cast<uint8_t>(Man.OutLevel.load() & 0xFF))};
 }
 
 void TMainTimer::TickMeters() {
     if (!Man.Window)
         return;
     const auto [in, out] = MeterLevels();
-    if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle)
+    if (ShownIn == in && ShownOut == out && ShownBaffle == Man.VoiceBaffle())
         return;
     ShownIn = in;
     ShownOut = out;
-    ShownBaffle = Man.VoiceBaffle;
-    Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle),
+    ShownBaffle = Man.VoiceBaffle();
+    Man.Window->DrawLevelMeters(LevelMeter::DrawWithThreshold(in, Man.VoiceBaffle()),
                                 LevelMeter::Draw(out));
 }
 
@@ -99,19 +98,19 @@ bool TMainTimer::MetersNeedTicks() const {
         return false;
     // The audio threads move the levels only in the states that show them;
     // they are also the states whose silent voice peers CheckVoicePeers ends.
-    if (LevelMeter::InputLevelFor(Man.ManagerState, 0) != EmptyMeter ||
-        LevelMeter::OutputLevelFor(Man.ManagerState, 0) != EmptyMeter)
+    if (LevelMeter::InputLevelFor(Man.State(), 0) != EmptyMeter ||
+        LevelMeter::OutputLevelFor(Man.State(), 0) != EmptyMeter)
         return true;
     const auto [in, out] = MeterLevels();
-    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle;
+    return ShownIn != in || ShownOut != out || ShownBaffle != Man.VoiceBaffle();
 }
 
 uint32_t TMainTimer::IdleTicksAhead() const {
     const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 ||
-                      (CallButtonTicks != 0 && Man.UserList.Count() > 0) ||
-                      Man.StatusBar.StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
+                      (CallButtonTicks != 0 && Man.UserList().Count() > 0) ||
+                      Man.StatusBar().StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
                       IconsNeedTicks() || MetersNeedTicks() ||
-                      Man.Notices.TickHasWork(Man.ManagerState);
+                      Man.Notices().TickHasWork(Man.State());
     if (busy)
         return 0;
     // The tick that brings the counter round to 0 refreshes; the purge

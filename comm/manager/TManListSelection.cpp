@@ -18,11 +18,11 @@ void TModelListRows::ShowRefusedSelection(int selectedRow, int currentRow) {
 }
 
 void TManListSelection::SyncListSelection() {
-    TModelListRows rows(Man.UserList);
+    TModelListRows rows(Man.UserList());
     TManAddresseeRow addressee(Man);
     // The model is the one record of the current row; the rule reads and
     // moves it there.
-    TListSelection::SyncListSelection(rows, addressee, Man.ManagerState);
+    TListSelection::SyncListSelection(rows, addressee, Man.State());
 }
 
 void TManAddresseeRow::SetAddresseeListIndex(int row) {

@@ -51,12 +51,30 @@ void TQVMan::RegisterOwnHandlers() {
 }
 
 void TQVMan::SetupIdentity(const std::string& maskText) {
-    ReadVersion(VersionNumbers, VersionText);
+    ReadVersion(VersionNumbers, Version);
     VersionSuffix = ' ';
     ReadOsVersion(OsMajor, OsMinor);
-    Net.SubnetMask = maskText;
-    TUDPServer::DiscoverLocalNetwork(Net);
+    Network.SubnetMask = maskText;
+    TUDPServer::DiscoverLocalNetwork(Network);
     UserInfo.UserId = Md5Hex(UserIdText);
+}
+
+void TQVMan::AttachViews(const TViews& views) {
+    ListModel.SetObserver(views.UserList);
+    StatusModel.SetView(views.StatusBar);
+    Tray = views.Tray;
+    Window = views.Window;
+    Placement = views.Placement;
+}
+
+void TQVMan::DetachViews(const IMainWindowView* window) {
+    if (Window == window)
+        AttachViews({});
+}
+
+void TQVMan::SetBroadcastTargets(const std::vector<std::string>& targets) {
+    if (Control)
+        Control->Targets = targets;
 }
 
 void TQVMan::SetCommandHandler(TCommandWord word, TManagerHandler handler) {
@@ -75,7 +93,7 @@ void TQVMan::AttachTo(TNetListenThread& listener) {
         listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
     }
     // The log lines of a batch of messages go out in one write.
-    listener.OnBatch = [this](bool starting) { MessagesLog.Hold(starting); };
+    listener.OnBatch = [this](bool starting) { LogFile.Hold(starting); };
 }
 
 void TQVMan::Broadcast(const std::string& bytes) {
@@ -86,20 +104,20 @@ void TQVMan::Broadcast(const std::string& bytes) {
 void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
     TDiscoveryPacket p;
     p.IsReply = !broadcast;
-    p.Nick = Net.Nick;
-    p.ComputerName = Net.ComputerName;
-    p.Login = Net.Login;
+    p.Nick = Network.Nick;
+    p.ComputerName = Network.ComputerName;
+    p.Login = Network.Login;
     p.UserId = UserInfo.UserId;
-    p.ManagerState = ManagerState;
+    p.State = LocalState;
     p.OsMajor = OsMajor;
     p.OsMinor = OsMinor;
     p.OsPlatform = OsPlatform;
     p.VersionNumbers = VersionNumbers;
     p.VersionSuffix = VersionSuffix;
-    p.SpeakerQuality = SpeakerQualityFlags;
+    p.SpeakerQuality = Record.SpeakerQualityFlags;
     if (!UserInfo.ConferencePassword.empty())
         p.ConferenceDigest = Md5Hex(UserInfo.ConferencePassword);
-    p.ConferenceQuality = TalkQualityFlags;
+    p.ConferenceQuality = Record.TalkQualityFlags;
     int len = p.Encode(std::span<char>(block.Scratch, CommandBlock::ScratchSize));
     if (len < 0 || !Control)
         return;
@@ -111,7 +129,7 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
 
 uint64_t TQVMan::PartnerRowId() const {
     int row = Addressee.PartnerRow;
-    return row >= 0 && row < UserList.Count() ? UserList.Row(row).Id : 0;
+    return row >= 0 && row < ListModel.Count() ? ListModel.Row(row).Id : 0;
 }
 
 void TQVMan::FollowPartnerRow(uint64_t partnerId) {
@@ -120,22 +138,21 @@ void TQVMan::FollowPartnerRow(uint64_t partnerId) {
     if (!Addressee.PartnerName.empty())
         FindPartnerRow();
     else if (partnerId != 0)
-        Addressee.PartnerRow = UserList.FindById(partnerId);
+        Addressee.PartnerRow = ListModel.FindById(partnerId);
 }
 
 int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
     uint64_t partner = PartnerRowId();
-    int row =
-        UserList.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.ManagerState));
+    int row = ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State));
     FollowPartnerRow(partner);
-    if (packet.ManagerState == ManagerState::Speaker) {
+    if (packet.State == ManagerState::Speaker) {
         SpeakerExists = true;
         uint8_t previous = Addressee.SpeakerQuality;
         Addressee.SpeakerQuality = packet.SpeakerQuality;
-        if (packet.SpeakerQuality != previous && ManagerState == ManagerState::Listener &&
+        if (packet.SpeakerQuality != previous && LocalState == ManagerState::Listener &&
             OnSpeakerQualityChanged)
             OnSpeakerQualityChanged(packet.SpeakerQuality);
-    } else if (packet.ManagerState == ManagerState::ConferenceOwner) {
+    } else if (packet.State == ManagerState::ConferenceOwner) {
         ConferenceExists = true;
         Addressee.OwnerAddress = address.substr(0, 22);
         Addressee.ConferenceDigest = packet.ConferenceDigest;
@@ -152,12 +169,12 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
 
 void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& address) {
     const TDiscoveryPacket* packet = &parsed;
-    auto it = Users.find(address);
-    if (it == Users.end()) {
+    auto it = Registry.find(address);
+    if (it == Registry.end()) {
         // A flood of forged senders must not take all memory: once the
         // registry is full, new addresses wait until a refresh has purged
         // those that did not answer.
-        if (Users.size() >= MaxUsers)
+        if (Registry.size() >= MaxUsers)
             return;
         TQVUser u;
         u.Nick = packet->Nick;
@@ -165,14 +182,14 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         u.Login = packet->Login;
         u.Address = address;
         u.UserId = packet->UserId;
-        u.PeerState = packet->ManagerState;
+        u.PeerState = packet->State;
         u.OsMajor = packet->OsMajor;
         u.OsMinor = packet->OsMinor;
         u.OsPlatform = packet->OsPlatform;
         u.VersionNumbers = packet->VersionNumbers;
         u.VersionSuffix = packet->VersionSuffix;
-        Users.emplace(address, std::move(u));
-        UserList.TakeKeptMarks(address); // a peer met anew starts unticked
+        Registry.emplace(address, std::move(u));
+        ListModel.TakeKeptMarks(address); // a peer met anew starts unticked
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
         return;
@@ -181,21 +198,21 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
     if (user.Stale) {
         user.Stale = false;
         int row = AddRowFor(*packet, address);
-        const TUserListModel::TKeptMarks marks = UserList.TakeKeptMarks(address);
-        UserList.SetChecked(row, marks.Checked);
+        const TUserListModel::TKeptMarks marks = ListModel.TakeKeptMarks(address);
+        ListModel.SetChecked(row, marks.Checked);
         if (marks.Current && row >= 0) {
-            int icon = UserList.Row(row).Icon;
+            int icon = ListModel.Row(row).Icon;
             if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
-                UserList.SetIcon(row, icon + PeerIcons::HighlightOffset);
-            UserList.SetCurrentRow(row);
-            UserList.SetSelected(row, true);
-            UserList.SetDropTarget(row, true);
+                ListModel.SetIcon(row, icon + PeerIcons::HighlightOffset);
+            ListModel.SetCurrentRow(row);
+            ListModel.SetSelected(row, true);
+            ListModel.SetDropTarget(row, true);
             // The highlighted row is the addressee again, as if clicked.
             if (Addressee.PartnerName.empty())
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->ManagerState == ManagerState::Idle)
+    if (packet->State == ManagerState::Idle)
         ResetPeerLink(address);
 }
 
@@ -217,22 +234,22 @@ void TQVMan::OnThereIs(CommandBlock& block) {
 }
 
 void TQVMan::RemoveRowAt(int row) {
-    if (PeerIcons::IsHighlighted(UserList.Row(row).Icon))
-        UserList.ClearCurrentRow();
+    if (PeerIcons::IsHighlighted(ListModel.Row(row).Icon))
+        ListModel.ClearCurrentRow();
     uint64_t partner = PartnerRowId();
-    UserList.RemoveRow(row);
+    ListModel.RemoveRow(row);
     FollowPartnerRow(partner);
 }
 
 void TQVMan::OnExit(CommandBlock& block) {
     std::string address(block.SenderText());
-    Users.erase(address);
-    int row = UserList.FindByAddress(address);
+    Registry.erase(address);
+    int row = ListModel.FindByAddress(address);
     if (row < 0)
         return;
     RemoveRowAt(row);
     PlayEventSound(SoundSlot::Exit);
-    if (UserList.Count() == 0)
+    if (ListModel.Count() == 0)
         ResetAddresseeKeepingLinks();
 }
 
@@ -242,8 +259,8 @@ void TQVMan::ResetAddresseeKeepingLinks() {
     // its leave go by. Only the choices of an empty list are reset.
     const TQV_ADDRESSEE kept = Addressee;
     Addressee.Reset();
-    namespace MS = ::ManagerState;
-    switch (ManagerState) {
+    using MS = ::ManagerState;
+    switch (LocalState) {
     case MS::Ringing:
     case MS::TalkingAlias:
     case MS::Talking:
@@ -274,7 +291,7 @@ void TQVMan::PlayEventSound(SoundSlot slot) {
 }
 
 int TQVMan::SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon) {
-    int row = UserList.FindByAddress(address);
+    int row = ListModel.FindByAddress(address);
     if (row < 0)
         return -1;
     if (!SoundsDisabled() && Sounds) {
@@ -283,9 +300,9 @@ int TQVMan::SetRowIcon(std::optional<SoundSlot> slot, const std::string& address
         else
             Sounds->Stop();
     }
-    int current = UserList.Row(row).Icon;
-    UserList.SetIcon(row,
-                     PeerIcons::IsHighlighted(current) ? icon + PeerIcons::HighlightOffset : icon);
+    int current = ListModel.Row(row).Icon;
+    ListModel.SetIcon(row,
+                      PeerIcons::IsHighlighted(current) ? icon + PeerIcons::HighlightOffset : icon);
     return row;
 }
 
@@ -298,11 +315,11 @@ void TQVMan::OnIamComeBack(CommandBlock& block) {
 }
 
 void TQVMan::OnRename(CommandBlock& block) {
-    int row = UserList.FindByAddress(std::string(block.SenderText()));
+    int row = ListModel.FindByAddress(std::string(block.SenderText()));
     if (row < 0)
         return;
     uint64_t partner = PartnerRowId();
-    UserList.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
+    ListModel.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
     FollowPartnerRow(partner);
 }
 
@@ -310,15 +327,15 @@ void TQVMan::FindPartnerRow() {
     const std::string& name = Addressee.PartnerName;
     if (name.empty())
         return;
-    Addressee.PartnerRow = UserList.FindCaption(name);
+    Addressee.PartnerRow = ListModel.FindCaption(name);
 }
 
 void TQVMan::RefreshUserList() {
-    UserList.Clear();
+    ListModel.Clear();
     Addressee.PartnerRow = -1; // no rows, so no partner's row until it answers
-    for (auto& [address, user] : Users)
+    for (auto& [address, user] : Registry)
         user.Stale = true;
-    UserList.ClearCurrentRow();
+    ListModel.ClearCurrentRow();
     SendDiscovery(OwnBlock, true);
     PurgeCountdown = PurgeTicks;
     PurgeArmedSinceTick = true;
@@ -351,18 +368,18 @@ void TQVMan::PurgeStale() {
     // A link reset may run handlers that change the registry, so every
     // address is looked up again before it is removed.
     std::vector<std::string> stale;
-    for (const auto& [address, user] : Users)
+    for (const auto& [address, user] : Registry)
         if (user.Stale)
             stale.push_back(address);
     for (const std::string& address : stale) {
-        auto it = Users.find(address);
-        if (it == Users.end() || !it->second.Stale)
+        auto it = Registry.find(address);
+        if (it == Registry.end() || !it->second.Stale)
             continue;
         ResetPeerLink(address);
-        Users.erase(address);
+        Registry.erase(address);
     }
     // Every peer that answered has taken its marks back; the rest are gone.
-    UserList.ForgetKeptMarks();
+    ListModel.ForgetKeptMarks();
 }
 
 void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
@@ -373,7 +390,7 @@ void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
 
 void TQVMan::ResetPeerLink(const std::string& address) {
     using W = TCommandWord;
-    switch (ManagerState) {
+    switch (LocalState) {
     case ManagerState::Ringing:
     case ManagerState::TalkingAlias:
     case ManagerState::Talking:
@@ -401,29 +418,29 @@ void TQVMan::ResetPeerLink(const std::string& address) {
 }
 
 std::string TQVMan::MainCaption() const {
-    return TMainFormModel::MainCaption(Net.Nick);
+    return TMainFormModel::MainCaption(Network.Nick);
 }
 
 bool TQVMan::ToggleAbsent() {
-    if (!TMainFormModel::MayToggleAbsence(ManagerState))
+    if (!TMainFormModel::MayToggleAbsence(LocalState))
         return false;
-    bool absent = ManagerState == ManagerState::Idle;
-    ManagerState = absent ? ManagerState::Absent : ManagerState::Idle;
+    bool absent = LocalState == ManagerState::Idle;
+    LocalState = absent ? ManagerState::Absent : ManagerState::Idle;
     if (Tray) {
         std::optional<std::string> tip;
         if (absent)
             tip = MainCaption();
         Tray->SetTrayIcon(TrayAction::Modify, TMainFormModel::AbsenceTrayImage(absent), tip);
     }
-    Broadcast(TMainFormModel::AbsenceCommand(absent, Net.ComputerName));
+    Broadcast(TMainFormModel::AbsenceCommand(absent, Network.ComputerName));
     return true;
 }
 
 void TQVMan::ApplyNick(const std::string& newNick) {
-    if (newNick == Net.Nick)
+    if (newNick == Network.Nick)
         return;
-    Net.Nick = newNick;
-    Broadcast(TextCommands::BuildRename(Net.Nick));
+    Network.Nick = newNick;
+    Broadcast(TextCommands::BuildRename(Network.Nick));
 }
 
 void TQVMan::EndAllSessions() {
@@ -431,7 +448,7 @@ void TQVMan::EndAllSessions() {
         OnEndSessions();
     if (OnStopSoundEngine)
         OnStopSoundEngine();
-    Broadcast(TextCommands::BuildExit(Net.Nick));
+    Broadcast(TextCommands::BuildExit(Network.Nick));
     if (Tray)
         Tray->SetTrayIcon(TrayAction::Delete, -1, std::nullopt);
 }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TUDPServer;
 class TNetListenThread;
@@ -39,9 +40,11 @@ class TQVSettingsRepository;
 
 using TManagerHandler = std::function<void(CommandBlock&)>;
 
-// The manager carries the fields the settings repository loads into it, so
-// the repository can load and save it directly.
-class TQVMan : public QVManagerSettings {
+class TQVMan {
+    // The user's settings as the repository loads and saves them; first, so
+    // that the members below that refer to it find it made.
+    QVManagerSettings Record;
+
 public:
     static constexpr int PurgeTicks = 50;
     // Far above any real subnet (a /16 holds 65,534 hosts).
@@ -57,40 +60,101 @@ public:
 
     TQVMan();
 
+    // What the settings repository loads and saves, and what the core reads
+    // of the user's choices; run-time state lives in the manager itself.
+    QVManagerSettings& Settings() { return Record; }
+    const QVManagerSettings& Settings() const { return Record; }
+
     // --- identity -------------------------------------------------------
     std::array<uint8_t, 4> VersionNumbers{};
     char VersionSuffix = ' ';
-    std::string VersionText;
-    std::string LanguageName;
-    uint8_t ViewMode = 1;
     bool SpeakerExists = false;
     bool ConferenceExists = false;
     // Written by the audio threads; only the low byte is shown.
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};
-    // Threshold of the playback noise gate; 0 switches it off.
-    uint8_t VoiceBaffle = 3;
-    NET_INFORMATION Net;
     USER_INFORMATION UserInfo;
     TQV_ADDRESSEE Addressee;
-    std::string StartupLinkPath;
     std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
-
-    // Opened at start-up with its start line; the end line comes with the
-    // manager's end.
-    TMessageLog MessagesLog;
-    UserMap Users;
-    TUserListModel UserList;
-    TStatusBarModel StatusBar;
-    // Whether the tray holds our icon; the main timer keeps it current.
-    TTrayPresence TrayPresence;
-    // Notifications for a user who is not looking; the front end gives it a view.
-    TDesktopNotices Notices{DesktopNotifications};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
     // A refresh started the countdown after the last tick run or counted.
     bool PurgeArmedSinceTick = false;
 
+    // --- what the front ends read and set ------------------------------
+    // The version text of the About box and the autostart entry.
+    const std::string& VersionText() const { return Version; }
+    void SetVersionText(std::string text) { Version = std::move(text); }
+    // The display name of the chosen language file (its help page follows it).
+    const std::string& LanguageName() const { return LanguageDisplayName; }
+    void SetLanguageName(std::string name) { LanguageDisplayName = std::move(name); }
+    // 1 message view, 2 chat view: the message window's model keeps it.
+    uint8_t& ViewMode() { return ViewModeByte; }
+    uint8_t ViewMode() const { return ViewModeByte; }
+    // Threshold of the playback noise gate; 0 switches it off.
+    uint8_t VoiceBaffle() const { return BaffleThreshold; }
+    void SetVoiceBaffle(uint8_t threshold) { BaffleThreshold = threshold; }
+    // The addresses, names and nick this copy announces.
+    NET_INFORMATION& Net() { return Network; }
+    const NET_INFORMATION& Net() const { return Network; }
+    // The nick as the options page edits it; ApplyNick announces a change.
+    void SetNick(const std::string& nick) { Network.Nick = nick; }
+    // Where the autostart entry is written; empty: the desktop's default.
+    const std::string& StartupLinkPath() const { return StartupLink; }
+    void SetStartupLinkPath(std::string path) { StartupLink = std::move(path); }
+    // The folder the settings file, languages and emoticons are found in.
+    const std::string& AppDir() const { return Record.AppDir; }
+
+    // Opened at start-up with its start line; the end line comes with the
+    // manager's end.
+    TMessageLog& MessagesLog() { return LogFile; }
+    // Every peer heard from, by address, and the list rows that show them.
+    UserMap& Users() { return Registry; }
+    const UserMap& Users() const { return Registry; }
+    TUserListModel& UserList() { return ListModel; }
+    const TUserListModel& UserList() const { return ListModel; }
+    TStatusBarModel& StatusBar() { return StatusModel; }
+    const TStatusBarModel& StatusBar() const { return StatusModel; }
+    // Whether the tray holds our icon; the main timer keeps it current.
+    TTrayPresence& TrayPresence() { return TrayModel; }
+    const TTrayPresence& TrayPresence() const { return TrayModel; }
+    // Notifications for a user who is not looking; the front end gives it a view.
+    TDesktopNotices& Notices() { return NoticeModel; }
+    const TDesktopNotices& Notices() const { return NoticeModel; }
+
+    // The views a front end gives the manager; a missing one stays empty.
+    struct TViews {
+        IUserListObserver* UserList = nullptr;
+        IStatusBarView* StatusBar = nullptr;
+        ITrayView* Tray = nullptr;
+        IMainWindowView* Window = nullptr;
+        IWindowPlacement* Placement = nullptr;
+    };
+    void AttachViews(const TViews& views);
+    // Takes every view away, unless another window has been attached since.
+    void DetachViews(const IMainWindowView* window);
+    // Where "all" broadcasts go: the subnets, or the user's own list.
+    void SetBroadcastTargets(const std::vector<std::string>& targets);
+    // The user's "no sound messages" choice, saved at once.
+    void SetSoundsDisabled(bool disabled);
+    // The language file the user chose; empty before settings are read.
+    std::string LanguageFile() const;
+
+private:
+    std::string Version;
+    std::string LanguageDisplayName;
+    uint8_t ViewModeByte = 1;
+    uint8_t BaffleThreshold = 3;
+    NET_INFORMATION Network;
+    std::string StartupLink;
+    TMessageLog LogFile;
+    UserMap Registry;
+    TUserListModel ListModel;
+    TStatusBarModel StatusModel;
+    TTrayPresence TrayModel;
+    TDesktopNotices NoticeModel{Record.DesktopNotifications};
+
+public:
     // --- collaborators (any may be missing) -------------------------------
     TUDPServer* Control = nullptr;
     IEventSoundPlayer* Sounds = nullptr;
@@ -108,6 +172,10 @@ public:
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);
+    // The local activity that every discovery datagram announces.
+    ManagerState State() const { return LocalState; }
+    void SetState(ManagerState state) { LocalState = state; }
+
     // The OS bytes this copy announces.
     uint8_t OsMajor = 0, OsMinor = 0, OsPlatform = 2;
 
@@ -173,6 +241,7 @@ private:
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
+    ManagerState LocalState = ManagerState::Idle;
     std::array<TManagerHandler, CommandWordCount> Handlers;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.

@@ -12,3 +12,14 @@ std::string TQVMan::SoundPath(SoundSlot slot) const {
 bool TQVMan::SoundsDisabled() const {
     return Repository && Repository->DisableSoundMessages;
 }
+
+std::string TQVMan::LanguageFile() const {
+    return Repository ? Repository->Language : std::string();
+}
+
+void TQVMan::SetSoundsDisabled(bool disabled) {
+    if (!Repository)
+        return;
+    Repository->DisableSoundMessages = disabled;
+    Repository->SaveSettings(Record);
+}

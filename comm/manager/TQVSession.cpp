@@ -27,18 +27,18 @@ TQVSession::~TQVSession() {
 }
 
 void TQVSession::LoadSettings() {
-    Man.AppDir = AppPaths::AppDir();
+    Man.Settings().AppDir = AppPaths::AppDir();
     // A save or a log line that fails is never silent: the status bar in
     // the window, a line on stderr in the terminal (and for the window's
     // own terminal too).
     auto report = [&man = Man](const std::string& text) {
         std::fprintf(stderr, "Quorvane: %s\n", text.c_str());
-        man.StatusBar.ChangeStatusBarText(false, Utf8ToCp1251(text));
+        man.StatusBar().ChangeStatusBarText(false, Utf8ToCp1251(text));
     };
     Repository.Report = report;
-    Man.MessagesLog.OnWriteError = report;
-    Repository.LoadSettings(Man);
-    Man.MessagesLog.Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
+    Man.MessagesLog().OnWriteError = report;
+    Repository.LoadSettings(Man.Settings());
+    Man.MessagesLog().Open(AppPaths::Resolve(Repository.LogFiles.MessagesPath));
 }
 
 void TQVSession::SetupIdentity() {
@@ -46,26 +46,27 @@ void TQVSession::SetupIdentity() {
 }
 
 void TQVSession::ChooseNick() {
-    Man.Net.Nick = TNickRule::ForType(Repository.NickType, Man.Net.ComputerName, Man.Net.Login,
-                                      Repository.Nickname);
+    Man.Net().Nick = TNickRule::ForType(Repository.NickType, Man.Net().ComputerName,
+                                        Man.Net().Login, Repository.Nickname);
 }
 
 void TQVSession::SetNickname(const std::string& nick) {
     Repository.NickType = 2;
     Repository.Nickname = TNickRule::Limited(nick);
-    Repository.SaveSettings(Man);
+    Repository.SaveSettings(Man.Settings());
 }
 
 bool TQVSession::StartNetwork(IGuiDispatcher& gui, const std::string& service) {
     ControlEndpoint = std::make_unique<TUDPServer>("", service);
     if (Repository.UseUserSubnet)
-        ControlEndpoint->Targets = Man.Net.BroadcastAddresses;
+        ControlEndpoint->Targets = Man.Net().BroadcastAddresses;
     if (Repository.SendToAllNetIP)
         ControlEndpoint->AddTargetList(Repository.SendToAllNetIPList);
     Man.Control = ControlEndpoint.get();
     bool opened = ControlEndpoint->OpenResult() >= 0;
     if (opened) {
-        Listener = std::make_unique<TNetListenThread>(*ControlEndpoint, Man.Net, gui, ReceiveBlock);
+        Listener =
+            std::make_unique<TNetListenThread>(*ControlEndpoint, Man.Net(), gui, ReceiveBlock);
         Man.AttachTo(*Listener);
         Listener->Start();
     }
@@ -93,7 +94,7 @@ bool TQVSession::StartSound(TSound& sound, TMainTimer& timer) {
         sound.EventSound.Stop();
     };
     if (!sound.EnumerateDevices()) {
-        Man.StatusBar.ChangeStatusBarText(true, "Sound card is not find");
+        Man.StatusBar().ChangeStatusBarText(true, "Sound card is not find");
         return false;
     }
     sound.BaseSound.OpenMixer();

@@ -2,6 +2,8 @@
 // address as the receive call reports it.
 #pragma once
 
+#include "net/ManagerState.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -13,7 +15,7 @@ struct TQVUser {
     std::string Login;
     std::string Address;
     std::string UserId;
-    uint8_t PeerState = 0;
+    ManagerState PeerState{0}; // as the peer announced it
     uint8_t OsMajor = 0;
     uint8_t OsMinor = 0;
     uint8_t OsPlatform = 0;

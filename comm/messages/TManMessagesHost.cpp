@@ -22,23 +22,23 @@ void TManMessagesHost::SendDiscovery() {
 }
 
 std::optional<std::string> TManMessagesHost::NickOf(const std::string& address) const {
-    auto it = Man.Users.find(address);
-    if (it == Man.Users.end())
+    auto it = Man.Users().find(address);
+    if (it == Man.Users().end())
         return std::nullopt;
     return it->second.Nick;
 }
 
 std::optional<std::string> TManMessagesHost::FindUser(const std::string& user) const {
-    if (Man.Users.count(user))
+    if (Man.Users().count(user))
         return user;
-    for (const auto& [address, peer] : Man.Users)
+    for (const auto& [address, peer] : Man.Users())
         if (peer.Nick == user)
             return address;
     return std::nullopt;
 }
 
 std::string TManMessagesHost::OwnNick() const {
-    return Man.Net.Nick;
+    return Man.Net().Nick;
 }
 
 void TManMessagesHost::PlaySound(SoundSlot slot) {
@@ -70,16 +70,16 @@ void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers) {
     // The notices are decided before the handler brings the message window up.
     man.SetCommandHandler(W::Message, [&man, &handlers](CommandBlock& b) {
         const TMessageParts parts = ParseMessagePayload(b.PayloadText());
-        man.Notices.MessageArrived(parts.Nick, parts.Text);
+        man.Notices().MessageArrived(parts.Nick, parts.Text);
         handlers.OnMessage(std::string(b.SenderText()), b.PayloadText());
     });
     man.SetCommandHandler(W::ChatMessage, [&man, &handlers](CommandBlock& b) {
         const std::string sender(b.SenderText());
         // Our own lines come back to us by broadcast; they are no news.
-        if (!man.Net.IsLocalAddress(sender)) {
-            const auto user = man.Users.find(sender);
-            man.Notices.ChatLine(user != man.Users.end() ? user->second.Nick : sender,
-                                 std::string(TextCommands::ParseChatMessage(b.PayloadText())));
+        if (!man.Net().IsLocalAddress(sender)) {
+            const auto user = man.Users().find(sender);
+            man.Notices().ChatLine(user != man.Users().end() ? user->second.Nick : sender,
+                                   std::string(TextCommands::ParseChatMessage(b.PayloadText())));
         }
         handlers.OnChatMessage(sender, b.PayloadText());
     });

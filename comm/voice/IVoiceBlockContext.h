@@ -3,6 +3,8 @@
 // manager implements it; the handlers run on the audio threads and the GUI
 // thread changes these only while the streams that read them are stopped
 // or paused.
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,7 @@ class TUDPServer;
 class IVoiceBlockContext {
 public:
     virtual ~IVoiceBlockContext() = default;
-    virtual uint8_t State() const = 0;
+    virtual ManagerState State() const = 0;
     // Dotted address of the talk partner.
     virtual std::string PartnerAddress() const = 0;
     // The talk or radio voice endpoint; nullptr when none is open.

@@ -4,6 +4,8 @@
 // a sound card.
 #pragma once
 
+#include "net/ManagerState.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,7 +15,7 @@ public:
 
     // Formats, codecs and block size for the stream `managerState` is about
     // to run; only while no stream runs.
-    virtual void ApplyQuality(uint8_t quality, uint8_t managerState) = 0;
+    virtual void ApplyQuality(uint8_t quality, ManagerState managerState) = 0;
     // Whether this machine's output device plays the rate index.
     virtual bool OutputSupportsRate(uint8_t rateIndex) = 0;
 

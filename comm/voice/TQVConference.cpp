@@ -7,7 +7,7 @@
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 namespace VC = VoiceCommands;
 
 namespace {
@@ -67,7 +67,7 @@ void TQVConference::ConferenceToggle() {
 void TQVConference::RefuseWhileRinging() {
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
     // The status bar keeps saying why: the call that rings.
-    const std::string& text = Voice.Man.StatusBar.PermanentStatusText();
+    const std::string& text = Voice.Man.StatusBar().PermanentStatusText();
     if (!text.empty())
         Voice.TemporaryText(text);
 }
@@ -76,17 +76,18 @@ void TQVConference::Create() {
     TQVMan& man = Voice.Man;
     Voice.SetState(MS::ConferenceOwner);
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
-    Voice.Engine.ApplyQuality(man.TalkQualityFlags, MS::ConferenceOwner);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, MS::ConferenceOwner);
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ConferenceOutSoundDevice));
     Voice.Engine.OpenConferenceOutput();
     Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceOwner);
-    std::string text = Voice.QualityText(man.TalkQualityFlags);
+    std::string text = Voice.QualityText(man.Settings().TalkQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(OwnerIcon, text);
     const std::string& password = man.UserInfo.ConferencePassword;
-    Voice.SendToAll(VC::BuildCreateConference(
-        man.Net.PrimaryAddress(), password.empty() ? "" : Md5Hex(password), man.TalkQualityFlags));
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.SendToAll(VC::BuildCreateConference(man.Net().PrimaryAddress(),
+                                              password.empty() ? "" : Md5Hex(password),
+                                              man.Settings().TalkQualityFlags));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().ConferenceInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -103,7 +104,7 @@ void TQVConference::Join() {
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     Voice.Tray(MemberIcon, man.MainCaption());
     Voice.Engine.ApplyQuality(a.ConferenceQuality, MS::ConferenceMember);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ConferenceOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ConferenceOutSoundDevice));
     Voice.Engine.OpenConferenceOutput();
     std::string text = Voice.QualityText(a.ConferenceQuality);
     Voice.PermanentText(text);
@@ -111,7 +112,7 @@ void TQVConference::Join() {
     // Capture starts with our own slot assignment; an owner that never
     // gives one is gone.
     Voice.Watch.Watch(TVoiceWatch::JoinStream);
-    Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net.PrimaryAddress()));
+    Voice.SendTo(a.OwnerAddress, VC::BuildJoinConference(man.Net().PrimaryAddress()));
 }
 
 void TQVConference::Leave(bool announce) {
@@ -129,10 +130,10 @@ void TQVConference::Leave(bool announce) {
     a.ClearSlots();
     if (owner) {
         if (announce)
-            Voice.SendToAll(VC::BuildDisposeConference(man.Net.PrimaryAddress()));
+            Voice.SendToAll(VC::BuildDisposeConference(man.Net().PrimaryAddress()));
         ResetConferenceIcons();
     } else if (announce) {
-        Voice.SendToAll(VC::BuildLeaveConference(man.Net.PrimaryAddress(), a.ConferenceSlotByte));
+        Voice.SendToAll(VC::BuildLeaveConference(man.Net().PrimaryAddress(), a.ConferenceSlotByte));
     }
     a.ConferenceSlotByte = TVoiceServices::NoSlot;
     Voice.DestroyVoiceEndpoint();
@@ -143,7 +144,7 @@ void TQVConference::Leave(bool announce) {
 }
 
 void TQVConference::ResetConferenceIcons() {
-    TUserListModel& list = Voice.Man.UserList;
+    TUserListModel& list = Voice.Man.UserList();
     for (int i = 0; i < list.Count(); ++i) {
         int icon = list.Row(i).Icon;
         if (icon == MemberIcon)
@@ -267,7 +268,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     }
     if (a.SlotUsed[slot])
         return;
-    if (m->Address == man.Net.PrimaryAddress()) {
+    if (m->Address == man.Net().PrimaryAddress()) {
         if (waiting)
             TakeOwnSlot(slot, m->Address);
         return;
@@ -293,7 +294,7 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
     // Our own slot carries the owner's voice.
     Voice.Watch.Forget(TVoiceWatch::JoinStream);
     Voice.Watch.Watch(slot);
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.ConferenceInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().ConferenceInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 

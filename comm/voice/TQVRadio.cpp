@@ -6,7 +6,7 @@
 #include "net/VoiceCommands.h"
 #include "settings/TQVSettingsRepository.h"
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 void TQVRadio::RadioToggle() {
     if (!Voice.Controls.State().RadioEnabled)
@@ -25,11 +25,11 @@ void TQVRadio::RadioToggle() {
         return;
     }
     if (Voice.State() == MS::Speaker) {
-        Voice.SendToAll(VoiceCommands::BuildDeleteSpeaker(man.Net.Nick));
+        Voice.SendToAll(VoiceCommands::BuildDeleteSpeaker(man.Net().Nick));
         if (Voice.Engine.CaptureRunning())
             Voice.StopCapturing();
     } else if (Voice.State() == MS::Listener) {
-        Voice.SendToAll(VoiceCommands::BuildRemoveListener(man.Net.Nick));
+        Voice.SendToAll(VoiceCommands::BuildRemoveListener(man.Net().Nick));
         if (Voice.Engine.PlayRunning())
             Voice.StopPlayback();
     } else {
@@ -38,7 +38,7 @@ void TQVRadio::RadioToggle() {
     Voice.SetState(MS::Idle);
     Voice.TrayIdle();
     if (man.Repository)
-        man.Repository->SaveManagerState(man.ManagerState);
+        man.Repository->SaveManagerState(StateByte(man.State()));
     const int glyph = SavedGlyph;
     Voice.Controls.Change([glyph](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = true;
@@ -59,18 +59,20 @@ void TQVRadio::StartSpeaker() {
     }
     Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
-    Voice.SendToAll(VoiceCommands::BuildCreateSpeaker(man.Net.Nick, man.SpeakerQualityFlags));
+    Voice.SendToAll(
+        VoiceCommands::BuildCreateSpeaker(man.Net().Nick, man.Settings().SpeakerQualityFlags));
     Voice.SetState(MS::Speaker);
     Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
         s.RadioGlyph = SpeakerGlyph;
         s.RadioDown = true;
     });
-    std::string text = Voice.Texts.BroadcastQuality + Voice.QualityText(man.SpeakerQualityFlags);
+    std::string text =
+        Voice.Texts.BroadcastQuality + Voice.QualityText(man.Settings().SpeakerQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(1, text);
-    Voice.Engine.ApplyQuality(man.SpeakerQualityFlags, MS::Speaker);
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.SpeakerInSoundDevice));
+    Voice.Engine.ApplyQuality(man.Settings().SpeakerQualityFlags, MS::Speaker);
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().SpeakerInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -80,7 +82,7 @@ void TQVRadio::StartListener() {
         return;
     Voice.Controls.Change([](TVoiceActionState& s) { s.OptionsEnabled = false; });
     Voice.CreateVoiceEndpoint(Voice.Ports.Radio);
-    Voice.SendToAll(VoiceCommands::BuildAddListener(man.Net.ComputerName));
+    Voice.SendToAll(VoiceCommands::BuildAddListener(man.Net().ComputerName));
     Voice.SetState(MS::Listener);
     Voice.Controls.Change([](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = false;
@@ -92,7 +94,7 @@ void TQVRadio::StartListener() {
     Voice.PermanentText(text);
     Voice.Tray(5, text);
     Voice.Engine.ApplyQuality(quality, MS::Listener);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ListenerOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ListenerOutSoundDevice));
     Voice.Engine.StartPlayStream();
 }
 
@@ -102,7 +104,7 @@ void TQVRadio::RestartListener(uint8_t quality) {
         return;
     Voice.StopPlayback();
     Voice.Engine.ApplyQuality(quality, MS::Listener);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.ListenerOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().ListenerOutSoundDevice));
     Voice.Engine.StartPlayStream();
     std::string text = Voice.Texts.BroadcastQuality + Voice.QualityText(quality);
     Voice.PermanentText(text);

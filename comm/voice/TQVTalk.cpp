@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 namespace {
 
@@ -35,7 +35,7 @@ TQVTalk::~TQVTalk() {
 
 void TQVTalk::MoveHighlightTo(int row) {
     TQVMan& man = Voice.Man;
-    TUserListModel& list = man.UserList;
+    TUserListModel& list = man.UserList();
     int previous = list.CurrentRow();
     if (previous >= 0 && previous != row) {
         int icon = list.Row(previous).Icon;
@@ -50,7 +50,7 @@ void TQVTalk::MoveHighlightTo(int row) {
 }
 
 void TQVTalk::SelectRow(int row) {
-    if (row >= 0 && row < Voice.Man.UserList.Count())
+    if (row >= 0 && row < Voice.Man.UserList().Count())
         MoveHighlightTo(row);
 }
 
@@ -62,7 +62,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
         return;
     const bool answering = Voice.State() == MS::Ringing;
     if (answering && !ctrlHeld) {
-        int caller = man.UserList.FindByAddress(partner.PartnerAddress);
+        int caller = man.UserList().FindByAddress(partner.PartnerAddress);
         if (caller >= 0)
             MoveHighlightTo(caller);
     }
@@ -74,7 +74,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     const bool hangingUp =
         Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
-        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList.Count())) {
+        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList().Count())) {
         Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = false; });
         Voice.TemporaryText(Voice.Texts.UserNotSelected);
         return;
@@ -100,7 +100,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     // The playback handler hears only the partner once the state says
     // Talking, so the state is set before its first block.
     Voice.SetState(MS::Talking);
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
     // An answered call carries voice both ways from now on; a placed one
     // waits for its answer with no time limit.
@@ -130,9 +130,9 @@ void TQVTalk::EndRunningCall() {
 
 std::string TQVTalk::CallerName() const {
     const TQVMan& man = Voice.Man;
-    const int row = man.UserList.FindByAddress(man.Addressee.PartnerAddress);
+    const int row = man.UserList().FindByAddress(man.Addressee.PartnerAddress);
     if (row >= 0)
-        return man.UserList.Row(row).Caption;
+        return man.UserList().Row(row).Caption;
     // A caller that has no row yet is named as its Call named it, or by its
     // address when that name is empty.
     return CallerNick.empty() ? man.Addressee.PartnerAddress : CallerNick;
@@ -155,19 +155,20 @@ void TQVTalk::StartOrAnswer() {
         Voice.SendTo(partner.PartnerAddress, VoiceCommands::BuildAnswer(partner.PartnerQuality));
         Voice.Engine.ApplyQuality(partner.PartnerQuality, Voice.State());
     } else {
-        const TUserListRow& row = man.UserList.Row(partner.PartnerRow);
+        const TUserListRow& row = man.UserList().Row(partner.PartnerRow);
         partner.PartnerName = row.Caption;
         partner.PartnerAddress = row.Address;
-        Voice.SendTo(row.Address, VoiceCommands::BuildCall(man.Net.Nick, man.TalkQualityFlags));
-        Voice.Engine.ApplyQuality(man.TalkQualityFlags, Voice.State());
+        Voice.SendTo(row.Address,
+                     VoiceCommands::BuildCall(man.Net().Nick, man.Settings().TalkQualityFlags));
+        Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, Voice.State());
         Voice.Engine.PausePlay(true);
         Voice.Engine.PauseCapture(true);
         std::string text = Described(Voice.Texts.Call, row.Caption, row.Address,
-                                     Voice.QualityText(man.TalkQualityFlags));
+                                     Voice.QualityText(man.Settings().TalkQualityFlags));
         Voice.PermanentText(text);
         Voice.Tray(7, text);
     }
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().TalkInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 
@@ -203,7 +204,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& partner = man.Addressee;
     const std::string sender(block.SenderText());
-    const uint8_t state = Voice.State();
+    const ManagerState state = Voice.State();
     if (state == MS::Talking || state == MS::Autoresponding) {
         // Two users calling each other at once both wait: a call from the
         // partner itself is not refused.
@@ -225,13 +226,14 @@ void TQVTalk::OnCall(CommandBlock& block) {
         Voice.SetState(MS::Ringing);
         if (!man.SoundsDisabled())
             Voice.Engine.PlayLoop(man.SoundPath(SoundSlot::Ringin));
-        if (man.AutoPhoneUp && Voice.Timer)
-            Voice.Timer->AutoAnswerTicks = static_cast<uint32_t>(man.AutoPhoneUpWaitTime) * 10;
+        if (man.Settings().AutoPhoneUp && Voice.Timer)
+            Voice.Timer->AutoAnswerTicks =
+                static_cast<uint32_t>(man.Settings().AutoPhoneUpWaitTime) * 10;
         Voice.Tray(7, text);
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
         CallerNick = call->Nick;
-        man.Notices.IncomingCall(call->Nick, text);
+        man.Notices().IncomingCall(call->Nick, text);
     }
     if (Voice.State() == MS::Ringing)
         Voice.PermanentText(text);
@@ -252,7 +254,7 @@ void TQVTalk::OnAnswer(CommandBlock& block) {
     Voice.PermanentText(text);
     Voice.Tray(6, text);
     Voice.Watch.Watch(TVoiceWatch::PlayStream);
-    if (quality == man.TalkQualityFlags) {
+    if (quality == man.Settings().TalkQualityFlags) {
         Voice.Engine.PauseCapture(false);
         Voice.Engine.PausePlay(false);
         return;
@@ -261,9 +263,9 @@ void TQVTalk::OnAnswer(CommandBlock& block) {
     Voice.StopCapturing();
     partner.PartnerQuality = quality;
     Voice.Engine.ApplyQuality(quality, Voice.State());
-    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.TalkOutSoundDevice));
+    Voice.Engine.SelectOutputDevice(static_cast<unsigned>(man.Settings().TalkOutSoundDevice));
     Voice.Engine.StartPlayStream();
-    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.TalkInSoundDevice));
+    Voice.Engine.SelectInputDevice(static_cast<unsigned>(man.Settings().TalkInSoundDevice));
     Voice.Engine.StartCaptureStream();
 }
 

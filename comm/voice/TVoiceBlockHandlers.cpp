@@ -54,7 +54,7 @@ void TVoiceBlockHandlers::CaptureBlockHandler(uint8_t* block, uint32_t length) {
         datagram = coded.data();
         size = coded.size();
     }
-    const uint8_t state = Context.State();
+    const ManagerState state = Context.State();
     if (state == ManagerState::Speaker || state == ManagerState::ConferenceOwner ||
         state == ManagerState::ConferenceMember)
         endpoint->SendToAll(datagram, size);

@@ -12,17 +12,17 @@
 TVoiceEngineOnSound::TVoiceEngineOnSound(TSound& sound, TQVMan& man)
     : Sound(sound), Man(man), Handlers(sound, *this) {}
 
-void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, uint8_t managerState) {
+void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerState) {
     ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
     StartProcessing(managerState);
 }
 
-void TVoiceEngineOnSound::StartProcessing(uint8_t managerState) {
+void TVoiceEngineOnSound::StartProcessing(ManagerState managerState) {
     const TWaveFormat& f = Sound.CaptureFormat;
     TVoiceProcessing choice;
-    choice.EchoCancellation = Man.EchoCancellation;
-    choice.NoiseSuppression = Man.NoiseSuppression;
-    choice.AutomaticGain = Man.AutomaticGain;
+    choice.EchoCancellation = Man.Settings().EchoCancellation;
+    choice.NoiseSuppression = Man.Settings().NoiseSuppression;
+    choice.AutomaticGain = Man.Settings().AutomaticGain;
     if (managerState == ManagerState::Listener)
         choice = TVoiceProcessing{false, false, false};
     Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
@@ -113,7 +113,7 @@ void TVoiceEngineOnSound::OpenConferenceOutput() {
 }
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
-    Sound.DirectSound.SmoothPlayback = Man.SmoothPlayback;
+    Sound.DirectSound.SmoothPlayback = Man.Settings().SmoothPlayback;
     Sound.StartMemberStream(slot, Handlers.Member());
 }
 
@@ -143,8 +143,8 @@ void TVoiceEngineOnSound::Beep() {
         OnBeep();
 }
 
-uint8_t TVoiceEngineOnSound::State() const {
-    return Man.ManagerState;
+ManagerState TVoiceEngineOnSound::State() const {
+    return Man.State();
 }
 
 std::string TVoiceEngineOnSound::PartnerAddress() const {
@@ -160,11 +160,11 @@ TUDPServer* TVoiceEngineOnSound::MemberEndpoint(uint8_t slot) {
 }
 
 uint8_t TVoiceEngineOnSound::VoiceBaffle() const {
-    return Man.VoiceBaffle;
+    return Man.VoiceBaffle();
 }
 
 bool TVoiceEngineOnSound::SmoothPlayback() const {
-    return Man.SmoothPlayback;
+    return Man.Settings().SmoothPlayback;
 }
 
 void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {

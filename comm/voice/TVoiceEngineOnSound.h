@@ -25,7 +25,7 @@ public:
     std::function<void()> OnBeep;
 
     // IVoiceEngine
-    void ApplyQuality(uint8_t quality, uint8_t managerState) override;
+    void ApplyQuality(uint8_t quality, ManagerState managerState) override;
     bool OutputSupportsRate(uint8_t rateIndex) override;
     void SelectOutputDevice(unsigned index) override;
     void SelectInputDevice(unsigned index) override;
@@ -51,7 +51,7 @@ public:
     void Beep() override;
 
     // IVoiceBlockContext, read by the audio threads
-    uint8_t State() const override;
+    ManagerState State() const override;
     std::string PartnerAddress() const override;
     TUDPServer* VoiceEndpoint() override;
     TUDPServer* MemberEndpoint(uint8_t slot) override;
@@ -64,7 +64,7 @@ public:
 private:
     // The microphone's clean-ups for the stream being set up, as the
     // options choose them; a listener only plays and needs none.
-    void StartProcessing(uint8_t managerState);
+    void StartProcessing(ManagerState managerState);
     // Once the last voice stream has ended, the processor goes with it.
     void StopProcessingWhenIdle();
 

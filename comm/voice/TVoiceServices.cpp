@@ -67,17 +67,17 @@ void TVoiceServices::StopCapturing() {
     Engine.WaitCaptureStopped();
 }
 
-uint8_t TVoiceServices::State() const {
-    return Man.ManagerState;
+ManagerState TVoiceServices::State() const {
+    return Man.State();
 }
 
-void TVoiceServices::SetState(uint8_t state) {
-    Man.ManagerState = state;
+void TVoiceServices::SetState(ManagerState state) {
+    Man.SetState(state);
 }
 
-bool TVoiceServices::InState(std::initializer_list<uint8_t> states) const {
-    for (uint8_t s : states)
-        if (s == Man.ManagerState)
+bool TVoiceServices::InState(std::initializer_list<ManagerState> states) const {
+    for (ManagerState s : states)
+        if (s == Man.State())
             return true;
     return false;
 }
@@ -96,11 +96,11 @@ std::string TVoiceServices::QualityText(uint8_t quality) const {
 }
 
 void TVoiceServices::PermanentText(const std::string& text) {
-    Man.StatusBar.ChangeStatusBarText(false, text);
+    Man.StatusBar().ChangeStatusBarText(false, text);
 }
 
 void TVoiceServices::TemporaryText(const std::string& text) {
-    Man.StatusBar.ChangeStatusBarText(true, text);
+    Man.StatusBar().ChangeStatusBarText(true, text);
 }
 
 void TVoiceServices::Tray(int image, const std::string& tip) {
@@ -113,10 +113,10 @@ void TVoiceServices::TrayIdle() {
 }
 
 std::string TVoiceServices::LostText(const std::string& address) const {
-    const int row = Man.UserList.FindByAddress(address);
+    const int row = Man.UserList().FindByAddress(address);
     if (row < 0)
         return Texts.ConnectionLost + " " + address;
-    return Texts.ConnectionLost + " " + Man.UserList.Row(row).Caption + " (" + address + ")";
+    return Texts.ConnectionLost + " " + Man.UserList().Row(row).Caption + " (" + address + ")";
 }
 
 void TVoiceServices::ComeBack(bool announce) {
@@ -124,5 +124,5 @@ void TVoiceServices::ComeBack(bool announce) {
         StopAutoresponder();
     Controls.Change([](TVoiceActionState& s) { s.AbsentChecked = false; });
     if (announce)
-        SendToAll(TMainFormModel::AbsenceCommand(false, Man.Net.ComputerName));
+        SendToAll(TMainFormModel::AbsenceCommand(false, Man.Net().ComputerName));
 }

@@ -7,6 +7,7 @@
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceActions.h"
 #include "comm/voice/TVoiceWatch.h"
+#include "net/ManagerState.h"
 #include "sound/QualityFlags.h"
 
 #include <array>
@@ -81,9 +82,9 @@ public:
     void StopPlayback();
     void StopCapturing();
 
-    uint8_t State() const;
-    void SetState(uint8_t state);
-    bool InState(std::initializer_list<uint8_t> states) const;
+    ManagerState State() const;
+    void SetState(ManagerState state);
+    bool InState(std::initializer_list<ManagerState> states) const;
 
     void SendTo(const std::string& address, const std::string& bytes);
     void SendToAll(const std::string& bytes);

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr uint8_t TalkingState = 6;
+constexpr ManagerState TalkingState = ManagerState::Talking;
 
 class Context : public IVoiceBlockContext {
 public:
-    uint8_t State() const override { return TalkingState; }
+    ManagerState State() const override { return TalkingState; }
     std::string PartnerAddress() const override { return "127.0.0.1"; }
     TUDPServer* VoiceEndpoint() override { return Endpoint; }
     TUDPServer* MemberEndpoint(uint8_t) override { return nullptr; }

@@ -23,7 +23,7 @@ std::string ThereIs(int i) {
     p.ComputerName = "pc" + std::to_string(i);
     p.Login = "login";
     p.UserId = std::string(32, 'a');
-    p.ManagerState = 255;
+    p.State = ManagerState::Idle;
     return p.Encode();
 }
 

@@ -24,7 +24,7 @@ std::string Hello(long i) {
     p.ComputerName = "pc";
     p.Login = "login";
     p.UserId = std::string(32, 'b');
-    p.ManagerState = 255;
+    p.State = ManagerState::Idle;
     return p.Encode();
 }
 
@@ -44,7 +44,7 @@ void BM_RegisterSenders(benchmark::State& state) {
             man.RunHandler(TCommandWord::ThereIs, block);
         }
         lastTenth = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(man.Users.size());
+        benchmark::DoNotOptimize(man.Users().size());
     }
     state.counters["last_tenth/s"] = static_cast<double>(n / 10) / lastTenth;
 }
@@ -67,7 +67,7 @@ void BM_UsersCommand(benchmark::State& state) {
     for (auto _ : state)
         front.PrintUsers();
     std::fclose(sink);
-    state.counters["rows"] = man.UserList.Count();
+    state.counters["rows"] = man.UserList().Count();
 }
 BENCHMARK(BM_UsersCommand)->Arg(100000)->Unit(benchmark::kMillisecond);
 

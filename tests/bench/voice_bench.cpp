@@ -174,10 +174,10 @@ struct TPeer {
         Card = card.get();
         Sound.SetBackend(std::move(card));
         Sound.EnumerateDevices();
-        Man.Net.Nick = "p" + std::to_string(index);
-        Man.Net.ComputerName = Man.Net.Nick;
-        Man.Net.SetLocalAddresses({Address});
-        Man.AutoPhoneUp = false;
+        Man.Net().Nick = "p" + std::to_string(index);
+        Man.Net().ComputerName = Man.Net().Nick;
+        Man.Net().SetLocalAddresses({Address});
+        Man.Settings().AutoPhoneUp = false;
         Control = std::make_unique<TUDPServer>(Address, "2000");
         for (const auto& a : all)
             if (a != Address)
@@ -299,18 +299,18 @@ void BM_CallDelay(benchmark::State& state) {
     TPeer* a = peers[0];
     TPeer* b = peers[1];
     const uint8_t quality = static_cast<uint8_t>(state.range(0));
-    a->Man.TalkQualityFlags = b->Man.TalkQualityFlags = quality;
+    a->Man.Settings().TalkQualityFlags = b->Man.Settings().TalkQualityFlags = quality;
     // The second argument: 1 with the playout buffer, 0 block by block as
     // before it (the comparison of what it adds).
-    a->Man.SmoothPlayback = b->Man.SmoothPlayback = state.range(1) != 0;
+    a->Man.Settings().SmoothPlayback = b->Man.Settings().SmoothPlayback = state.range(1) != 0;
     // One WhoIsThere and its ThereIs make them known to each other; no
     // other discovery may come later, as an idle one would end the call.
     a->Man.SendDiscovery(a->Block, true);
-    Pump(peers, [&] { return a->Man.UserList.Count() == 1 && b->Man.UserList.Count() == 1; });
+    Pump(peers, [&] { return a->Man.UserList().Count() == 1 && b->Man.UserList().Count() == 1; });
     PumpFor(peers, std::chrono::milliseconds(300));
     a->Voice->Talk.SelectRow(0);
     a->Voice->Talk.TalkToggle();
-    Pump(peers, [&] { return b->Man.ManagerState == ManagerState::Ringing; });
+    Pump(peers, [&] { return b->Man.State() == ManagerState::Ringing; });
     // The call rings for a while, as a person takes a moment to answer: the
     // caller's microphone is open (paused) all that time.
     PumpFor(peers, std::chrono::milliseconds(2000));

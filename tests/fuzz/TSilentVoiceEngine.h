@@ -8,7 +8,7 @@
 
 // An audio engine with no device: every stream starts and stops at once.
 struct TSilentVoiceEngine final : IVoiceEngine {
-    void ApplyQuality(std::uint8_t, std::uint8_t) override {}
+    void ApplyQuality(std::uint8_t, ManagerState) override {}
     bool OutputSupportsRate(std::uint8_t) override { return true; }
     void SelectOutputDevice(unsigned) override {}
     void SelectInputDevice(unsigned) override {}

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -28,20 +29,20 @@ struct Harness {
     TInlineGuiDispatcher Gui;
     CommandBlock Block;
     TUDPServer Endpoint{"0.0.0.0", "no-such-service"}; // never opened: sends go nowhere
-    TNetListenThread Thread{Endpoint, Man.Net, Gui, Block};
+    TNetListenThread Thread{Endpoint, Man.Net(), Gui, Block};
     std::FILE* Sink = std::fopen("/dev/null", "w");
     TTerminalFrontEnd Front{Man, Sink};
     TManMessagesHost Host{Man};
     TMessageList List;
-    TQVMessageFormModel Form{List, Man.ViewMode};
+    TQVMessageFormModel Form{List, Man.ViewMode()};
     TMessageHandlers Messages{Host, List, Form, nullptr, nullptr};
     TMainTimer Timer{Man};
     TSilentVoiceEngine Engine;
     TVoiceSessions Voice{Man, Engine, &Timer, &Gui};
 
     Harness() {
-        Man.Net.SetLocalAddresses({"10.0.0.5"});
-        Man.Net.Nick = "me";
+        Man.Net().SetLocalAddresses({"10.0.0.5"});
+        Man.Net().Nick = "me";
         Man.Control = &Endpoint;
         Front.Attach();
         RegisterMessageHandlers(Man, Messages);
@@ -56,7 +57,10 @@ struct Harness {
 
 constexpr const char* Senders[] = {"10.0.0.1",  "10.0.0.12", "10.0.0.2", "10.0.0.5",
                                    "127.0.0.1", "10.0.0.3",  "",         "10.0.0.255"};
-constexpr uint8_t States[] = {255, 2, 3, 6, 7, 8, 9, 10, 11, 12};
+using MS = ManagerState;
+constexpr ManagerState States[] = {
+    MS::Idle,     MS::Ringing, MS::TalkingAlias,   MS::Talking,         MS::Speaker,
+    MS::Listener, MS::Absent,  MS::Autoresponding, MS::ConferenceOwner, MS::ConferenceMember};
 
 } // namespace
 
@@ -73,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     uint8_t control = data[0];
     switch (control >> 5) {
     case 0:
-        h.Man.ManagerState = States[control % (sizeof States)];
+        h.Man.SetState(States[control % std::size(States)]);
         h.Man.Addressee.PartnerAddress = Senders[control % 8];
         h.Man.Addressee.PartnerName = control & 1 ? "a" : "";
         break;

@@ -50,17 +50,17 @@ struct Program {
     TUDPServer Control{"0.0.0.0", "no-such-service"};
     TInlineGuiDispatcher Gui;
     CommandBlock Block;
-    TNetListenThread Thread{Control, Man.Net, Gui, Block};
+    TNetListenThread Thread{Control, Man.Net(), Gui, Block};
 
     Program() {
         Man.Repository = &Repository;
         Front.Attach();
         Man.Control = &Control;
         Control.Targets = {"10.0.0.255"};
-        Man.Net.Nick = "me";
-        Man.Net.ComputerName = "mybox";
-        Man.Net.Login = "user";
-        Man.Net.SetLocalAddresses({"10.0.0.5", "192.168.1.9"});
+        Man.Net().Nick = "me";
+        Man.Net().ComputerName = "mybox";
+        Man.Net().Login = "user";
+        Man.Net().SetLocalAddresses({"10.0.0.5", "192.168.1.9"});
         Man.UserInfo.UserId = std::string(32, 'a');
         Voice.Context.MakeEndpoint = ClosedEndpoint;
         Man.AttachTo(Thread);

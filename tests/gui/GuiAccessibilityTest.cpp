@@ -66,7 +66,7 @@ TEST(GuiAccessibility, ControlsAreNamedAndDescribedInTheWindowsLanguage) {
 
 TEST(GuiAccessibility, TheChatViewsEntrySaysTheSameAsTheMainOne) {
     TQVMan man;
-    man.AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
+    man.Settings().AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
     TQVSettingsRepository repository;
     TQuorvaneMainForm main(man);
     TQVMessageForm window;

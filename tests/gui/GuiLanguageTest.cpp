@@ -34,10 +34,10 @@ struct GuiLanguage : ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(Dir);
         fs::copy(fs::path(std::getenv("QV_TEST_APPDIR")) / "Languages", Dir / "Languages");
-        Man.AppDir = Dir.string();
+        Man.Settings().AppDir = Dir.string();
         Man.Repository = &Repository;
         Repository.RegistryFile = (Dir / "registry.conf").string();
-        Repository.LoadSettings(Man);
+        Repository.LoadSettings(Man.Settings());
         Sound.MapWaveFormats = {{1, "8.000"}, {2, "11.025"}};
     }
     void TearDown() override {
@@ -49,11 +49,11 @@ struct GuiLanguage : ::testing::Test {
     }
     void Start(const std::string& language) {
         Repository.Language = language;
-        Repository.SaveSettings(Man);
+        Repository.SaveSettings(Man.Settings());
         MainForm = std::make_unique<TQuorvaneMainForm>(Man);
         MainForm->Attach();
         Host = std::make_unique<TQtOptionsHost>(Man, Sound, *MainForm);
-        Controller = std::make_unique<TOptionsController>(Repository, Man, *Host);
+        Controller = std::make_unique<TOptionsController>(Repository, Man.Settings(), *Host);
         Options = std::make_unique<TQVOptionsForm>(*Controller, *Host, MainForm.get());
         Host->SetOptionsForm(Options.get());
         Options->FormCreate();
@@ -63,8 +63,8 @@ struct GuiLanguage : ::testing::Test {
 
 TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Start("QV_ru.lng");
-    EXPECT_EQ(Man.LanguageName, "Russian");
-    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_ru.html");
+    EXPECT_EQ(Man.LanguageName(), "Russian");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName()), ".\\Help\\help_ru.html");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Команды");
     EXPECT_EQ(MainForm->KeptText("StatusBarMessage_kHz"), "\xEA\xC3\xF6"); // "кГц"
 
@@ -76,7 +76,7 @@ TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Options->QVLanguageCB->setCurrentIndex(english);
     Options->QVApplyB->click();
     EXPECT_EQ(Repository.Language, "QV_en.lng");
-    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(Man.LanguageName(), "English");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
     EXPECT_EQ(Options->QVCancleB->text(), "Cancel");
     EXPECT_EQ(Options->Controls().Frequencies.front(), "8.000 kHz");
@@ -84,7 +84,7 @@ TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
 
 TEST_F(GuiLanguage, MissingFileKeepsTheEnglishTexts) {
     Start("QV_xx.lng");
-    EXPECT_EQ(Man.LanguageName, "English");
+    EXPECT_EQ(Man.LanguageName(), "English");
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
-    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName), ".\\Help\\help_en.html");
+    EXPECT_EQ(TMainFormModel::HelpPageFor(Man.LanguageName()), ".\\Help\\help_en.html");
 }

@@ -50,8 +50,8 @@ struct GuiMainWindow : ::testing::Test {
         fs::create_directories(Config);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Config.string()));
         Man = std::make_unique<TQVMan>();
-        Man->Net.Nick = "DESK-7";
-        Man->Net.ComputerName = "DESK-7";
+        Man->Net().Nick = "DESK-7";
+        Man->Net().ComputerName = "DESK-7";
         Form = std::make_unique<TQuorvaneMainForm>(*Man);
         Form->Attach();
         Form->show();
@@ -90,20 +90,20 @@ TEST_F(GuiMainWindow, ThreePeersShowSortedWithTheirPictures) {
 
 TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(1);
-    EXPECT_EQ(Man->UserList.Row(1).Icon, 14);
-    EXPECT_TRUE(Man->UserList.IsCurrent("10.0.0.3"));
+    EXPECT_EQ(Man->UserList().Row(1).Icon, 14);
+    EXPECT_TRUE(Man->UserList().IsCurrent("10.0.0.3"));
     EXPECT_EQ(Pixels(Row(1)->icon()), Pixels(TQVArtwork::ListImage(14)));
 
     ClickRow(2);
-    EXPECT_EQ(Man->UserList.Row(1).Icon, 2);
-    EXPECT_EQ(Man->UserList.Row(2).Icon, 12);
-    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+    EXPECT_EQ(Man->UserList().Row(1).Icon, 2);
+    EXPECT_EQ(Man->UserList().Row(2).Icon, 12);
+    EXPECT_EQ(Man->UserList().CurrentRow(), 2);
 
-    Man->ManagerState = ManagerState::Talking;
+    Man->SetState(ManagerState::Talking);
     ClickRow(0);
-    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
-    EXPECT_EQ(Man->UserList.Row(0).Icon, 1);
-    EXPECT_FALSE(Man->UserList.IsCurrent("10.0.0.4"));
+    EXPECT_EQ(Man->UserList().CurrentRow(), 2);
+    EXPECT_EQ(Man->UserList().Row(0).Icon, 1);
+    EXPECT_FALSE(Man->UserList().IsCurrent("10.0.0.4"));
 }
 
 TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
@@ -115,13 +115,13 @@ TEST_F(GuiMainWindow, CtrlClickSelectsSeveralRows) {
     EXPECT_TRUE(Row(2)->isSelected());
     EXPECT_EQ(Form->MyListView->selectedItems().size(), 2);
     // The row clicked last is the addressee.
-    EXPECT_EQ(Man->UserList.CurrentRow(), 2);
+    EXPECT_EQ(Man->UserList().CurrentRow(), 2);
 }
 
 TEST_F(GuiMainWindow, CheckBoxReachesThePeerInTheSameClick) {
     Row(2)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(Man->UserList.IsChecked("10.0.0.2"));
-    EXPECT_TRUE(Man->UserList.Row(2).Checked);
+    EXPECT_TRUE(Man->UserList().IsChecked("10.0.0.2"));
+    EXPECT_TRUE(Man->UserList().Row(2).Checked);
 }
 
 TEST_F(GuiMainWindow, HintNamesTheComputerAndPlatform) {
@@ -136,18 +136,18 @@ TEST_F(GuiMainWindow, HintNamesTheComputerAndPlatform) {
 }
 
 TEST_F(GuiMainWindow, AbsenceOnlyWhileIdle) {
-    Man->ManagerState = ManagerState::Talking;
+    Man->SetState(ManagerState::Talking);
     Form->AImIsAbsent->trigger();
     EXPECT_FALSE(Form->AImIsAbsent->isChecked());
-    EXPECT_EQ(Man->ManagerState, ManagerState::Talking);
+    EXPECT_EQ(Man->State(), ManagerState::Talking);
 
-    Man->ManagerState = ManagerState::Idle;
+    Man->SetState(ManagerState::Idle);
     Form->AImIsAbsent->trigger();
     EXPECT_TRUE(Form->AImIsAbsent->isChecked());
-    EXPECT_EQ(Man->ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man->State(), ManagerState::Absent);
     EXPECT_EQ(Form->TrayPicture(), 2);
     Form->AImIsAbsent->trigger();
-    EXPECT_EQ(Man->ManagerState, ManagerState::Idle);
+    EXPECT_EQ(Man->State(), ManagerState::Idle);
     EXPECT_EQ(Form->TrayPicture(), 8);
 }
 
@@ -204,7 +204,7 @@ TEST_F(GuiMainWindow, MultiLineEntryGrowsTheWindowAndKeepsTheText) {
 }
 
 TEST_F(GuiMainWindow, StatusMetersTextsAndClosing) {
-    Man->StatusBar.ChangeStatusBarText(false, "Talk with Olga");
+    Man->StatusBar().ChangeStatusBarText(false, "Talk with Olga");
     EXPECT_EQ(Form->MyStatusBar->text(), "Talk with Olga");
 
     const TMeterPicture meter = LevelMeter::DrawWithThreshold(255, 3);
@@ -212,7 +212,7 @@ TEST_F(GuiMainWindow, StatusMetersTextsAndClosing) {
     EXPECT_EQ(Form->QVInVoiceI->Picture().Lines.size(), meter.Lines.size());
     QTest::mouseClick(Form->QVInVoiceI, Qt::LeftButton, {},
                       QPoint(3, TLevelMeterWidget::Frame + 35));
-    EXPECT_EQ(Man->VoiceBaffle, 11);
+    EXPECT_EQ(Man->VoiceBaffle(), 11);
 
     EXPECT_TRUE(Form->ApplyText("MemuCommands", "&Команды"));
     EXPECT_EQ(Form->menuBar()->actions().first()->text(), "&Команды");
@@ -307,7 +307,7 @@ TEST_F(GuiMainWindow, MessageMenuItemStartsAPrivateMessage) {
 
     std::string chatEntry;
     Form->FillChatEntry = [&](const std::string& text) { chatEntry = text; };
-    Man->ViewMode = 2;
+    Man->ViewMode() = 2;
     Form->QVSendMessageMI->trigger();
     EXPECT_EQ(chatEntry, "/msg \"Anna\" ");
 }

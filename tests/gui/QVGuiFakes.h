@@ -75,14 +75,14 @@ struct TFakeAutoresponderAudio : IAutoresponderAudio {
 
 // Lets a peer announce itself to the manager as if its ThereIs had arrived.
 inline void AnnouncePeer(TQVMan& man, const std::string& address, const std::string& nick,
-                         uint8_t state, uint8_t platform = 2) {
+                         ManagerState state, uint8_t platform = 2) {
     TDiscoveryPacket packet;
     packet.IsReply = true;
     packet.Nick = nick;
     packet.ComputerName = "PC-" + nick;
     packet.Login = "user";
     packet.UserId = "0123456789abcdef0123456789abcdef";
-    packet.ManagerState = state;
+    packet.State = state;
     packet.OsMajor = 6;
     packet.OsMinor = 1;
     packet.OsPlatform = platform;

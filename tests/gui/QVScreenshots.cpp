@@ -76,25 +76,25 @@ int main(int argc, char** argv) {
     TQVSettingsRepository repository;
     repository.RegistryFile = appDir.path().toStdString() + "/registry.conf";
     TQVMan man;
-    man.AppDir = appDir.path().toStdString();
+    man.Settings().AppDir = appDir.path().toStdString();
     man.Repository = &repository;
-    repository.LoadSettings(man);
+    repository.LoadSettings(man.Settings());
     repository.Language = language;
     repository.NickType = 2;
     repository.Nickname = "Olga";
-    repository.SaveSettings(man);
-    man.Net.ComputerName = "DESK-7";
-    man.Net.Login = "olga";
-    man.Net.SetLocalAddresses({"192.168.1.7"});
-    man.Net.BroadcastAddresses = {"192.168.1.255"};
-    man.VersionText = QV_VERSION " ";
+    repository.SaveSettings(man.Settings());
+    man.Net().ComputerName = "DESK-7";
+    man.Net().Login = "olga";
+    man.Net().SetLocalAddresses({"192.168.1.7"});
+    man.Net().BroadcastAddresses = {"192.168.1.255"};
+    man.SetVersionText(QV_VERSION " ");
 
     TSound sound;
     SampleDevices(sound);
     TQuorvaneMainForm mainForm(man);
     mainForm.Attach();
     TQtOptionsHost host(man, sound, mainForm);
-    TOptionsController controller(repository, man, host);
+    TOptionsController controller(repository, man.Settings(), host);
     TQVOptionsForm options(controller, host, &mainForm);
     host.SetOptionsForm(&options);
     mainForm.SetOptionsForm(&options);
@@ -106,18 +106,18 @@ int main(int argc, char** argv) {
     AnnouncePeer(man, "192.168.1.15", "Katya", ManagerState::Listener);
     AnnouncePeer(man, "192.168.1.16", "Pavel", ManagerState::Idle);
     AnnouncePeer(man, "192.168.1.17", "Sergei", ManagerState::Idle);
-    man.UserList.SetChecked(4, true);
+    man.UserList().SetChecked(4, true);
     mainForm.resize(300, 230);
     mainForm.move(40, 40);
     mainForm.show();
     Settle();
     mainForm.MyListView->setCurrentRow(4);
     mainForm.SyncListSelection();
-    mainForm.DrawLevelMeters(LevelMeter::DrawWithThreshold(200, man.VoiceBaffle),
+    mainForm.DrawLevelMeters(LevelMeter::DrawWithThreshold(200, man.VoiceBaffle()),
                              LevelMeter::Draw(170));
     mainForm.ShowSoundIcons(true, true);
-    man.StatusBar.ChangeStatusBarText(false,
-                                      mainForm.KeptText("StatusBarMessage_BroadcastQuality"));
+    man.StatusBar().ChangeStatusBarText(false,
+                                        mainForm.KeptText("StatusBarMessage_BroadcastQuality"));
     Save(mainForm, "main-window");
 
     mainForm.SysTrayPopupMenu->popup(QPoint(400, 300));

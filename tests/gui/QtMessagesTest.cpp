@@ -37,8 +37,8 @@ struct GuiMessages : ::testing::Test {
         fs::create_directories(Config);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Config.string()));
         Man = std::make_unique<TQVMan>();
-        Man->Net.Nick = "me";
-        Man->AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
+        Man->Net().Nick = "me";
+        Man->Settings().AppDir = qEnvironmentVariable("QV_TEST_APPDIR").toStdString();
         Control.Service = std::to_string(Peer.LocalPort());
         Control.Targets.push_back("127.0.0.1");
         Man->Control = &Control;
@@ -160,21 +160,21 @@ TEST_F(GuiMessages, CtrlDownMovesTheSelectionBarWithTheAddressee) {
     ASSERT_EQ(list->count(), 2);
     const QRect first = list->visualItemRect(list->item(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center() + QPoint(20, 0));
-    ASSERT_EQ(Man->UserList.CurrentRow(), 0);
+    ASSERT_EQ(Man->UserList().CurrentRow(), 0);
     // Typing in the entry, the user moves to the next row without the mouse.
     Main->activateWindow();
     Key(Main.get(), Qt::Key_F9);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->QVSMSEdit->hasFocus(); }, 10000));
     Key(Main->QVSMSEdit, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Man->UserList.CurrentRow(), 1);
-    EXPECT_EQ(Man->UserList.Row(1).Icon, 12);
+    EXPECT_EQ(Man->UserList().CurrentRow(), 1);
+    EXPECT_EQ(Man->UserList().Row(1).Icon, 12);
     EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
     // The bar stays visible while the focus is in the entry.
-    EXPECT_TRUE(Man->UserList.Row(1).DropTarget);
-    EXPECT_FALSE(Man->UserList.Row(0).DropTarget);
+    EXPECT_TRUE(Man->UserList().Row(1).DropTarget);
+    EXPECT_FALSE(Man->UserList().Row(0).DropTarget);
     Key(Main->QVSMSEdit, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
-    EXPECT_TRUE(Man->UserList.Row(0).DropTarget);
-    EXPECT_FALSE(Man->UserList.Row(1).DropTarget);
+    EXPECT_TRUE(Man->UserList().Row(0).DropTarget);
+    EXPECT_FALSE(Man->UserList().Row(1).DropTarget);
     EXPECT_TRUE(Main->QVSMSEdit->hasFocus());
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 namespace VC = VoiceCommands;
 
 TEST(ConfTexts, ReadersRefuseWhatTheyCannotReadInFull) {
@@ -52,7 +52,7 @@ TEST(ConfTexts, ReadersRefuseWhatTheyCannotReadInFull) {
 }
 
 TEST_F(VoiceFixture, CreatingAnnouncesTheDigestOrNone) {
-    Man.TalkQualityFlags = 3;
+    Man.Settings().TalkQualityFlags = 3;
     for (std::string password : {"", "secret"}) {
         Man.UserInfo.ConferencePassword = password;
         Voice->Conference.ConferenceToggle();
@@ -61,11 +61,11 @@ TEST_F(VoiceFixture, CreatingAnnouncesTheDigestOrNone) {
         EXPECT_EQ(Engine.Take(),
                   (Strings{"apply 3 11", "out 0", "open conference", "in 0", "capture"}));
         EXPECT_EQ(Ports, std::vector<uint16_t>{2005});
-        EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+        EXPECT_EQ(Man.State(), MS::ConferenceOwner);
         EXPECT_FALSE(Ctl().TalkEnabled || Ctl().RadioEnabled || Ctl().OptionsEnabled);
         Voice->Conference.ConferenceToggle();
         EXPECT_EQ(TakeSent(), Strings{"DisposeConference 10.0.0.1 0"});
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
         Engine.Take();
         Ports.clear();
@@ -122,17 +122,17 @@ protected:
 
 TEST_F(JoinFixture, APasswordMustMatchTheAnnouncedDigest) {
     Announce(Md5Hex("right"));
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 3);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 3);
     Voice->Conference.ConferenceRightButton("wrong");
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_FALSE(Ctl().ConferenceDown);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
     Voice->Conference.ConferenceRightButton("right");
     EXPECT_EQ(TakeSent(), Strings{"AddUserToConference 10.0.0.1 0"});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 65 12", "out 0", "open conference"}));
-    EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+    EXPECT_EQ(Man.State(), MS::ConferenceMember);
 }
 
 TEST_F(JoinFixture, AMemberPlaysEveryoneAndSendsOnItsOwnSlot) {
@@ -158,7 +158,7 @@ TEST_F(JoinFixture, AMemberPlaysEveryoneAndSendsOnItsOwnSlot) {
     EXPECT_EQ(TakeSent(), Strings{"RemoveUserFromConference 10.0.0.1 0 2"});
     EXPECT_EQ(Engine.Take(),
               (Strings{"stop members", "wait members", "stop capture", "wait capture"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Man.MemberEndpoints[i], nullptr);
 }
@@ -169,7 +169,7 @@ TEST_F(JoinFixture, ARefusedJoinerReturnsToIdle) {
     Engine.Take();
     Receive("127.0.0.9", "AddUserToConference 10.0.0.1 0 -1");
     EXPECT_EQ(Engine.Take(), Strings{"wait members"});
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
     EXPECT_FALSE(Ctl().ConferenceDown);
 }
@@ -181,14 +181,14 @@ TEST_F(JoinFixture, TheOwnersDisposeEndsTheConferenceSilently) {
     TakeSent();
     Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_FALSE(Man.ConferenceExists);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
     // A new toggle now creates a conference of our own.
     Voice->Conference.ConferenceAction();
-    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+    EXPECT_EQ(Man.State(), MS::ConferenceOwner);
 }
 
 TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
@@ -199,7 +199,7 @@ TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
     Man.RefreshUserList();
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_FALSE(Man.ConferenceExists);
 
     // The owner's side: a vanished member frees its slot.
@@ -209,7 +209,7 @@ TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
     Man.RefreshUserList();
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
-    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
+    EXPECT_EQ(Man.State(), MS::ConferenceOwner);
     EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
     EXPECT_EQ(Voice->Context.MemberEndpoint(0), nullptr);
 }
@@ -230,7 +230,7 @@ TEST_F(VoiceFixture, TheOwnersLastRowLeavingByExitStillLetsItLeaveAndExit) {
     Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
     Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 255");
     Receive("127.0.0.2", "Exit bob");
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     TakeSent();
     Engine.Take();
     Man.EndAllSessions();
@@ -263,7 +263,7 @@ TEST_F(VoiceFixture, OnlyTheMemberOrItsOwnerTakesAMemberOut) {
     Receive("127.0.0.5", "RemoveUserFromConference 127.0.0.2 0 0"); // a stranger
     EXPECT_TRUE(Engine.Take().empty());
     EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 4);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 4);
     Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 0"); // itself
     EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
     EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
@@ -286,9 +286,9 @@ TEST_F(VoiceFixture, AnOwnerDropsAMemberThatFallsSilent) {
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
     EXPECT_TRUE(Man.Addressee.SlotUsed[1]);
-    EXPECT_EQ(Man.ManagerState, MS::ConferenceOwner);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Connection lost with bob (127.0.0.2)");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.State(), MS::ConferenceOwner);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Connection lost with bob (127.0.0.2)");
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
 }
 
 class JoinFixture2 : public VoiceFixture {
@@ -313,16 +313,16 @@ TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
         NowMs += TVoiceWatch::DefaultLimitMs - 100;
         Voice->Context.Watch.Heard(0); // another member is no owner
         Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
+        EXPECT_EQ(Man.State(), MS::ConferenceMember);
         NowMs += 200;
         Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
         EXPECT_TRUE(TakeSent().empty());
         EXPECT_FALSE(Man.ConferenceExists);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
         EXPECT_FALSE(Ctl().ConferenceDown);
-        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with owner (127.0.0.9)");
+        EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Connection lost with owner (127.0.0.9)");
     }
 }
 
@@ -334,13 +334,13 @@ TEST_F(JoinFixture2, AMemberBelievesDisposeAndAnnouncementsOnlyFromItsOwner) {
     Receive("127.0.0.5", "DisposeConference 127.0.0.5 0");
     Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
     Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
-    EXPECT_EQ(Man.ManagerState, MS::ConferenceMember);
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.5")).Icon, 0);
+    EXPECT_EQ(Man.State(), MS::ConferenceMember);
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.5")).Icon, 0);
     EXPECT_FALSE(Man.Addressee.SlotUsed[3]);
     EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.9");
     EXPECT_TRUE(Man.ConferenceExists);
     Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 } // namespace

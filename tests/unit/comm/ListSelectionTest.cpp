@@ -42,7 +42,7 @@ struct Fixture : ::testing::Test {
     void SetUp() override {
         Rows.Rows = {{"10.0.0.1", 0}, {"10.0.0.2", 0}};
         Rows.Selected = 0;
-        TListSelection::SyncListSelection(Rows, Users, 255); // A becomes current
+        TListSelection::SyncListSelection(Rows, Users, ManagerState::Idle); // A becomes current
     }
 };
 } // namespace
@@ -52,7 +52,7 @@ using UiListSelection = Fixture;
 TEST_F(UiListSelection, SelectingAnotherRowMovesHighlightAndFlags) {
     ASSERT_EQ(Rows.Rows[0].Image, 12);
     Rows.Selected = 1;
-    TListSelection::SyncListSelection(Rows, Users, 255);
+    TListSelection::SyncListSelection(Rows, Users, ManagerState::Idle);
     EXPECT_EQ(Rows.Rows[0].Image, 0);
     EXPECT_EQ(Rows.Rows[1].Image, 12);
     EXPECT_NE(Rows.Current, "10.0.0.1");
@@ -64,7 +64,7 @@ TEST_F(UiListSelection, SelectingAnotherRowMovesHighlightAndFlags) {
 TEST_F(UiListSelection, RefusedWhileTalkingButNotWhileRinging) {
     Rows.Selected = 1;
     Rows.Rows[1].Checked = true;
-    TListSelection::SyncListSelection(Rows, Users, 6);
+    TListSelection::SyncListSelection(Rows, Users, ManagerState::Talking);
     EXPECT_EQ(Rows.Refused, 1);
     EXPECT_EQ(Rows.Rows[0].Image, 12);
     EXPECT_EQ(Rows.Rows[1].Image, 0);
@@ -72,7 +72,7 @@ TEST_F(UiListSelection, RefusedWhileTalkingButNotWhileRinging) {
     EXPECT_EQ(Rows.Current, "10.0.0.1");
 
     // Ringing or busy do not hold the addressee.
-    TListSelection::SyncListSelection(Rows, Users, 2);
+    TListSelection::SyncListSelection(Rows, Users, ManagerState::Ringing);
     EXPECT_EQ(Rows.CurrentRow(), 1);
 }
 
@@ -80,14 +80,14 @@ TEST_F(UiListSelection, HighlightFollowsItsPeerAndReachesUnknownRows) {
     // A new peer sorted in front shifts the rows; the highlight stays on A.
     Rows.Rows.insert(Rows.Rows.begin(), FakeRow{"10.0.0.9", 0});
     Rows.Selected = 1;
-    TListSelection::SyncListSelection(Rows, Users, 255);
+    TListSelection::SyncListSelection(Rows, Users, ManagerState::Idle);
     EXPECT_EQ(Rows.Rows[1].Image, 12);
     EXPECT_EQ(Rows.Rows[0].Image, 0);
 
     // A row whose peer left the registry still highlights.
     Rows.Rows.push_back({"10.0.0.77", 2});
     Rows.Selected = 3;
-    TListSelection::SyncListSelection(Rows, Users, 255);
+    TListSelection::SyncListSelection(Rows, Users, ManagerState::Idle);
     EXPECT_EQ(Rows.Rows[3].Image, 14);
     EXPECT_NE(Rows.Current, "10.0.0.1");
 }

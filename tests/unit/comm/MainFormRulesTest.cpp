@@ -53,7 +53,7 @@ TEST(UiTrayIcon, PictureForEveryState) {
                                          {255, 8}, {7, 1},  {8, 5}, {9, 2}, {10, 2},
                                          {11, 3},  {12, 4}, {0, 0}, {1, 0}, {13, 0}};
     for (auto [state, picture] : table)
-        EXPECT_EQ(TMainFormModel::TrayIconForState(static_cast<uint8_t>(state)), picture)
+        EXPECT_EQ(TMainFormModel::TrayIconForState(static_cast<ManagerState>(state)), picture)
             << "state " << state;
 }
 
@@ -100,7 +100,7 @@ TEST(UiUserHint, RebuiltOnlyAfterMovingMoreThanFivePixels) {
 
 TEST(UiMainForm, AbsenceHelpCaptionAndSizes) {
     for (int state = 0; state < 256; ++state)
-        EXPECT_EQ(TMainFormModel::MayToggleAbsence(static_cast<uint8_t>(state)),
+        EXPECT_EQ(TMainFormModel::MayToggleAbsence(static_cast<ManagerState>(state)),
                   state == 255 || state == 9);
     EXPECT_EQ(TMainFormModel::AbsenceCommand(true, "DESK-7"), "IamAbsent DESK-7");
     EXPECT_EQ(TMainFormModel::AbsenceCommand(false, "DESK-7"), "IamComeBack DESK-7");

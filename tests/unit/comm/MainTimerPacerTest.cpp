@@ -37,7 +37,7 @@ struct World {
         Man.Window = &Window;
         Status.Log = &Log;
         Status.Tick = [this] { return TickNow; };
-        Man.StatusBar.SetView(&Status);
+        Man.StatusBar().SetView(&Status);
         Timer.PlaybackActive = [this] { return Playing; };
         Timer.AutoAnswer = [this] { Log.push_back(std::to_string(TickNow) + " answer"); };
         Timer.SetCommandLine("/minimize");
@@ -56,26 +56,26 @@ struct World {
 // Events that come from outside the timer (datagrams, clicks, streams), at
 // times between ticks, in tenths of a tick after tick 0.
 const std::map<int, std::function<void(World&)>> Events = {
-    {3004, [](World& w) { w.Man.StatusBar.ChangeStatusBarText(true, "receive message"); }},
+    {3004, [](World& w) { w.Man.StatusBar().ChangeStatusBarText(true, "receive message"); }},
     {7003, [](World& w) { w.Man.RefreshUserList(); }},
     {10005,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Ringing;
+         w.Man.SetState(ManagerState::Ringing);
          w.Timer.AutoAnswerTicks = 30;
      }},
     {14007,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Talking;
+         w.Man.SetState(ManagerState::Talking);
          w.Playing = true;
          w.Man.OutLevel = 200;
      }},
     {14101, [](World& w) { w.Man.OutLevel = 150; }},
     {14201,
      [](World& w) {
-         w.Man.ManagerState = ManagerState::Idle;
+         w.Man.SetState(ManagerState::Idle);
          w.Playing = false;
      }},
-    {25009, [](World& w) { w.Man.StatusBar.ChangeStatusBarText(false, "Talk with bob"); }},
+    {25009, [](World& w) { w.Man.StatusBar().ChangeStatusBarText(false, "Talk with bob"); }},
     // A refresh long after the last tick that ran, and another one while
     // its purge counts down: the second starts the countdown afresh.
     {29006, [](World& w) { w.Man.RefreshUserList(); }},
@@ -185,11 +185,11 @@ TEST(MainTimerPacer, ALateWakeRunsTheDueTickOnceAndDropsTheMissedOnes) {
     w.Timer.SetCommandLine("");
     now = pacer.Settle();
     pacer.Wake();
-    w.Man.StatusBar.ChangeStatusBarText(true, "receive message");
+    w.Man.StatusBar().ChangeStatusBarText(true, "receive message");
     EXPECT_EQ(pacer.Settle(), 200);
     now = 2000; // suspended for 18 ticks: one tick runs, as a periodic timer's would
     pacer.Wake();
-    EXPECT_EQ(w.Man.StatusBar.StatusHoldTicks(), 14);
+    EXPECT_EQ(w.Man.StatusBar().StatusHoldTicks(), 14);
     EXPECT_EQ(pacer.Settle(), 2100);
 }
 

@@ -30,7 +30,7 @@ TEST_F(MainTimerTest, AutomaticRefreshEvery1800TicksKeepsTheCommandEnabled) {
     EXPECT_EQ(refresh, (Strings{"refresh off", "refresh on"}));
     for (int i = 0; i < 50; ++i)
         Timer.Tick();
-    EXPECT_TRUE(Man.Users.empty()); // bob never answered
+    EXPECT_TRUE(Man.Users().empty()); // bob never answered
 }
 
 TEST_F(MainTimerTest, MinimizeArgumentActsOnTheFirstTickOnly) {
@@ -76,12 +76,12 @@ TEST_F(MainTimerTest, MetersFollowStateLevelsAndThreshold) {
     Man.OutLevel = 126;
     Timer.Tick();
     EXPECT_EQ(Window.LastIn.Lines.size(), 1u + 2u); // idle: empty meter and threshold
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Timer.Tick();
     EXPECT_EQ(Window.LastIn.Lines.size(), 71u + 2u);
     EXPECT_EQ(Window.LastOut.Lines.size(), 1u);
     int draws = Window.MeterDraws;
-    Man.VoiceBaffle = 128;
+    Man.SetVoiceBaffle(128);
     Timer.Tick();
     EXPECT_EQ(Window.MeterDraws, draws + 1);
     EXPECT_EQ(Window.LastIn.Lines[Window.LastIn.Lines.size() - 2].Y, 0);
@@ -105,25 +105,25 @@ TEST_F(MainTimerTest, CallButtonCountdownNeedsRows) {
 TEST_F(MainTimerTest, AutoAnswerOnlyWhileStillRinging) {
     int answers = 0;
     Timer.AutoAnswer = [&] { ++answers; };
-    Man.ManagerState = ManagerState::Ringing;
+    Man.SetState(ManagerState::Ringing);
     Timer.AutoAnswerTicks = 2;
     Timer.Tick();
     EXPECT_EQ(answers, 0);
     Timer.Tick();
     EXPECT_EQ(answers, 1);
     Timer.AutoAnswerTicks = 1;
-    Man.ManagerState = ManagerState::Idle; // the caller gave up meanwhile
+    Man.SetState(ManagerState::Idle); // the caller gave up meanwhile
     Timer.Tick();
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(Timer.AutoAnswerTicks, 0u);
 }
 
 TEST_F(MainTimerTest, StatusTextComesBackThroughTheTimer) {
-    Man.StatusBar.ChangeStatusBarText(false, "Talk with bob");
-    Man.StatusBar.ChangeStatusBarText(true, "receive message");
+    Man.StatusBar().ChangeStatusBarText(false, "Talk with bob");
+    Man.StatusBar().ChangeStatusBarText(true, "receive message");
     for (int i = 0; i < 15; ++i)
         Timer.Tick();
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob");
 }
 
 } // namespace

@@ -75,9 +75,9 @@ protected:
         Man.Sounds = &Sounds;
         Man.Tray = &Tray;
         Man.Window = &Window;
-        Man.Net.Nick = "me";
-        Man.Net.ComputerName = "mybox";
-        Man.Net.Login = "user";
+        Man.Net().Nick = "me";
+        Man.Net().ComputerName = "mybox";
+        Man.Net().Login = "user";
         Man.UserInfo.UserId = std::string(32, 'a');
     }
 
@@ -125,7 +125,7 @@ protected:
         }
     }
 
-    static std::string Discovery(bool reply, const std::string& nick, uint8_t state,
+    static std::string Discovery(bool reply, const std::string& nick, ManagerState state,
                                  uint8_t speakerQ = 0, const std::string& digest = "",
                                  uint8_t confQ = 0) {
         TDiscoveryPacket p;
@@ -134,7 +134,7 @@ protected:
         p.ComputerName = nick + "-pc";
         p.Login = nick + "-login";
         p.UserId = std::string(32, 'b');
-        p.ManagerState = state;
+        p.State = state;
         p.OsMajor = 6;
         p.OsMinor = 1;
         p.OsPlatform = 2;
@@ -151,13 +151,14 @@ protected:
         ASSERT_TRUE(word.has_value()) << payload;
         Man.RunHandler(*word, Block);
     }
-    void Hello(const std::string& from, const std::string& nick, uint8_t state = 255) {
+    void Hello(const std::string& from, const std::string& nick,
+               ManagerState state = ManagerState::Idle) {
         Receive(from, Discovery(true, nick, state));
     }
 
     std::vector<std::string> Captions() const {
         std::vector<std::string> c;
-        for (const auto& r : Man.UserList.AllRows())
+        for (const auto& r : Man.UserList().AllRows())
             c.push_back(r.Caption + "@" + r.Address + "#" + std::to_string(r.Icon));
         return c;
     }

@@ -32,7 +32,7 @@ std::string ReceiveOne(TUDPServer& peer) {
 struct ManFixture {
     ManFixture() {
         Main.MemoEntry.Shown = Window.MemoEntry.Shown = false;
-        Man.Net.Nick = "me";
+        Man.Net().Nick = "me";
         Man.Repository = &Repo;
         Control.Service = std::to_string(Peer.LocalPort());
         Control.Targets.push_back("127.0.0.1");
@@ -55,7 +55,7 @@ struct ManFixture {
     FakeHost Controls;
     FakeMainWindow Main;
     FakeMessageWindow Window;
-    TQVMessages M{Host, Controls, Main, Window, Man.ViewMode};
+    TQVMessages M{Host, Controls, Main, Window, Man.ViewMode()};
 };
 
 } // namespace
@@ -80,7 +80,7 @@ TEST(ManMessagesHost, HandlersReplyLogAndUseTheRegistry) {
     EXPECT_EQ(ReceiveOne(f.Peer).substr(0, 10), "WhoIsThere");
     TQVUser ann;
     ann.Nick = "Ann";
-    f.Man.Users["127.0.0.1"] = ann;
+    f.Man.Users()["127.0.0.1"] = ann;
     f.Run(TCommandWord::ReceiveMessage, "ReceiveMessage Ann");
     f.Repo.LogFiles.MessagesEnabled = false;
     f.Run(TCommandWord::Message, "Message ann:not logged");
@@ -106,9 +106,9 @@ TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
     local.Nick = "someone";
     impostor.Nick = "127.0.0.1";
     twin.Nick = "someone";
-    f.Man.Users["127.0.0.1"] = local;
-    f.Man.Users["10.9.9.9"] = impostor;
-    f.Man.Users["127.0.0.2"] = twin;
+    f.Man.Users()["127.0.0.1"] = local;
+    f.Man.Users()["10.9.9.9"] = impostor;
+    f.Man.Users()["127.0.0.2"] = twin;
     EXPECT_EQ(f.Host.FindUser("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
     EXPECT_EQ(f.Host.FindUser("someone"), std::optional<std::string>("127.0.0.1"));
     EXPECT_EQ(f.Host.FindUser("nobody"), std::nullopt);
@@ -128,15 +128,15 @@ TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
         void DemandAttention(bool) override {}
     } view;
     ManFixture f;
-    f.Man.Notices.View = &view;
+    f.Man.Notices().View = &view;
     TQVUser ann;
     ann.Nick = "Ann";
-    f.Man.Users["127.0.0.1"] = ann;
+    f.Man.Users()["127.0.0.1"] = ann;
     f.Run(TCommandWord::Message, "Message ann:hello");
     f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
     // Our own broadcast comes back to us: no news.
-    f.Man.Net.SetLocalAddresses({"127.0.0.1"});
+    f.Man.Net().SetLocalAddresses({"127.0.0.1"});
     f.Run(TCommandWord::ChatMessage, "ChatMessage main my own line");
     EXPECT_EQ(view.Shown, (std::vector<std::string>{"Message from ann|hello", "Chat|Ann: hi all"}));
-    f.Man.Notices.View = nullptr;
+    f.Man.Notices().View = nullptr;
 }

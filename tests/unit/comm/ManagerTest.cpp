@@ -1,6 +1,7 @@
 #include "ManFixture.h"
 
 #include "comm/manager/Md5Hex.h"
+#include "comm/manager/PeerIcons.h"
 #include "net/TextCommands.h"
 
 namespace {
@@ -8,9 +9,9 @@ namespace {
 using Strings = std::vector<std::string>;
 
 TEST_F(ManFixture, DiscoveryDatagramsHaveTheirExactLengths) {
-    Man.Net.Nick.clear();
-    Man.Net.ComputerName.clear();
-    Man.Net.Login.clear();
+    Man.Net().Nick.clear();
+    Man.Net().ComputerName.clear();
+    Man.Net().Login.clear();
     Man.SendDiscovery(Block, true);
     Block.SetReceived("127.0.0.1", "");
     Man.SendDiscovery(Block, false); // reply to the block's sender
@@ -23,53 +24,53 @@ TEST_F(ManFixture, DiscoveryDatagramsHaveTheirExactLengths) {
 }
 
 TEST_F(ManFixture, DiscoveryTrailerFollowsTheLocalState) {
-    Man.SpeakerQualityFlags = 0x4A;
-    Man.TalkQualityFlags = 0x21;
+    Man.Settings().SpeakerQualityFlags = 0x4A;
+    Man.Settings().TalkQualityFlags = 0x21;
     struct Case {
-        uint8_t state;
+        ManagerState state;
         std::string password;
         std::string trailer;
     } cases[] = {
-        {255, "", ""},
-        {7, "", "\x4A"},
-        {11, "", std::string("\0\x21", 2)},
-        {11, "pw", Md5Hex("pw") + std::string("\0\x21", 2)},
+        {ManagerState::Idle, "", ""},
+        {ManagerState::Speaker, "", "\x4A"},
+        {ManagerState::ConferenceOwner, "", std::string("\0\x21", 2)},
+        {ManagerState::ConferenceOwner, "pw", Md5Hex("pw") + std::string("\0\x21", 2)},
     };
     for (const auto& c : cases) {
-        Man.ManagerState = c.state;
+        Man.SetState(c.state);
         Man.UserInfo.ConferencePassword = c.password;
         Man.SendDiscovery(Block, true);
         Strings sent = TakeSent();
         ASSERT_EQ(sent.size(), 1u);
         size_t base = 11 + 3 + 6 + 5 + 33 + 9; // word, texts with zeros, nine bytes
-        EXPECT_EQ(sent[0].substr(base), c.trailer) << int(c.state);
-        EXPECT_EQ(static_cast<uint8_t>(sent[0][base - 9]), c.state);
+        EXPECT_EQ(sent[0].substr(base), c.trailer) << int(StateByte(c.state));
+        EXPECT_EQ(static_cast<uint8_t>(sent[0][base - 9]), StateByte(c.state));
     }
 }
 
 TEST_F(ManFixture, WhoIsThereRegistersTheSenderOnceAndAnswers) {
-    Receive("127.0.0.2", Discovery(false, "bob", 255));
+    Receive("127.0.0.2", Discovery(false, "bob", ManagerState::Idle));
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u); // the reply went to the asker
     EXPECT_EQ(sent[0].substr(0, 8), "ThereIs ");
-    Receive("127.0.0.2", Discovery(true, "bob", 255));
-    Receive("127.0.0.2", Discovery(true, "bobby", 255)); // record is never refreshed
+    Receive("127.0.0.2", Discovery(true, "bob", ManagerState::Idle));
+    Receive("127.0.0.2", Discovery(true, "bobby", ManagerState::Idle)); // record is never refreshed
     EXPECT_EQ(Captions(), (Strings{"bob@127.0.0.2#0"}));
-    EXPECT_EQ(Man.Users.at("127.0.0.2").ComputerName, "bob-pc");
+    EXPECT_EQ(Man.Users().at("127.0.0.2").ComputerName, "bob-pc");
     EXPECT_EQ(Sounds.Events, (Strings{"play "})); // the entry sound, once
 }
 
 TEST_F(ManFixture, DiscoveryWithoutItsSpaceIsDropped) {
     Receive("10.0.0.2", "ThereIs");
     Receive("10.0.0.2", "WhoIsThere");
-    EXPECT_TRUE(Man.Users.empty());
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_TRUE(Man.Users().empty());
+    EXPECT_EQ(Man.UserList().Count(), 0);
 }
 
 // A request that does not parse gets no answer: a few bytes must not buy a
 // reply several times their size to whatever source they claim.
 TEST_F(ManFixture, OnlyARequestThatParsesIsAnswered) {
-    const std::string whole = Discovery(false, "bob", 255);
+    const std::string whole = Discovery(false, "bob", ManagerState::Idle);
     for (const std::string& cut :
          {std::string("WhoIsThere"), std::string("WhoIsThere "), whole.substr(0, 20)})
         Receive("127.0.0.2", cut);
@@ -82,35 +83,44 @@ TEST_F(ManFixture, OnlyARequestThatParsesIsAnswered) {
 // that did not answer a refresh go with the purge and make room again.
 TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
     Man.Control = nullptr; // no replies: this is about the registry only
-    const std::string hello = Discovery(true, "x", 255);
+    const std::string hello = Discovery(true, "x", ManagerState::Idle);
     auto address = [](size_t i) {
         return "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
                std::to_string(i & 255);
     };
     for (size_t i = 0; i < TQVMan::MaxUsers + 100; ++i)
         Receive(address(i), hello);
-    EXPECT_EQ(Man.Users.size(), TQVMan::MaxUsers);
-    EXPECT_EQ(Man.UserList.Count(), static_cast<int>(TQVMan::MaxUsers));
-    EXPECT_EQ(Man.Users.count(address(TQVMan::MaxUsers)), 0u);
+    EXPECT_EQ(Man.Users().size(), TQVMan::MaxUsers);
+    EXPECT_EQ(Man.UserList().Count(), static_cast<int>(TQVMan::MaxUsers));
+    EXPECT_EQ(Man.Users().count(address(TQVMan::MaxUsers)), 0u);
     Man.RefreshUserList();
     Receive(address(7), hello);
     for (int t = 0; t < TQVMan::PurgeTicks; ++t)
         Man.TickPurge();
-    EXPECT_EQ(Man.Users.size(), 1u);
+    EXPECT_EQ(Man.Users().size(), 1u);
     Receive(address(TQVMan::MaxUsers), hello);
-    EXPECT_EQ(Man.Users.size(), 2u);
-    EXPECT_EQ(Man.UserList.FindByAddress(address(TQVMan::MaxUsers)), 1);
+    EXPECT_EQ(Man.Users().size(), 2u);
+    EXPECT_EQ(Man.UserList().FindByAddress(address(TQVMan::MaxUsers)), 1);
+}
+
+TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
+    Hello("10.0.0.9", "odd", ManagerState{200});
+    ASSERT_EQ(Man.Users().count("10.0.0.9"), 1u);
+    EXPECT_EQ(StateByte(Man.Users().at("10.0.0.9").PeerState), 200);
+    const int row = Man.UserList().FindByAddress("10.0.0.9");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Man.UserList().Row(row).Icon, PeerIcons::NoIcon);
 }
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
     Man.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
-    Man.ManagerState = ManagerState::Listener;
-    Receive("10.0.0.7", Discovery(true, "radio", 7, 0x09));
+    Man.SetState(ManagerState::Listener);
+    Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
     EXPECT_TRUE(Man.SpeakerExists);
     EXPECT_EQ(Man.Addressee.SpeakerQuality, 0x09);
     EXPECT_EQ(restarts, 9);
-    Receive("10.0.0.11", Discovery(true, "conf", 11, 0, "d1g", 0x33));
+    Receive("10.0.0.11", Discovery(true, "conf", ManagerState::ConferenceOwner, 0, "d1g", 0x33));
     EXPECT_TRUE(Man.ConferenceExists);
     EXPECT_EQ(Man.Addressee.OwnerAddress, "10.0.0.11");
     EXPECT_EQ(Man.Addressee.ConferenceDigest, "d1g");
@@ -121,11 +131,11 @@ TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
 TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.2"));
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.2"), true);
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.2"));
     TakeSent();
     Man.RefreshUserList();
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     EXPECT_EQ(Man.PurgeCountdown, 50);
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
@@ -134,17 +144,17 @@ TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     Hello("10.0.0.2", "bob");
     for (int i = 0; i < 49; ++i)
         EXPECT_FALSE(Man.TickPurge());
-    EXPECT_EQ(Man.Users.size(), 2u); // carol still known until the countdown ends
+    EXPECT_EQ(Man.Users().size(), 2u); // carol still known until the countdown ends
     EXPECT_TRUE(Man.TickPurge());
     EXPECT_EQ(Man.PurgeCountdown, 0);
-    EXPECT_EQ(Man.Users.count("10.0.0.3"), 0u);
-    ASSERT_EQ(Man.UserList.Count(), 1);
-    const TUserListRow& bob = Man.UserList.Row(0);
+    EXPECT_EQ(Man.Users().count("10.0.0.3"), 0u);
+    ASSERT_EQ(Man.UserList().Count(), 1);
+    const TUserListRow& bob = Man.UserList().Row(0);
     EXPECT_TRUE(bob.Checked);
     EXPECT_EQ(bob.Icon, 12);
     EXPECT_TRUE(bob.Selected);
     EXPECT_TRUE(bob.DropTarget);
-    EXPECT_EQ(Man.UserList.CurrentRow(), 0);
+    EXPECT_EQ(Man.UserList().CurrentRow(), 0);
     EXPECT_EQ(Window.Events, (Strings{"refresh off", "refresh on"}));
     EXPECT_FALSE(Man.TickPurge());
 }
@@ -179,12 +189,12 @@ protected:
 
 TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
     struct Case {
-        uint8_t state;
+        ManagerState state;
         std::string word; // empty: nothing runs
         std::string payload;
     } cases[] = {
         {ManagerState::Ringing, "StopCall", "StopCall "},
-        {3, "StopCall", "StopCall "},
+        {ManagerState::TalkingAlias, "StopCall", "StopCall "},
         {ManagerState::Talking, "StopCall", "StopCall "},
         {ManagerState::Autoresponding, "StopCall", "StopCall "},
         {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference 10.0.0.5 0"},
@@ -195,13 +205,13 @@ TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
     };
     for (const auto& c : cases) {
         Calls.clear();
-        Man.ManagerState = c.state;
+        Man.SetState(c.state);
         Man.Addressee.Reset();
         Man.Addressee.OwnerAddress = "10.0.0.5";
         Man.Addressee.SpeakerAddress = "10.0.0.5";
         Man.Addressee.TakeSlot(3, c.state == ManagerState::ConferenceOwner ? "10.0.0.5" : "x");
         Man.ResetPeerLink("10.0.0.5");
-        ASSERT_EQ(Calls.size(), 1u) << int(c.state);
+        ASSERT_EQ(Calls.size(), 1u) << int(StateByte(c.state));
         EXPECT_EQ(Calls[0].Word, c.word);
         EXPECT_EQ(Calls[0].Sender, "10.0.0.5");
         EXPECT_EQ(Calls[0].Payload, c.payload);
@@ -209,7 +219,7 @@ TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
 }
 
 TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
-    Man.ManagerState = ManagerState::ConferenceMember;
+    Man.SetState(ManagerState::ConferenceMember);
     Man.Addressee.OwnerAddress = "10.0.0.1";
     Man.Addressee.TakeSlot(1, "10.0.0.9");
     Man.ResetPeerLink("10.0.0.9");
@@ -217,14 +227,14 @@ TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
     EXPECT_EQ(Calls[0].Payload, "RemoveUserFromConference 10.0.0.9 0 1");
     Calls.clear();
     Man.ResetPeerLink("10.0.0.8"); // neither owner nor member
-    Man.ManagerState = ManagerState::Idle;
+    Man.SetState(ManagerState::Idle);
     Man.ResetPeerLink("10.0.0.8"); // not the speaker
     EXPECT_TRUE(Calls.empty());
 }
 
 TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
     Hello("10.0.0.2", "bob", ManagerState::Talking);
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Hello("10.0.0.2", "bob", ManagerState::Talking); // not idle: nothing
     EXPECT_TRUE(Calls.empty());
     Hello("10.0.0.2", "bob", ManagerState::Idle);
@@ -236,28 +246,28 @@ TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
 TEST_F(LinkReset, PurgeResetsTheLinkOfEachSilentPeer) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Man.RefreshUserList();
     for (int i = 0; i < 50; ++i)
         Man.TickPurge();
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
     EXPECT_EQ(Calls[1].Sender, "10.0.0.3");
-    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_TRUE(Man.Users().empty());
 }
 
 TEST_F(ManFixture, PresenceChangesOnlyTheExactAddress) {
     Hello("10.0.0.1", "a");
     Hello("10.0.0.12", "b");
-    Man.UserList.SetIcon(0, 12); // a is the current addressee
+    Man.UserList().SetIcon(0, 12); // a is the current addressee
     Receive("10.0.0.12", "IamAbsent b-pc");
     EXPECT_EQ(Captions(), (Strings{"a@10.0.0.1#12", "b@10.0.0.12#2"}));
     Receive("10.0.0.1", "IamAbsent a-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 14);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 14);
     Receive("10.0.0.1", "IamComeBack a-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 12);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 12);
     Receive("10.0.0.99", "IamAbsent nobody");
-    EXPECT_EQ(Man.Users.size(), 2u);
+    EXPECT_EQ(Man.Users().size(), 2u);
     EXPECT_EQ(Sounds.Events, (Strings{"play ", "play ", "play ", "play ", "play "}));
 }
 
@@ -266,27 +276,27 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
     Hello("10.0.0.3", "carol");
     Receive("10.0.0.2", "Rename zed the second");
     EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0", "zed the second@10.0.0.2#0"}));
-    EXPECT_EQ(Man.Users.at("10.0.0.2").Nick, "bob");
+    EXPECT_EQ(Man.Users().at("10.0.0.2").Nick, "bob");
     Receive("10.0.0.9", "Rename ghost"); // unknown sender: nothing
-    EXPECT_EQ(Man.UserList.Count(), 2);
+    EXPECT_EQ(Man.UserList().Count(), 2);
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetIcon(0, 12);
-    Man.UserList.SetCurrentRow(0);
+    Man.UserList().SetIcon(0, 12);
+    Man.UserList().SetCurrentRow(0);
     Man.Addressee.PartnerRow = 1;
     Man.Addressee.PartnerAddress = "10.0.0.3";
     Sounds.Events.clear();
     Receive("10.0.0.2", "Exit bob");
-    EXPECT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
     EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0"}));
-    EXPECT_EQ(Man.UserList.CurrentRow(), -1);
+    EXPECT_EQ(Man.UserList().CurrentRow(), -1);
     EXPECT_EQ(Man.Addressee.PartnerRow, 0); // still carol's row
     EXPECT_EQ(Sounds.Events, (Strings{"play "}));
     Receive("10.0.0.3", "Exit carol");
-    EXPECT_EQ(Man.UserList.Count(), 0);
+    EXPECT_EQ(Man.UserList().Count(), 0);
     EXPECT_EQ(Man.Addressee.PartnerAddress, ""); // the last row gone: partner reset
 }
 
@@ -296,7 +306,7 @@ TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
     Sounds.Events.clear();
     Man.Addressee.PartnerAddress = "10.0.0.4";
     Receive("10.0.0.2", "Exit bob");
-    EXPECT_TRUE(Man.Users.empty());
+    EXPECT_TRUE(Man.Users().empty());
     EXPECT_TRUE(Sounds.Events.empty());
     EXPECT_EQ(Man.Addressee.PartnerAddress, "10.0.0.4");
 }
@@ -329,45 +339,45 @@ TEST_F(ManFixture, PartnerRowKeepsNamingThePartnersRowAsRowsMove) {
     // A refresh empties the list; the selected user answering is the
     // addressee again.
     Hello("10.0.0.5", "m");
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.5"));
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.5"));
     Man.RefreshUserList();
     EXPECT_EQ(Man.Addressee.PartnerRow, -1);
     Hello("10.0.0.1", "a");
     Hello("10.0.0.5", "m");
-    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList.FindByAddress("10.0.0.5"));
+    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList().FindByAddress("10.0.0.5"));
     EXPECT_EQ(Man.Addressee.PartnerRow, 1);
 }
 
 TEST_F(ManFixture, MarksOutlastRepeatedRefreshesButNotThePurge) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.2"), true);
-    Man.UserList.SetChecked(Man.UserList.FindByAddress("10.0.0.3"), true);
-    Man.UserList.SetCurrentRow(Man.UserList.FindByAddress("10.0.0.3"));
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.2"), true);
+    Man.UserList().SetChecked(Man.UserList().FindByAddress("10.0.0.3"), true);
+    Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.3"));
     Man.RefreshUserList();
     Man.RefreshUserList(); // bob and carol have not answered the first one yet
     Hello("10.0.0.3", "carol");
-    EXPECT_TRUE(Man.UserList.IsChecked("10.0.0.3"));
-    EXPECT_TRUE(Man.UserList.IsCurrent("10.0.0.3"));
+    EXPECT_TRUE(Man.UserList().IsChecked("10.0.0.3"));
+    EXPECT_TRUE(Man.UserList().IsCurrent("10.0.0.3"));
     while (!Man.TickPurge()) {
     }
-    ASSERT_EQ(Man.Users.count("10.0.0.2"), 0u);
+    ASSERT_EQ(Man.Users().count("10.0.0.2"), 0u);
     // Purged, bob is a new peer when he comes back: no tick of old.
     Hello("10.0.0.2", "bob");
-    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
+    EXPECT_FALSE(Man.UserList().IsChecked("10.0.0.2"));
     Man.RefreshUserList();
     Hello("10.0.0.2", "bob");
-    EXPECT_FALSE(Man.UserList.IsChecked("10.0.0.2"));
+    EXPECT_FALSE(Man.UserList().IsChecked("10.0.0.2"));
 }
 
 TEST_F(ManFixture, AbsentActionOnlyFromIdleOrAbsent) {
     ASSERT_TRUE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man.State(), ManagerState::Absent);
     ASSERT_TRUE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Idle);
-    Man.ManagerState = ManagerState::Talking;
+    EXPECT_EQ(Man.State(), ManagerState::Idle);
+    Man.SetState(ManagerState::Talking);
     EXPECT_FALSE(Man.ToggleAbsent());
-    EXPECT_EQ(Man.ManagerState, ManagerState::Talking);
+    EXPECT_EQ(Man.State(), ManagerState::Talking);
     EXPECT_EQ(TakeSent(), (Strings{"IamAbsent mybox", "IamComeBack mybox"}));
     EXPECT_EQ(Tray.Events, (Strings{"1:2:Quorvane Free [me]", "1:8:-"}));
 }
@@ -377,7 +387,7 @@ TEST_F(ManFixture, NickChangeIsAnnouncedOnce) {
     Man.ApplyNick("Me Too");
     Man.ApplyNick("Me Too");
     EXPECT_EQ(TakeSent(), (Strings{"Rename Me Too"}));
-    EXPECT_EQ(Man.Net.Nick, "Me Too");
+    EXPECT_EQ(Man.Net().Nick, "Me Too");
 }
 
 TEST_F(ManFixture, EndAllSessionsSaysExitAndRemovesTheTray) {
@@ -394,10 +404,10 @@ TEST_F(ManFixture, IdentityCarriesTheFixedUserIdAndBuildVersion) {
     Man.SetupIdentity("255.255.0.0");
     EXPECT_EQ(Man.UserInfo.UserId, Md5Hex(TQVMan::UserIdText));
     EXPECT_EQ(Man.UserInfo.UserId.size(), 32u);
-    EXPECT_EQ(Man.Net.SubnetMask, "255.255.0.0");
+    EXPECT_EQ(Man.Net().SubnetMask, "255.255.0.0");
     EXPECT_EQ(Man.VersionNumbers[0], QV_VERSION_MAJOR);
-    EXPECT_EQ(Man.VersionText.back(), ' ');
-    EXPECT_FALSE(Man.Net.ComputerName.empty());
+    EXPECT_EQ(Man.VersionText().back(), ' ');
+    EXPECT_FALSE(Man.Net().ComputerName.empty());
 }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST(PeerIcons, StateTable) {
     } cases[] = {{2, 0}, {3, 0},  {4, 0},  {5, 0}, {6, 0},  {10, 0}, {255, 0}, {7, 1},
                  {9, 2}, {11, 3}, {12, 4}, {8, 5}, {0, -1}, {1, -1}, {13, -1}, {254, -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(PeerIcons::IconForPeerState(static_cast<uint8_t>(c.state)), c.icon)
+        EXPECT_EQ(PeerIcons::IconForPeerState(static_cast<ManagerState>(c.state)), c.icon)
             << "state " << c.state;
 }
 
@@ -150,8 +150,10 @@ TEST(LevelMeter, LevelsShownPerState) {
     } cases[] = {{6, 10, 20},  {7, 127, 20},    {8, 10, 127},  {11, 10, 20},
                  {12, 10, 20}, {255, 127, 127}, {2, 127, 127}, {9, 127, 127}};
     for (const auto& c : cases) {
-        EXPECT_EQ(LevelMeter::InputLevelFor(c.state, 10), c.in) << c.state;
-        EXPECT_EQ(LevelMeter::OutputLevelFor(c.state, 20), c.out) << c.state;
+        EXPECT_EQ(LevelMeter::InputLevelFor(static_cast<ManagerState>(c.state), 10), c.in)
+            << c.state;
+        EXPECT_EQ(LevelMeter::OutputLevelFor(static_cast<ManagerState>(c.state), 20), c.out)
+            << c.state;
     }
 }
 

@@ -4,23 +4,23 @@
 
 namespace {
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 
 TEST_F(VoiceFixture, RadioToggleWhileIdleOnlyOffersTheMenu) {
     Voice->Radio.RadioToggle();
     EXPECT_EQ(Controls.Popups, 1);
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
-    Man.SpeakerQualityFlags = 1;
+    Man.Settings().SpeakerQualityFlags = 1;
     Voice->Radio.StartSpeaker();
     EXPECT_EQ(TakeSent(), Strings{std::string("CreateSpeaker me\0\x01", 18)});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 1 7", "in 0", "capture"}));
     EXPECT_EQ(Ports, std::vector<uint16_t>{2002});
-    EXPECT_EQ(Man.ManagerState, MS::Speaker);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Broadcast quality 8,000kHz;8 bit;mono");
+    EXPECT_EQ(Man.State(), MS::Speaker);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Tray.Events.back(), "1:1:Broadcast quality 8,000kHz;8 bit;mono");
     EXPECT_EQ(Ctl().RadioGlyph, 11);
     EXPECT_FALSE(Ctl().TalkEnabled || Ctl().ConferenceEnabled || Ctl().OptionsEnabled);
@@ -33,7 +33,7 @@ TEST_F(VoiceFixture, ASpeakerAnnouncesItselfAndBroadcastsOnTheRadioPort) {
     Voice->Radio.RadioToggle();
     EXPECT_EQ(TakeSent(), Strings{"DeleteSpeaker me"});
     EXPECT_EQ(Engine.Take(), (Strings{"stop capture", "wait capture"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_EQ(Ctl().RadioGlyph, -1);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().ConferenceEnabled && Ctl().OptionsEnabled);
@@ -45,8 +45,8 @@ TEST_F(VoiceFixture, ASecondSpeakerIsRefused) {
     TakeSent();
     Voice->Radio.StartSpeaker();
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_EQ(Man.StatusBar.Shown(), "Speaker is exist");
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Speaker is exist");
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
@@ -67,27 +67,27 @@ TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
         Receive("127.0.0.2", std::string("CreateSpeaker bob\0", 18) + static_cast<char>(c.quality));
         EXPECT_EQ(Engine.Take(), c.engine);
     }
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 1);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 1);
     EXPECT_EQ(Man.Addressee.SpeakerAddress, "127.0.0.2");
     // The speaker going away only changes flags and icons.
     Receive("127.0.0.2", "DeleteSpeaker bob");
     EXPECT_FALSE(Man.SpeakerExists);
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_EQ(Man.ManagerState, MS::Listener);
+    EXPECT_EQ(Man.State(), MS::Listener);
 
     Voice->Radio.RadioToggle();
     EXPECT_EQ(TakeSent(), Strings{"RemoveListener me"});
     EXPECT_EQ(Engine.Take(), (Strings{"stop play", "wait play"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, ListenerCommandsOnlyChangeIcons) {
     Hello("127.0.0.2", "bob");
     Receive("127.0.0.2", "AddListener bob-pc");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 5);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 5);
     Receive("127.0.0.2", "RemoveListener bob");
-    EXPECT_EQ(Man.UserList.Row(0).Icon, 0);
+    EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
 }
 

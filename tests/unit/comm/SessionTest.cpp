@@ -21,12 +21,12 @@ TEST(Session, NickFollowsNickType) {
         TQVMan man;
         TQVSettingsRepository repo;
         TQVSession session(man, repo);
-        man.Net.ComputerName = "box";
-        man.Net.Login = "login";
+        man.Net().ComputerName = "box";
+        man.Net().Login = "login";
         repo.Nickname = "chosen";
         repo.NickType = c.type;
         session.ChooseNick();
-        EXPECT_EQ(man.Net.Nick, c.nick) << c.type;
+        EXPECT_EQ(man.Net().Nick, c.nick) << c.type;
     }
     // A hand-edited settings file cannot start a copy with a nick whose
     // "Rename" would not fit its command text: the same cut as the options.
@@ -36,7 +36,7 @@ TEST(Session, NickFollowsNickType) {
     repo.Nickname = std::string(2000, 'n');
     repo.NickType = 2;
     session.ChooseNick();
-    EXPECT_EQ(man.Net.Nick.size(), TNickRule::MaxLength);
+    EXPECT_EQ(man.Net().Nick.size(), TNickRule::MaxLength);
 }
 
 TEST(Session, TargetsFromTheNetworkSettings) {
@@ -53,7 +53,7 @@ TEST(Session, TargetsFromTheNetworkSettings) {
         TQVMan man;
         TQVSettingsRepository repo;
         TQVSession session(man, repo);
-        man.Net.BroadcastAddresses = {"10.1.255.255"};
+        man.Net().BroadcastAddresses = {"10.1.255.255"};
         repo.UseUserSubnet = c.subnet;
         repo.SendToAllNetIP = c.list;
         repo.SendToAllNetIPList = "10.9.0.1;10.9.0.2;10.9.0.3;10.9.0.4;";
@@ -77,8 +77,8 @@ TEST(Session, SoundStepsWithAndWithoutAMicrophone) {
         TQVSession session(man, repo);
         TMainTimer timer(man);
         EXPECT_EQ(session.StartSound(sound, timer), microphone);
-        EXPECT_EQ(man.StatusBar.Shown(), microphone ? "" : "Sound card is not find");
-        EXPECT_EQ(man.StatusBar.StatusHoldTicks(), microphone ? 0 : 15);
+        EXPECT_EQ(man.StatusBar().Shown(), microphone ? "" : "Sound card is not find");
+        EXPECT_EQ(man.StatusBar().StatusHoldTicks(), microphone ? 0 : 15);
         EXPECT_EQ(sound.BaseSound.MixerOpen(), microphone);
         EXPECT_NE(man.Sounds, nullptr);
         ASSERT_TRUE(timer.PlaybackActive);
@@ -117,8 +117,8 @@ TEST(Session, ChosenNickIsSavedAndOpensTheMessagesLog) {
         TQVSettingsRepository repo;
         TQVSession session(man, repo);
         session.LoadSettings(); // first run: writes the defaults
-        EXPECT_EQ(man.AppDir, dir.Path);
-        EXPECT_TRUE(man.MessagesLog.IsOpen());
+        EXPECT_EQ(man.Settings().AppDir, dir.Path);
+        EXPECT_TRUE(man.MessagesLog().IsOpen());
         session.SetNickname("Zed");
     }
     TQVMan man;
@@ -128,7 +128,7 @@ TEST(Session, ChosenNickIsSavedAndOpensTheMessagesLog) {
     EXPECT_EQ(repo.NickType, 2);
     EXPECT_EQ(repo.Nickname, "Zed");
     session.ChooseNick();
-    EXPECT_EQ(man.Net.Nick, "Zed");
+    EXPECT_EQ(man.Net().Nick, "Zed");
     std::ifstream log(dir.Path + "/Logs/Messages.txt");
     std::string all((std::istreambuf_iterator<char>(log)), {});
     EXPECT_FALSE(all.empty()); // the first run's start and end lines
@@ -151,7 +151,7 @@ TEST(Session, ASaveThatFailsIsShownOnTheStatusBar) {
     TQVSession session(man, repo);
     session.LoadSettings();
     session.SetNickname("Zed");
-    EXPECT_EQ(man.StatusBar.Shown(), "Settings not saved: " + conf + " is read-only");
+    EXPECT_EQ(man.StatusBar().Shown(), "Settings not saved: " + conf + " is read-only");
 }
 
 } // namespace

@@ -4,23 +4,23 @@
 
 namespace {
 
-namespace MS = ManagerState;
+using MS = ManagerState;
 const std::string Q1 = " 8,000kHz;8 bit;mono";
 std::string Bytes(const char* s, size_t n) {
     return std::string(s, n);
 }
 
 TEST_F(VoiceFixture, PlacingACallSendsCallAndOpensPausedStreams) {
-    Man.TalkQualityFlags = 0x41; // GSM
+    Man.Settings().TalkQualityFlags = 0x41; // GSM
     Select("127.0.0.2", "bob");
     Voice->Talk.TalkToggle();
     EXPECT_EQ(TakeSent(), Strings{Bytes("Call me\0\x41", 9)});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 65 255", "pause play", "pause capture", "in 0",
                                       "capture", "out 0", "play"}));
     EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
-    EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Timer.CallButtonTicks, 7u);
     EXPECT_FALSE(Ctl().OptionsEnabled || Ctl().RadioEnabled || Ctl().ConferenceEnabled);
@@ -32,9 +32,9 @@ TEST_F(VoiceFixture, WithoutASelectedUserNothingHappens) {
     Voice->Talk.TalkToggle();
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_EQ(Man.StatusBar.Shown(), "User not selected!");
-    EXPECT_EQ(Man.StatusBar.StatusHoldTicks(), 15);
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.StatusBar().Shown(), "User not selected!");
+    EXPECT_EQ(Man.StatusBar().StatusHoldTicks(), 15);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
@@ -56,9 +56,10 @@ TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
         PlaceCallTo("127.0.0.2", "bob");
         Receive(c.from, std::string("Answer ") + static_cast<char>(c.quality));
         EXPECT_EQ(Engine.Take(), c.engine);
-        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(Man.State(), MS::Talking);
         if (!c.engine.empty())
-            EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(c.quality));
+            EXPECT_EQ(Man.StatusBar().Shown(),
+                      "Talk with bob (127.0.0.2) " + QualityText(c.quality));
         Voice->Talk.TalkToggle(); // hang up for the next case
         TakeSent();
         Engine.Take();
@@ -68,25 +69,25 @@ TEST_F(VoiceFixture, AnswerFromThePartnerResumesOrRestartsInItsFormat) {
 TEST_F(VoiceFixture, AnIncomingCallRingsAndTalkToggleAnswersIt) {
     Hello("127.0.0.3", "eve");
     Hello("127.0.0.2", "bob");
-    Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3"));
-    Man.AutoPhoneUpWaitTime = 4;
+    Voice->Talk.SelectRow(Man.UserList().FindByAddress("127.0.0.3"));
+    Man.Settings().AutoPhoneUpWaitTime = 4;
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
-    EXPECT_EQ(Man.ManagerState, MS::Ringing);
+    EXPECT_EQ(Man.State(), MS::Ringing);
     EXPECT_EQ(Engine.Take(), Strings{"loop "}); // the ring slot is empty here
     EXPECT_EQ(Timer.AutoAnswerTicks, 40u);
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Call bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Call bob (127.0.0.2) " + Q1);
     EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2) " + Q1);
 
     Voice->Talk.TalkToggle();
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
     EXPECT_EQ(Engine.Take(), (Strings{"apply 1 2", "in 0", "capture", "out 0", "play"}));
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Timer.AutoAnswerTicks, 0u);
     // The caller's row became the current one, highlighted.
-    EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.2"));
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.2")).Icon, 12);
-    EXPECT_EQ(Man.UserList.Row(Man.UserList.FindByAddress("127.0.0.3")).Icon, 0);
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + Q1);
+    EXPECT_EQ(Man.UserList().CurrentRow(), Man.UserList().FindByAddress("127.0.0.2"));
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.2")).Icon, 12);
+    EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.3")).Icon, 0);
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob (127.0.0.2) " + Q1);
 }
 
 TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
@@ -98,7 +99,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
         bool UserInWindow() const override { return false; }
         void DemandAttention(bool on) override { Attention += on; }
     } view;
-    Man.Notices.View = &view;
+    Man.Notices().View = &view;
     Hello("127.0.0.2", "bob");
     Voice->Talk.Answer(); // nothing rings: nothing to answer
     Voice->Talk.Decline();
@@ -112,19 +113,19 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
     Engine.Take();
     Voice->Talk.Decline();
     EXPECT_EQ(TakeSent(), Strings{"Busy "});
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(Sounds.Events.back(), "stop");
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "");
     EXPECT_EQ(Tray.Events.back().substr(0, 4), "1:8:");
     Receive("127.0.0.2", "StopCall"); // the caller gives up: nothing left to end
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
     Voice->Talk.Answer();
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_TRUE(Ctl().TalkChecked);
-    Man.Notices.View = nullptr;
+    Man.Notices().View = nullptr;
 }
 
 TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
@@ -136,7 +137,7 @@ TEST_F(VoiceFixture, ACalleeWithoutTheCallersRateAnswersWithQualityOne) {
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
     EXPECT_EQ(Engine.Take().front(), "apply 1 2");
     // The status names what the caller offered.
-    EXPECT_EQ(Man.StatusBar.Shown(), "Talk with bob (127.0.0.2) " + QualityText(0x2F));
+    EXPECT_EQ(Man.StatusBar().Shown(), "Talk with bob (127.0.0.2) " + QualityText(0x2F));
 }
 
 TEST_F(VoiceFixture, CallsDuringACallAreRefusedExceptThePartnersOwn) {
@@ -144,41 +145,41 @@ TEST_F(VoiceFixture, CallsDuringACallAreRefusedExceptThePartnersOwn) {
     Receive("127.0.0.3", Bytes("Call eve\0\x01", 10));
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10)); // both called at once: both wait
     EXPECT_EQ(TakeSent(), Strings{"Busy "});
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
 }
 
 TEST_F(VoiceFixture, BusyCountsOnlyFromThePartnerOfAWaitingCall) {
     Receive("127.0.0.2", "Busy "); // idle: nothing to refuse
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     PlaceCallTo("127.0.0.2", "bob");
     Receive("127.0.0.3", "Busy ");
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     Receive("127.0.0.2", "Busy ");
-    EXPECT_EQ(Man.ManagerState, MS::Busy);
+    EXPECT_EQ(Man.State(), MS::Busy);
     EXPECT_EQ(Engine.Take(), Strings{"beep"});
-    EXPECT_EQ(Man.StatusBar.Shown(), "Busy");
+    EXPECT_EQ(Man.StatusBar().Shown(), "Busy");
     EXPECT_EQ(Tray.Events.back(), "1:8:Busy");
     // The streams stay open until the user ends the attempt.
     Voice->Talk.TalkToggle();
     EXPECT_EQ(TakeSent(), Strings{"StopCall"});
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
 }
 
 TEST_F(VoiceFixture, StopCallEndsOnlyThePartnersCall) {
     PlaceCallTo("127.0.0.2", "bob");
     Receive("127.0.0.3", "StopCall");
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_TRUE(Engine.Take().empty());
     Receive("127.0.0.2", "StopCall");
     EXPECT_EQ(Engine.Take(), (Strings{"resume capture", "stop capture", "wait capture",
                                       "resume play", "stop play", "wait play"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_TRUE(Ctl().OptionsEnabled && Ctl().RadioEnabled && Ctl().ConferenceEnabled);
     EXPECT_FALSE(Ctl().TalkChecked);
-    EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "");
+    EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "");
     EXPECT_EQ(Tray.Events.back(), "1:8:" + Man.MainCaption());
 }
 
@@ -189,24 +190,24 @@ TEST_F(VoiceFixture, HangingUpSendsStopCallAndClosesEverything) {
     Voice->Talk.TalkToggle();
     EXPECT_EQ(TakeSent(), Strings{"StopCall"});
     EXPECT_EQ(Engine.Take(), (Strings{"stop capture", "wait capture", "stop play", "wait play"}));
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_TRUE(Ctl().OptionsEnabled && Ctl().RadioEnabled && Ctl().ConferenceEnabled);
 }
 
 TEST_F(VoiceFixture, AutoPhoneUpAnswersAfterTheWaitUnlessTheCallerHangsUp) {
-    Man.AutoPhoneUpWaitTime = 3;
+    Man.Settings().AutoPhoneUpWaitTime = 3;
     for (bool hangUp : {false, true}) {
         SCOPED_TRACE(hangUp);
         Hello("127.0.0.2", "bob");
         Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
         for (int i = 0; i < 29; ++i)
             Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::Ringing);
+        EXPECT_EQ(Man.State(), MS::Ringing);
         if (hangUp)
             Receive("127.0.0.2", "StopCall");
         Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, hangUp ? MS::Idle : MS::Talking);
+        EXPECT_EQ(Man.State(), hangUp ? MS::Idle : MS::Talking);
         EXPECT_EQ(TakeSent(), hangUp ? Strings{} : Strings{"Answer \x01"});
         if (!hangUp) {
             Voice->Talk.TalkToggle();
@@ -221,15 +222,15 @@ TEST_F(VoiceFixture, APeerGoneMidCallIsHungUpAtThePurge) {
     TakeSent();
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_FALSE(Engine.Playing || Engine.Capturing);
 }
 
 TEST_F(VoiceFixture, APeerAnnouncingIdleEndsTheCallWithIt) {
     PlaceCallTo("127.0.0.2", "bob");
-    Hello("127.0.0.2", "bob", 255);
-    EXPECT_EQ(Man.ManagerState, MS::Idle);
+    Hello("127.0.0.2", "bob", ManagerState::Idle);
+    EXPECT_EQ(Man.State(), MS::Idle);
 }
 
 TEST_F(VoiceFixture, ExitDuringACallSendsStopCallBeforeExit) {
@@ -241,18 +242,18 @@ TEST_F(VoiceFixture, ExitDuringACallSendsStopCallBeforeExit) {
 
 TEST_F(VoiceFixture, TheAutoresponderAnswersPlaysAndHangsUp) {
     Hello("127.0.0.2", "bob");
-    Man.ManagerState = MS::Absent;
+    Man.SetState(MS::Absent);
     Receive("127.0.0.2", Bytes("Call bob\0\x41", 10));
     EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
     ASSERT_TRUE(Engine.WaitStreaming());
     EXPECT_EQ(Engine.StreamedPath, TQVTalk::AutoresponderFile);
-    EXPECT_EQ(Man.ManagerState, MS::Autoresponding);
+    EXPECT_EQ(Man.State(), MS::Autoresponding);
     EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
     // A second caller meanwhile is busy.
     Receive("127.0.0.3", Bytes("Call eve\0\x01", 10));
     EXPECT_EQ(TakeSent(), Strings{"Busy "});
     Engine.ReleaseFile(); // the message ends
-    ASSERT_TRUE(PumpUntil([&] { return Man.ManagerState == MS::Absent; }));
+    ASSERT_TRUE(PumpUntil([&] { return Man.State() == MS::Absent; }));
     EXPECT_EQ(TakeSent(), Strings{"StopCall"});
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_EQ(Engine.Take().front(), "apply 1 9");
@@ -260,25 +261,25 @@ TEST_F(VoiceFixture, TheAutoresponderAnswersPlaysAndHangsUp) {
 
 TEST_F(VoiceFixture, TheCallerHangingUpStopsTheAutoresponder) {
     Hello("127.0.0.2", "bob");
-    Man.ManagerState = MS::Absent;
+    Man.SetState(MS::Absent);
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
     ASSERT_TRUE(Engine.WaitStreaming());
     TakeSent();
     Receive("127.0.0.2", "StopCall");
-    ASSERT_TRUE(PumpUntil([&] { return Man.ManagerState == MS::Absent; }));
+    ASSERT_TRUE(PumpUntil([&] { return Man.State() == MS::Absent; }));
     EXPECT_EQ(TakeSent(), Strings{"StopCall"});
 }
 
 TEST_F(VoiceFixture, CallingWhileTheAutoresponderPlaysComesBackFirst) {
     Hello("127.0.0.2", "bob");
     Select("127.0.0.3", "eve");
-    Man.ManagerState = MS::Absent;
+    Man.SetState(MS::Absent);
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
     ASSERT_TRUE(Engine.WaitStreaming());
     TakeSent();
     Voice->Talk.TalkToggle(); // the selected row is eve's
     EXPECT_EQ(TakeSent(), (Strings{"StopCall", "IamComeBack mybox", Bytes("Call me\0\x01", 9)}));
-    EXPECT_EQ(Man.ManagerState, MS::Talking);
+    EXPECT_EQ(Man.State(), MS::Talking);
     EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.3");
     EXPECT_NE(VoiceEndpoint(), nullptr);
 }
@@ -299,9 +300,9 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Man.UserList.Clear();
-        Man.UserList.ClearCurrentRow();
-        Man.Users.clear();
+        Man.UserList().Clear();
+        Man.UserList().ClearCurrentRow();
+        Man.Users().clear();
         Man.Addressee.Reset();
         if (c.otherRow)
             Select("127.0.0.3", "eve");
@@ -310,17 +311,17 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
         Receive("127.0.0.2", "Call " + c.nick + std::string("\0\x01", 2));
         Voice->Talk.TalkToggle(c.ctrl);
         EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "Answer \x01"}}));
-        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(Man.State(), MS::Talking);
         EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
         const std::string text = "Talk with " + c.shown + " (127.0.0.2) " + Q1;
-        EXPECT_EQ(Man.StatusBar.Shown(), text);
+        EXPECT_EQ(Man.StatusBar().Shown(), text);
         EXPECT_EQ(Tray.Events.back(), "1:6:" + text);
         if (c.ctrl)
-            EXPECT_EQ(Man.UserList.CurrentRow(), Man.UserList.FindByAddress("127.0.0.3"));
+            EXPECT_EQ(Man.UserList().CurrentRow(), Man.UserList().FindByAddress("127.0.0.3"));
         // And the hang-up goes back to the caller too.
         Voice->Talk.TalkToggle();
         EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "StopCall"}}));
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
     }
 }
 
@@ -331,7 +332,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
     } cases[] = {
         {"the partner's row went with a refresh", [&] { Man.RefreshUserList(); }},
         {"another row was chosen",
-         [&] { Voice->Talk.SelectRow(Man.UserList.FindByAddress("127.0.0.3")); }},
+         [&] { Voice->Talk.SelectRow(Man.UserList().FindByAddress("127.0.0.3")); }},
         {"the last other row left by Exit",
          [&] {
              Man.RefreshUserList();
@@ -349,7 +350,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
         TakeSent();
         Voice->Talk.TalkToggle();
         EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "StopCall"}}));
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
         EXPECT_FALSE(Engine.Playing || Engine.Capturing);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         Engine.Take();
@@ -357,7 +358,7 @@ TEST_F(VoiceFixture, HangingUpEndsTheCallWithThePartnerWhateverRowIsLeft) {
 }
 
 TEST_F(VoiceFixture, AConferenceToggleWhileRingingLeavesTheCallToBeAnswered) {
-    Man.AutoPhoneUpWaitTime = 1;
+    Man.Settings().AutoPhoneUpWaitTime = 1;
     for (bool rightButton : {false, true}) {
         SCOPED_TRACE(rightButton);
         Hello("127.0.0.2", "bob");
@@ -369,14 +370,14 @@ TEST_F(VoiceFixture, AConferenceToggleWhileRingingLeavesTheCallToBeAnswered) {
             Voice->Conference.ConferenceAction();
         EXPECT_TRUE(TakeSent().empty());
         EXPECT_TRUE(Engine.Take().empty());
-        EXPECT_EQ(Man.ManagerState, MS::Ringing);
+        EXPECT_EQ(Man.State(), MS::Ringing);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled &&
                     Ctl().ConferenceEnabled);
         EXPECT_FALSE(Ctl().ConferenceDown);
-        EXPECT_EQ(Man.StatusBar.Shown(), "Call bob (127.0.0.2) " + Q1);
+        EXPECT_EQ(Man.StatusBar().Shown(), "Call bob (127.0.0.2) " + Q1);
         for (int i = 0; i < 10; ++i)
             Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(Man.State(), MS::Talking);
         EXPECT_EQ(TakeSent(), Strings{"Answer \x01"});
         Voice->Talk.TalkToggle();
         TakeSent();
@@ -410,25 +411,25 @@ TEST_F(VoiceFixture, AnAnsweredCallWhosePartnerFallsSilentEndsLocally) {
         Voice->Context.Watch.Heard(TVoiceWatch::PlayStream);
         NowMs += TVoiceWatch::DefaultLimitMs - 100;
         Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::Talking);
+        EXPECT_EQ(Man.State(), MS::Talking);
         NowMs += 200;
         Timer.Tick();
         if (!c.answered) {
-            EXPECT_EQ(Man.ManagerState, MS::Talking);
+            EXPECT_EQ(Man.State(), MS::Talking);
             Voice->Talk.TalkToggle();
             TakeSent();
             continue;
         }
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
         EXPECT_TRUE(TakeSent().empty()); // it cannot hear us, and original peers see nothing new
         EXPECT_FALSE(Engine.Playing || Engine.Capturing);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().ConferenceEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
-        EXPECT_EQ(Man.StatusBar.PermanentStatusText(), "Connection lost with bob (127.0.0.2)");
+        EXPECT_EQ(Man.StatusBar().PermanentStatusText(), "Connection lost with bob (127.0.0.2)");
         // Nothing more happens on later ticks.
         NowMs += 60000;
         Timer.Tick();
-        EXPECT_EQ(Man.ManagerState, MS::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
     }
 }
 

@@ -68,7 +68,7 @@ class TrayTimerTest : public ManFixture {
 protected:
     void SetUp() override {
         ManFixture::SetUp();
-        Placement.Tray = &Man.TrayPresence;
+        Placement.Tray = &Man.TrayPresence();
         Man.Window = &Placement;
         Man.Placement = &Placement;
     }

@@ -20,11 +20,12 @@ using namespace soundtest;
 
 namespace {
 
-constexpr uint8_t Idle = 255, Talking = 6, Speaker = 7, Listener = 8;
+constexpr ManagerState Idle = ManagerState::Idle, Talking = ManagerState::Talking,
+                       Speaker = ManagerState::Speaker, Listener = ManagerState::Listener;
 
 class FakeContext : public IVoiceBlockContext {
 public:
-    uint8_t State() const override { return StateValue; }
+    ManagerState State() const override { return StateValue; }
     std::string PartnerAddress() const override { return Partner; }
     TUDPServer* VoiceEndpoint() override { return Endpoint; }
     TUDPServer* MemberEndpoint(uint8_t slot) override { return slot == 2 ? Endpoint : nullptr; }
@@ -33,7 +34,7 @@ public:
     void SetInLevel(uint8_t level) override { InLevel = level; }
     void VoiceHeard(int slot) override { Heard.push_back(slot); }
 
-    std::atomic<uint8_t> StateValue{Talking};
+    std::atomic<ManagerState> StateValue{Talking};
     std::vector<int> Heard; // the handlers here run on the test's thread
     std::string Partner = "127.0.0.1";
     TUDPServer* Endpoint = nullptr;
@@ -330,13 +331,18 @@ INSTANTIATE_TEST_SUITE_P(Codecs, TalkOverLoopback,
 
 TEST(StreamRole, FollowsTheManagerState) {
     struct CASE {
-        uint8_t State;
+        ManagerState State;
         TStreamRole Role;
     } cases[] = {
-        {255, TStreamRole::Talk},      {2, TStreamRole::Talk},        {6, TStreamRole::Talk},
-        {10, TStreamRole::Talk},       {7, TStreamRole::Radio},       {8, TStreamRole::Radio},
-        {11, TStreamRole::Conference}, {12, TStreamRole::Conference},
+        {ManagerState::Idle, TStreamRole::Talk},
+        {ManagerState::Ringing, TStreamRole::Talk},
+        {ManagerState::Talking, TStreamRole::Talk},
+        {ManagerState::Autoresponding, TStreamRole::Talk},
+        {ManagerState::Speaker, TStreamRole::Radio},
+        {ManagerState::Listener, TStreamRole::Radio},
+        {ManagerState::ConferenceOwner, TStreamRole::Conference},
+        {ManagerState::ConferenceMember, TStreamRole::Conference},
     };
     for (const CASE& c : cases)
-        EXPECT_EQ(StreamRoleOf(c.State), c.Role) << int(c.State);
+        EXPECT_EQ(StreamRoleOf(c.State), c.Role) << int(StateByte(c.State));
 }

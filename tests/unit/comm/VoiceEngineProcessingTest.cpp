@@ -26,7 +26,8 @@ struct VoiceEngineProcessing : ::testing::Test {
 
 TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
     struct CASE {
-        uint8_t Quality, State;
+        uint8_t Quality;
+        ManagerState State;
         bool Echo, Noise, Gain, Active;
     } cases[] = {
         {0x01, ManagerState::Talking, true, true, true, true},         // 8000 Hz, 8-bit
@@ -37,12 +38,12 @@ TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
         {0x01, ManagerState::Listener, true, true, true, false},       // only plays
     };
     for (const CASE& c : cases) {
-        Man.EchoCancellation = c.Echo;
-        Man.NoiseSuppression = c.Noise;
-        Man.AutomaticGain = c.Gain;
+        Man.Settings().EchoCancellation = c.Echo;
+        Man.Settings().NoiseSuppression = c.Noise;
+        Man.Settings().AutomaticGain = c.Gain;
         Engine.ApplyQuality(c.Quality, c.State);
         EXPECT_EQ(Sound.VoiceProcessor.Active(), c.Active)
-            << int(c.Quality) << " in state " << int(c.State);
+            << int(c.Quality) << " in state " << int(StateByte(c.State));
     }
 }
 

@@ -38,8 +38,8 @@ struct FakeVoiceEngine : IVoiceEngine {
         out.swap(Calls);
         return out;
     }
-    void ApplyQuality(uint8_t q, uint8_t st) override {
-        Log("apply " + std::to_string(q) + " " + std::to_string(st));
+    void ApplyQuality(uint8_t q, ManagerState st) override {
+        Log("apply " + std::to_string(q) + " " + std::to_string(StateByte(st)));
     }
     bool OutputSupportsRate(uint8_t r) override { return !RefusedRates.count(r); }
     void SelectOutputDevice(unsigned i) override { Log("out " + std::to_string(i)); }
@@ -143,7 +143,7 @@ class VoiceFixture : public ManFixture {
 protected:
     void SetUp() override {
         ManFixture::SetUp();
-        Man.Net.SetLocalAddresses({"10.0.0.1"});
+        Man.Net().SetLocalAddresses({"10.0.0.1"});
         Voice = std::make_unique<TVoiceSessions>(Man, Engine, &Timer, &Gui);
         Voice->Context.Controls.SetView(&Controls);
         Voice->Context.MakeEndpoint = [this](uint16_t port) {
@@ -162,7 +162,7 @@ protected:
     // Adds a peer row and makes it the selected one.
     void Select(const std::string& address, const std::string& nick) {
         Hello(address, nick);
-        Voice->Talk.SelectRow(Man.UserList.FindByAddress(address));
+        Voice->Talk.SelectRow(Man.UserList().FindByAddress(address));
     }
     void PlaceCallTo(const std::string& address, const std::string& nick) {
         Select(address, nick);

@@ -17,7 +17,7 @@ TDiscoveryPacket SamplePacket() {
     p.ComputerName = "ws-7";
     p.Login = "ann";
     p.UserId = std::string(32, 'a');
-    p.ManagerState = 255;
+    p.State = ManagerState::Idle;
     p.OsMajor = 6;
     p.OsMinor = 1;
     p.OsPlatform = 2;
@@ -73,12 +73,12 @@ TEST(DiscoveryPacket, LayoutIsByteExact) {
 TEST(DiscoveryPacket, TrailersByState) {
     TDiscoveryPacket p = SamplePacket();
     std::string base = p.Encode();
-    p.ManagerState = 7;
+    p.State = ManagerState::Speaker;
     p.SpeakerQuality = 0x35;
     EXPECT_EQ(p.Encode().size(), base.size() + 1);
     EXPECT_EQ(p.Encode().back(), '\x35');
 
-    p.ManagerState = 11;
+    p.State = ManagerState::ConferenceOwner;
     p.ConferenceQuality = 0x12;
     // Empty password: the zero byte still comes, then the quality.
     EXPECT_EQ(p.Encode().substr(base.size()), "\0\x12"s);
@@ -87,14 +87,16 @@ TEST(DiscoveryPacket, TrailersByState) {
 }
 
 TEST(DiscoveryPacket, RoundTripThroughReceiveArea) {
-    for (std::uint8_t state : {std::uint8_t{255}, std::uint8_t{7}, std::uint8_t{11}}) {
+    // 200 is no state of ours: a peer's byte comes back as it was sent.
+    for (ManagerState state : {ManagerState::Idle, ManagerState::Speaker,
+                               ManagerState::ConferenceOwner, ManagerState{200}}) {
         for (const char* digest : {"", "0123456789abcdef0123456789abcdef"}) {
             TDiscoveryPacket p = SamplePacket();
-            p.IsReply = state == 7;
-            p.ManagerState = state;
+            p.IsReply = state == ManagerState::Speaker;
+            p.State = state;
             p.SpeakerQuality = 9;
-            p.ConferenceDigest = state == 11 ? digest : "";
-            p.ConferenceQuality = state == 11 ? 17 : 0;
+            p.ConferenceDigest = state == ManagerState::ConferenceOwner ? digest : "";
+            p.ConferenceQuality = state == ManagerState::ConferenceOwner ? 17 : 0;
             CommandBlock block;
             block.SetReceived("10.0.0.2", p.Encode());
             auto parsed = TDiscoveryPacket::Parse(block.PayloadArea());
@@ -104,10 +106,10 @@ TEST(DiscoveryPacket, RoundTripThroughReceiveArea) {
             EXPECT_EQ(parsed->ComputerName, p.ComputerName);
             EXPECT_EQ(parsed->Login, p.Login);
             EXPECT_EQ(parsed->UserId, p.UserId);
-            EXPECT_EQ(parsed->ManagerState, state);
+            EXPECT_EQ(parsed->State, state);
             EXPECT_EQ(parsed->VersionNumbers, p.VersionNumbers);
             EXPECT_EQ(parsed->VersionSuffix, ' ');
-            EXPECT_EQ(parsed->SpeakerQuality, state == 7 ? 9 : 0);
+            EXPECT_EQ(parsed->SpeakerQuality, state == ManagerState::Speaker ? 9 : 0);
             EXPECT_EQ(parsed->ConferenceDigest, p.ConferenceDigest);
             EXPECT_EQ(parsed->ConferenceQuality, p.ConferenceQuality);
         }

@@ -13,7 +13,7 @@
 namespace {
 
 struct TermMessages {
-    TermMessages() { Man.Net.Nick = "me"; }
+    TermMessages() { Man.Net().Nick = "me"; }
     ~TermMessages() { std::fclose(Out); }
     void Run(TCommandWord word, const std::string& payload) {
         CommandBlock block;

@@ -32,8 +32,8 @@ protected:
         Out = open_memstream(&Buffer, &Size);
         Front = std::make_unique<TTerminalFrontEnd>(Man, Out);
         Front->Attach();
-        Man.Net.Nick = "me";
-        Man.Net.ComputerName = "box";
+        Man.Net().Nick = "me";
+        Man.Net().ComputerName = "box";
     }
     void TearDown() override {
         Front.reset();
@@ -49,7 +49,7 @@ protected:
         TDiscoveryPacket p;
         p.IsReply = true;
         p.Nick = nick;
-        p.ManagerState = 255;
+        p.State = ManagerState::Idle;
         Block.SetReceived(from, p.Encode());
         Man.RunHandler(TCommandWord::ThereIs, Block);
     }
@@ -90,11 +90,11 @@ TEST_F(FrontEnd, CommandsAndTypedText) {
     Front->HandleLine(":exit");
     EXPECT_EQ(typed, (std::vector<std::string>{"hello \xcc\xe8\xf0", "/msg \"bob\" hi"}));
     EXPECT_EQ(nicks, (std::vector<std::string>{"Big Al"}));
-    EXPECT_EQ(Man.Net.Nick, "Big Al");
-    EXPECT_EQ(Man.ManagerState, ManagerState::Absent);
+    EXPECT_EQ(Man.Net().Nick, "Big Al");
+    EXPECT_EQ(Man.State(), ManagerState::Absent);
     EXPECT_EQ(exits, 1);
     Front->HandleLine(":nick " + std::string(1500, 'n'));
-    EXPECT_EQ(Man.Net.Nick.size(), 992u);
+    EXPECT_EQ(Man.Net().Nick.size(), 992u);
     std::string out = Printed();
     EXPECT_NE(out.find("CAPTION Quorvane Free [Big Al]\n"), std::string::npos);
     EXPECT_NE(out.find("INFO usage: :nick NAME\n"), std::string::npos);
@@ -102,7 +102,7 @@ TEST_F(FrontEnd, CommandsAndTypedText) {
 }
 
 TEST_F(FrontEnd, RefusedAbsenceAndUnknownCommandsSaySo) {
-    Man.ManagerState = ManagerState::Talking;
+    Man.SetState(ManagerState::Talking);
     Front->HandleLine(":absent");
     Front->HandleLine(":\x1b[1mx");
     EXPECT_EQ(Printed(), "INFO absence can be switched only while idle or absent\n"

@@ -24,6 +24,9 @@ void TLossConcealer::Configure(uint32_t rate, uint16_t channels) {
     Saved.assign(HistoryFrames * Channels, 0);
     Offset.assign(Channels, 0);
     Scratch.assign(Channels, 0);
+    NoiseFrame.assign(Channels, 0);
+    Noise.Configure(SampleRate, Channels);
+    QuietFrames = static_cast<size_t>(QuietMs * SampleRate / 1000);
     Reset();
 }
 
@@ -75,6 +78,10 @@ void TLossConcealer::StartGap() {
     Periods = 1;
     Position = 0;
     Overlap = std::max<size_t>(Pitch / 4, 1);
+    // A voice that repeats well keeps its pitch for a while; hiss and
+    // mumble give way to noise sooner, where repeating them would buzz.
+    VoicedMs = MaxVoicedMs * std::clamp(Periodicity(), 0.25, 1.0);
+    Noise.Learn(Saved.data(), HistoryFrames, std::min(HistoryFrames, 3 * Pitch));
     // The repetition starts one period back; the step from the last heard
     // sample to it is taken out over the first quarter period.
     const size_t end = HistoryFrames;
@@ -104,13 +111,43 @@ size_t TLossConcealer::PeriodsAfter(size_t erased) const {
     return erased < tenMs ? 1 : erased < 2 * tenMs ? 2 : 3;
 }
 
+double TLossConcealer::Periodicity() const {
+    const size_t end = HistoryFrames;
+    if (end < Window + Pitch)
+        return 0;
+    double cross = 0, now = 1e-9, then = 1e-9;
+    for (size_t k = 1; k <= Window; ++k) {
+        const double a = Saved[(end - k) * Channels];
+        const double b = Saved[(end - k - Pitch) * Channels];
+        cross += a * b;
+        now += a * a;
+        then += b * b;
+    }
+    return std::max(0.0, cross / std::sqrt(now * then));
+}
+
 double TLossConcealer::GainAfter(size_t erased) const {
-    const double ms = 1000.0 * static_cast<double>(erased) / SampleRate;
-    if (ms < 10)
+    const double ms = Ms(erased);
+    if (ms < FullMs)
         return 1;
-    if (ms < HoldMs)
-        return std::max(FloorGain, 1.0 - 0.2 * (ms - 10) / 10);
-    return std::max(0.0, FloorGain * (1.0 - (ms - HoldMs) / 10));
+    // Falling in dB: quickly at first, as the voice is unlikely to stay
+    // as it was (much as G.711 Appendix I falls), then slowly, so a long
+    // gap recedes rather than stops.
+    constexpr double firstMs = 40, firstDb = -9;
+    const double floorDb = 20 * std::log10(FloorGain);
+    if (ms < firstMs)
+        return std::pow(10, firstDb * (ms - FullMs) / (firstMs - FullMs) / 20);
+    if (ms < FadeMs)
+        return std::pow(10,
+                        (firstDb + (floorDb - firstDb) * (ms - firstMs) / (FadeMs - firstMs)) / 20);
+    if (ms < QuietMs)
+        return FloorGain * 0.5 * (1 + std::cos(M_PI * (ms - FadeMs) / (QuietMs - FadeMs)));
+    return 0;
+}
+
+double TLossConcealer::VoicedAfter(size_t erased) const {
+    const double ms = Ms(erased);
+    return ms < FullMs ? 1 : std::max(0.0, 1 - (ms - FullMs) / VoicedMs);
 }
 
 void TLossConcealer::NextFrame(int16_t* out) {
@@ -118,11 +155,16 @@ void TLossConcealer::NextFrame(int16_t* out) {
     if (gain <= 0) {
         std::fill(out, out + Channels, 0);
     } else {
+        const double voiced = VoicedAfter(Erased);
+        // The two are about as loud and do not resemble each other, so
+        // their powers add: the mix keeps the level the gain says.
+        const double unvoiced = std::sqrt(1 - voiced * voiced);
+        Noise.NextFrame(NoiseFrame.data());
         for (uint16_t c = 0; c < Channels; ++c) {
             double v = Sample(Position, c);
             if (Erased < Overlap)
                 v += Offset[c] * (1.0 - static_cast<double>(Erased + 1) / (Overlap + 1));
-            out[c] = Clip(v * gain);
+            out[c] = Clip(gain * (voiced * v + unvoiced * NoiseFrame[c]));
         }
     }
     ++Erased;

@@ -12,9 +12,6 @@ void TPlayoutBuffer::Configure(uint32_t rate, uint16_t channels, size_t blockFra
     MarginMs = marginMs;
     LeadFrames = Frames(SafetyMs + MarginMs);
     ChunkFrames = std::max<size_t>(Frames(ChunkMs), 1);
-    // A partner that has sent nothing for this long has stopped: the device
-    // may run dry, and the next block starts the stream afresh.
-    GapLimitFrames = std::max(2 * BlockFrames, Frames(500));
     Concealer.Configure(Rate, Channels);
     Fifo.reserve(4 * BlockFrames * Channels);
     Reset();
@@ -179,7 +176,9 @@ size_t TPlayoutBuffer::Fill(int16_t* out, Time now) {
     Concealer.Receive(out, have);
     Concealer.Conceal(out + have * Channels, ChunkFrames);
     Counters.ConcealedFrames += ChunkFrames;
-    if (Concealer.GapFrames() >= GapLimitFrames) {
+    // A partner whose concealment has faded out has stopped sending: the
+    // device may run dry, and the next block starts the stream afresh.
+    if (Concealer.Quiet()) {
         Playing = false;
         Arrivals.clear();
     }

@@ -60,7 +60,7 @@ public:
     const TStats& Stats() const { return Counters; }
 
     // The rules, in ms.
-    static constexpr double SafetyMs = 5;          // kept between arrival and deadline
+    static constexpr double SafetyMs = 2;          // kept between arrival and deadline
     static constexpr double HysteresisMs = 8;      // spare time tolerated before giving it back
     static constexpr double CalmMs = 4000;         // how long the link must be calm for that
     static constexpr double ChunkMs = 10;          // concealment piece while waiting
@@ -84,7 +84,6 @@ private:
     size_t BlockFrames = 1920;
     size_t LeadFrames = 80;
     size_t ChunkFrames = 80;
-    size_t GapLimitFrames = 4000;
     double MarginMs = 5;
     bool Playing = false;
     bool Smooth = true;

@@ -51,10 +51,16 @@ void TVoicePlayout::Queue(const uint8_t* datagram, int length, TCodec* decoder,
 
 void TVoicePlayout::Receive(IVoiceSocket* socket, TCodec* decoder, const Accept& accept,
                             Clock::time_point until) {
-    const auto now = Clock::now();
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
-    const int ms = static_cast<int>(std::clamp<long>(wait, 0, StepMs));
+    // The socket is waited on in whole ms, and rounding up would eat into
+    // the margin: whole ms are waited on, the rest slept exactly, and then
+    // what has come is taken without waiting.
+    const auto left = until - Clock::now();
+    int ms = 0;
+    if (left >= std::chrono::milliseconds(1))
+        ms = static_cast<int>(std::min<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(left).count(), StepMs));
+    else if (left > Clock::duration::zero())
+        std::this_thread::sleep_until(until);
     const int ready = socket ? socket->WaitReadable(ms) : -1;
     if (ready < 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

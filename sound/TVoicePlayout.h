@@ -23,7 +23,7 @@ public:
     using Stop = std::function<bool()>;
 
     // How long before the device runs dry its next piece is handed over.
-    static constexpr double MarginMs = 5;
+    static constexpr double MarginMs = 3;
     // The longest single wait, so that a stop is seen promptly.
     static constexpr int StepMs = 20;
 

@@ -134,24 +134,39 @@ def _longest(mask):
     return max((int(b - a) for a, b in _runs(mask)), default=0)
 
 
+def _loud(x):
+    """Whether audio is more than quiet: the level that tells lost audio
+    worth concealing from a pause."""
+    return len(x) > 0 and np.sqrt(np.mean(x * x)) > 512
+
+
+def _dry(recording):
+    """Per sample: whether the card ran dry there. It then records 128, the
+    8-bit zero; what the listener's noise gate passes never is, as the gate
+    turns it into 127."""
+    return recording == 0
+
+
 def figures(recording, source, seconds, settle=3.0):
     """The figures of one recording: recording (int, 16-bit scale) of
     `seconds` of wall clock; source as_played, looping."""
     n = len(source)
     segs = copies(recording, source)
     f = {"seconds": seconds, "recorded": len(recording) / RATE}
-    if len(segs) < 2:
+    if not segs:
         f["error"] = "the source is not in the recording"
         return f
     first, last = segs[0][0], segs[-1][1]
     f["received_share"] = sum(e - s for s, e, _ in segs) / max(1, last - first)
     # The lag late in the call against the lag once settled: a recording
     # whose clock ran slow (or fast) against the sender's falls behind.
+    # The lag at the settling time is that of the copy playing then (or the
+    # next one), and one copy has one lag all through: a single long copy
+    # kept to the clock exactly.
     t_settle = first + int(settle * RATE)
-    settled = [s for s in segs if s[0] >= t_settle] or segs
-    early = next(s for s in settled)
-    late = settled[-1]
-    span = max(1, late[0] - early[0])
+    early = next((s for s in segs if s[1] > t_settle), segs[-1])
+    late = segs[-1]
+    span = max(1, late[1] - max(early[0], t_settle))
     f["drift_pct"] = 100.0 * (late[2] - early[2]) / span
     lags = np.array([s[2] for s in segs], dtype=float)
     weights = np.array([s[1] - s[0] for s in segs], dtype=float)
@@ -159,8 +174,9 @@ def figures(recording, source, seconds, settle=3.0):
         np.average(lags - lags.min(), weights=weights)) / RATE
     f["delay_growth_ms"] = 1000.0 * (late[2] - segs[0][2]) / RATE
     # Between copies: concealment or silence, against what was lost.
-    longest_silence = longest_gap = longest_fill = 0
+    longest_silence = longest_gap = longest_voice_gap = longest_fill = 0
     dot = rr = ii = err = 0.0
+    before = RATE // 25  # 40 ms: what a concealment can go on from
     for (s0, s1, lag), (t0, _, _) in zip(segs, segs[1:]):
         if t0 <= s1:
             continue
@@ -173,17 +189,30 @@ def figures(recording, source, seconds, settle=3.0):
         longest_fill = max(longest_fill, t0 - s1)
         # Silence (or silence through the noise gate, one step below zero);
         # a gap is such silence where the lost audio was not quiet itself.
-        longest_gap = max(longest_gap, _longest(_gaps(got, lost)))
+        gap = _longest(_gaps(got, lost))
+        longest_gap = max(longest_gap, gap)
+        # Where what was heard before the loss was a pause too, going on
+        # with the pause is all anyone can do: that the voice came back in
+        # the lost audio is not known until audio comes again. The gaps
+        # that playback itself makes are those after audio that sounded.
+        if _loud(recording[max(s0, s1 - before):s1].astype(float)):
+            longest_voice_gap = max(longest_voice_gap, gap)
         longest_silence = max(longest_silence, _longest(np.abs(got) <= 256))
     f["longest_fill_ms"] = 1000.0 * longest_fill / RATE
     f["longest_silence_ms"] = 1000.0 * longest_silence / RATE
     f["longest_gap_ms"] = 1000.0 * longest_gap / RATE
+    f["longest_gap_after_voice_ms"] = 1000.0 * longest_voice_gap / RATE
     f["fill_ms"] = 1000.0 * sum(max(0, t0 - s1) for (_, s1, _), (t0, _, _) in
                                 zip(segs, segs[1:])) / RATE
     # Correlation with the lost audio (silence: 0) and the error left, as
-    # a share of the lost audio's energy (silence: 1).
-    f["fill_correlation"] = dot / np.sqrt(rr * ii) if rr > 0 and ii > 0 else 0.0
-    f["fill_error"] = err / ii if ii > 0 else 1.0
+    # a share of the lost audio's energy (silence: 1); none where nothing
+    # was lost.
+    if ii > 0:
+        f["fill_correlation"] = dot / np.sqrt(rr * ii) if rr > 0 else 0.0
+        f["fill_error"] = err / ii
+    dry = _dry(recording[first:last])
+    f["dry_ms"] = 1000.0 * int(np.count_nonzero(dry)) / RATE
+    f["longest_dry_ms"] = 1000.0 * _longest(dry) / RATE
     f["largest_step"] = largest_step(recording[first:last])
     f["source_step"] = largest_step(np.concatenate((source, source[:1])))
     return f

@@ -1,9 +1,10 @@
 """Smooth playback on and off side by side: two calls at once, the callees
 losing 15 % of the voice datagrams, one pair with smooth playback and one
 without (as the Quality page's check box leaves it). With it, what fills a
-lost block resembles the lost audio and never steps; without it, a lost
-block is silence. Both recordings keep to the wall clock. Judged by what
-was recorded, with bounds far from what a busy machine gives."""
+lost block resembles the lost audio, never steps, and goes on sounding
+through several lost blocks in a row; without it, a lost block is silence.
+Both recordings keep to the wall clock. Judged by what was recorded, with
+bounds far from what a busy machine gives."""
 import os
 import sys
 
@@ -33,6 +34,11 @@ def test_lost_blocks_are_concealed_only_with_smooth_playback():
     # silence would (whose correlation is 0). The energy of the error is
     # no judge: a repetition a little out of phase can exceed silence's.
     assert on["fill_correlation"] > 0.1, on
+    # And where voice was heard before a loss, the concealment goes on
+    # sounding through two or three lost blocks in a row: no silence
+    # longer than one block. (After a pause, the pause goes on until audio
+    # comes again; no playback can know the voice came back meanwhile.)
+    assert on["longest_gap_after_voice_ms"] <= 240, on
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
+#include "sound/TPlayoutBuffer.h"
+#include "sound/TVoicePlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +93,8 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     ctx.Partner = "127.0.0.3";
     ctx.Baffle = 3;
     TVoiceBlockHandlers handlers(sound, ctx);
-    const size_t lead = 80; // 10 ms at 8000 Hz
+    // The few ms of silence that start a stream, at 8000 Hz.
+    const auto lead = static_cast<size_t>((TPlayoutBuffer::SafetyMs + TVoicePlayout::MarginMs) * 8);
 
     // Strangers, and 127.0.0.1 too (no wake-up datagram exists any more),
     // are not heard in a call.

@@ -5,6 +5,7 @@
 #include "platform/audio/TPcmClip.h"
 #include "sound/TLossConcealer.h"
 #include "sound/TPlayoutBuffer.h"
+#include "sound/TVoicePlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +75,19 @@ TEST(LossConcealer, FillsGapsInSpeechBetterThanSilenceWithoutSteps) {
     EXPECT_LE(LargestStep(out), LargestStep(speech));
 }
 
-TEST(LossConcealer, FadesToAFloorForABlockThenToSilenceAndBackIn) {
+TEST(LossConcealer, RecedesToAFloorForThreeBlocksThenFadesToSilenceAndBackIn) {
+    // The level falls at once but never below the floor while three talk
+    // blocks could be missing in a row (silence came after one block
+    // before; now only after QuietMs, so that three lost blocks leave no
+    // silence and a partner who stopped still goes quiet within a second).
+    // Levels are taken over 100 ms: the noise that takes over from the
+    // repetition varies from one 10 ms piece to the next.
     struct CASE {
         uint32_t Rate;
         uint16_t Channels;
     } cases[] = {{8000, 1}, {16000, 2}, {44100, 1}};
     for (const CASE& k : cases) {
         SCOPED_TRACE(k.Rate);
-        TLossConcealer c;
-        c.Configure(k.Rate, k.Channels);
         // A 110 Hz tone, the same on every channel.
         const size_t n = k.Rate / 10;
         std::vector<int16_t> tone(n * k.Channels);
@@ -90,33 +95,56 @@ TEST(LossConcealer, FadesToAFloorForABlockThenToSilenceAndBackIn) {
             for (uint16_t ch = 0; ch < k.Channels; ++ch)
                 tone[i * k.Channels + ch] = static_cast<int16_t>(
                     8000 * std::sin(2 * M_PI * 110 * static_cast<double>(i) / k.Rate));
-        std::vector<int16_t> heard = tone;
-        c.Receive(heard.data(), n);
         const size_t tenMs = k.Rate / 100;
-        std::vector<int16_t> gap(28 * tenMs * k.Channels);
-        c.Conceal(gap.data(), 28 * tenMs);
-        const auto level = [&](size_t from) {
-            return std::sqrt(Energy(gap.data() + from * tenMs * k.Channels, tenMs * k.Channels) /
-                             (tenMs * k.Channels));
-        };
         const double full = 8000 / std::sqrt(2.0);
-        EXPECT_GT(level(0), full * 0.8); // no silence at once
-        EXPECT_LT(level(3), level(1));
-        // Held at -12 dB until a talk block is over, then silence.
-        for (size_t at : {6u, 15u, 23u}) {
-            EXPECT_GT(level(at), full * 0.2) << at;
-            EXPECT_LT(level(at), full * 0.3) << at;
+        // A gap of `pieces` times 10 ms, the voice back after it: the
+        // level of 10 ms pieces [from, from + count) of the gap, and the
+        // largest step of all of it, heard audio included.
+        struct GAP {
+            std::vector<int16_t> Samples;
+            size_t Channels;
+            size_t TenMs;
+            double Level(size_t from, size_t count = 10) const {
+                const int16_t* x = Samples.data() + from * TenMs * Channels;
+                return std::sqrt(Energy(x, count * TenMs * Channels) /
+                                 static_cast<double>(count * TenMs * Channels));
+            }
+        };
+        const auto conceal = [&](size_t pieces, std::vector<int16_t>& back) {
+            TLossConcealer c;
+            c.Configure(k.Rate, k.Channels);
+            std::vector<int16_t> heard = tone;
+            c.Receive(heard.data(), n);
+            GAP g{std::vector<int16_t>(pieces * tenMs * k.Channels), k.Channels, tenMs};
+            c.Conceal(g.Samples.data(), pieces * tenMs);
+            EXPECT_EQ(c.GapFrames(), pieces * tenMs);
+            EXPECT_EQ(c.Quiet(), pieces * 10 >= TLossConcealer::QuietMs);
+            back = tone;
+            c.Receive(back.data(), n);
+            EXPECT_EQ(c.GapFrames(), 0u);
+            EXPECT_FALSE(c.Quiet());
+            std::vector<int16_t> all(heard);
+            all.insert(all.end(), g.Samples.begin(), g.Samples.end());
+            all.insert(all.end(), back.begin(), back.end());
+            EXPECT_LE(LargestStep(all), LargestStep(tone) + 50);
+            return g;
+        };
+        std::vector<int16_t> back;
+        const GAP longGap = conceal(100, back);
+        EXPECT_GT(longGap.Level(0, 1), full * 0.8); // no silence at once
+        EXPECT_LT(longGap.Level(3, 1), longGap.Level(1, 1));
+        for (size_t at = 5; at + 10 <= 75; at += 10) {
+            EXPECT_GT(longGap.Level(at), full * 0.15) << at;
+            EXPECT_LT(longGap.Level(at), full * 0.5) << at;
         }
-        EXPECT_EQ(level(26), 0);
-        EXPECT_EQ(c.GapFrames(), 28 * tenMs);
-        // The voice comes back faded in from silence, with no step.
-        std::vector<int16_t> back = tone;
-        c.Receive(back.data(), n);
+        EXPECT_EQ(longGap.Level(95, 5), 0);
+        // After silence the voice is faded in from silence.
         EXPECT_LT(std::abs(back[0]), 400);
-        EXPECT_EQ(c.GapFrames(), 0u);
-        std::vector<int16_t> all(gap);
-        all.insert(all.end(), back.begin(), back.end());
-        EXPECT_LE(LargestStep(all), LargestStep(tone) + 50);
+        // After a block the voice is faded in over the concealment, which
+        // still sounds.
+        const GAP block = conceal(28, back);
+        EXPECT_GT(block.Level(18), full * 0.15);
+        EXPECT_GT(std::abs(back[0]), 0);
     }
 }
 
@@ -130,8 +158,8 @@ namespace {
 class Link {
 public:
     static constexpr uint32_t Rate = 8000;
-    static constexpr size_t Block = 1920; // 240 ms
-    static constexpr double MarginMs = 5;
+    static constexpr size_t Block = 1920;                       // 240 ms
+    static constexpr double MarginMs = TVoicePlayout::MarginMs; // as the program asks
 
     explicit Link(std::vector<int16_t> source) : Source(std::move(source)) {
         Buffer.Configure(Rate, 1, Block, MarginMs);
@@ -220,9 +248,12 @@ TEST(PlayoutBuffer, CalmLinkPlaysEveryBlockWithinAFewMs) {
     const auto& s = link.Buffer.Stats();
     EXPECT_EQ(s.ConcealedFrames, 0u);
     EXPECT_EQ(s.DroppedFrames, 0u);
-    EXPECT_LE(link.Buffer.AddedDelayMs(), 12);
+    // A few ms: the lead before the first block and nothing more.
+    const double leadMs = TPlayoutBuffer::SafetyMs + Link::MarginMs;
+    EXPECT_LE(leadMs, 6);
+    EXPECT_LE(link.Buffer.AddedDelayMs(), leadMs + 0.5);
     // Lead, then the blocks back to back, exactly.
-    const size_t lead = 80;
+    const auto lead = static_cast<size_t>(leadMs * Link::Rate / 1000);
     for (size_t k = 0; k < 40; ++k)
         ASSERT_TRUE(
             std::equal(link.Out.begin() + static_cast<long>(lead + k * Link::Block),
@@ -266,22 +297,29 @@ TEST(PlayoutBuffer, LossIsConcealedWithoutAddingDelay) {
 TEST(PlayoutBuffer, APartnerWhoStopsSendingFadesOutAndStopsTheDevice) {
     Link link(Speech());
     link.Run(0, Delays(5, 2, 0, 0, 8));
-    // Nothing more comes: the device is handed concealment that fades to
-    // silence, then nothing, until the stream starts again.
+    // Nothing more comes: the device is handed concealment that goes on
+    // sounding through three lost blocks, fades to silence within a
+    // second, and then nothing, until the stream starts again.
     std::vector<int16_t> piece(link.Buffer.MaxFill());
     auto t = Time{} + std::chrono::hours(2);
-    size_t handed = 0, quiet = 0;
+    std::vector<int16_t> handed;
     for (size_t n; (n = link.Buffer.Fill(piece.data(), t)) > 0;
          t += std::chrono::milliseconds(10)) {
-        handed += n;
-        quiet = std::all_of(piece.begin(), piece.begin() + static_cast<long>(n),
-                            [](int16_t v) { return v == 0; })
-                    ? quiet + n
-                    : 0;
-        ASSERT_LT(handed, 8000u) << "the gap never ends";
+        handed.insert(handed.end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        ASSERT_LT(handed.size(), 2u * Link::Rate) << "the gap never ends";
     }
     EXPECT_FALSE(link.Buffer.Active());
-    EXPECT_GE(quiet, handed - 8 * 260); // silent from 260 ms on
+    const auto ms = [](double v) { return static_cast<size_t>(v * Link::Rate / 1000); };
+    EXPECT_GE(handed.size(), ms(TLossConcealer::QuietMs));
+    EXPECT_LE(handed.size(), ms(TLossConcealer::QuietMs + TPlayoutBuffer::ChunkMs));
+    EXPECT_LE(handed.size(), ms(1000));
+    const size_t tenMs = ms(10);
+    for (size_t at = 0; at + tenMs <= ms(3 * 240); at += tenMs)
+        ASSERT_GT(Energy(handed.data() + at, tenMs), 0) << "silent at " << at / tenMs * 10 << " ms";
+    const auto last = handed.end() - static_cast<long>(tenMs);
+    EXPECT_LT(*std::max_element(last, handed.end()), 100);
+    EXPECT_GT(*std::min_element(last, handed.end()), -100);
+    EXPECT_LE(LargestStep(handed), LargestStep(link.Source));
 }
 
 TEST(PlayoutBuffer, AQueueOfOldBlocksIsCutToTheNewest) {

@@ -4,6 +4,7 @@
 #include "platform/TSingleInstance.h"
 #include "platform/TX11WindowFinder.h"
 #include "platform/audio/TAudioBackendChoice.h"
+#include "platform/audio/TAudioBackendRegistry.h"
 #include "term/TTermApp.h"
 #include "term/TTerminalFrontEnd.h"
 #ifdef QV_HAVE_QT
@@ -140,6 +141,10 @@ int Run(int argc, char** argv);
 int main(int argc, char** argv) {
     // Whatever escapes the front ends is reported, and the run counts as failed.
     try {
+        // A start of this program as a sound backend's helper does that and
+        // nothing else.
+        if (const int helped = TAudioBackendRegistry::RunHelperIfAsked(argc, argv); helped >= 0)
+            return helped;
         return Run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Quorvane: %s\n", e.what());

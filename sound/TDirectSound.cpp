@@ -15,14 +15,17 @@ TDirectSound::~TDirectSound() {
         Mixer.join();
 }
 
+uint32_t TDirectSound::ChunkFrames() const {
+    // Mixing in short chunks keeps the delay that a new block waits for its
+    // buffer to restart at a few tens of milliseconds.
+    return std::max<uint32_t>(1, Format.SamplesPerSec / 25);
+}
+
 int TDirectSound::OpenConferenceOutput(const TWaveFormat& format) {
     if (MixerRunning)
         return AudioOk;
     Format = format;
-    // Mixing in short chunks keeps the delay that a new block waits for its
-    // buffer to restart at a few tens of milliseconds.
-    const uint32_t frames = std::max<uint32_t>(1, format.SamplesPerSec / 25);
-    const uint32_t chunk = frames * std::max<uint16_t>(1, format.BlockAlign);
+    const uint32_t chunk = ChunkFrames() * std::max<uint16_t>(1, format.BlockAlign);
     std::unique_ptr<TAudioOutputStream> out;
     const int result =
         Backend ? Backend->OpenOutput(DeviceIndex, format, chunk, out) : AudioNoDriver;
@@ -85,9 +88,12 @@ void FromFrames(const int16_t* in, size_t samples, bool wide, uint8_t* out) {
 } // namespace
 
 void TDirectSound::TakeFrames(SLOT& s, int16_t* out, size_t frames,
-                              std::chrono::steady_clock::time_point now) {
+                              std::chrono::steady_clock::time_point now,
+                              std::vector<int16_t>& piece) {
     const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
-    std::vector<int16_t> piece(s.Playout.MaxFill() * channels);
+    // Grows once for the slots' block, not chunk by chunk.
+    if (piece.size() < s.Playout.MaxFill() * channels)
+        piece.resize(s.Playout.MaxFill() * channels);
     while (s.Ready.size() < frames * channels) {
         const size_t got = s.Playout.Fill(piece.data(), now);
         if (got == 0) {
@@ -104,36 +110,40 @@ void TDirectSound::TakeFrames(SLOT& s, int16_t* out, size_t frames,
     s.Deadline = now + std::chrono::microseconds((s.Ready.size() / channels) * 1000000 / rate);
 }
 
-void TDirectSound::RenderChunk(uint8_t* out, uint32_t length) {
+void TDirectSound::RenderChunk(uint8_t* out, uint32_t length, TMixScratch& scratch) {
     const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
     const bool wide = Format.BitsPerSample == 16;
     const size_t frames = length / std::max<uint16_t>(1, Format.BlockAlign);
+    const size_t written = frames * channels * (wide ? 2 : 1);
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::vector<uint8_t>> pieces;
-    std::vector<int16_t> frames16(frames * channels);
+    scratch.Sources.clear();
     {
         std::lock_guard g(Lock);
         for (int i = 0; i < SlotCount; ++i) {
             SLOT& s = Slots[i];
             if (!SlotActive[i] || (!s.Playout.Active() && s.Playout.Queued() == 0))
                 continue;
-            TakeFrames(s, frames16.data(), frames, now);
-            std::vector<uint8_t> piece(length, wide ? 0 : 128);
-            FromFrames(frames16.data(), frames * channels, wide, piece.data());
-            pieces.push_back(std::move(piece));
+            TakeFrames(s, scratch.Frames.data(), frames, now, scratch.Piece);
+            uint8_t* piece = scratch.Slots[i].data();
+            FromFrames(scratch.Frames.data(), frames * channels, wide, piece);
+            std::fill(piece + std::min<size_t>(written, length), piece + length, wide ? 0 : 128);
+            scratch.Sources.push_back(piece);
         }
     }
-    std::vector<const uint8_t*> sources;
-    for (const auto& p : pieces)
-        sources.push_back(p.data());
-    MixInto(out, length, sources, Format.BitsPerSample);
+    MixInto(out, length, scratch.Sources, Format.BitsPerSample);
 }
 
 void TDirectSound::MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t chunk) {
     std::vector<uint8_t> block(chunk);
+    TMixScratch scratch;
+    scratch.Frames.resize(static_cast<size_t>(ChunkFrames()) *
+                          std::max<uint16_t>(Format.Channels, 1));
+    for (auto& slot : scratch.Slots)
+        slot.resize(chunk);
+    scratch.Sources.reserve(SlotCount);
     const uint32_t timeout = std::max<uint32_t>(1, Format.DurationMs(chunk) * 40);
     while (!MixerStop) {
-        RenderChunk(block.data(), chunk);
+        RenderChunk(block.data(), chunk, scratch);
         if (EchoReference)
             EchoReference->Played(block.data(), chunk);
         if (out->Write(block.data(), chunk) != AudioOk)
@@ -182,9 +192,12 @@ void TDirectSound::StartMemberStream(uint8_t slot, MemberCallback callback) {
         std::lock_guard g(Lock);
         const size_t frames = BlockSize / std::max<uint16_t>(1, Format.BlockAlign);
         s.Playout.SetSmooth(SmoothPlayback);
-        s.Playout.Configure(std::max<uint32_t>(Format.SamplesPerSec, 1000),
-                            std::max<uint16_t>(Format.Channels, 1), frames, SlotMarginMs);
+        const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+        s.Playout.Configure(std::max<uint32_t>(Format.SamplesPerSec, 1000), channels, frames,
+                            SlotMarginMs);
         s.Ready.clear();
+        // At most a chunk short of a take, then one take more.
+        s.Ready.reserve((ChunkFrames() + s.Playout.MaxFill()) * channels);
     }
     SlotActive[slot] = 1;
     s.Thread = std::thread(&TDirectSound::SlotThread, this, slot, BlockSize, std::move(callback));

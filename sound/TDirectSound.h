@@ -72,12 +72,23 @@ private:
         std::thread Thread;
     };
 
+    // The mixer thread's buffers, made for its chunk when it starts, so that
+    // mixing allocates nothing chunk by chunk.
+    struct TMixScratch {
+        std::vector<int16_t> Frames;                       // one slot's chunk
+        std::vector<int16_t> Piece;                        // one take from a playout
+        std::array<std::vector<uint8_t>, SlotCount> Slots; // each slot's chunk as played
+        std::vector<const uint8_t*> Sources;               // the slots that play
+    };
+
     void SlotThread(uint8_t slot, uint32_t blockSize, MemberCallback callback);
     void MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t chunk);
-    void RenderChunk(uint8_t* out, uint32_t length);
+    void RenderChunk(uint8_t* out, uint32_t length, TMixScratch& scratch);
     // `frames` of the slot's audio, from its playout; under Lock.
-    void TakeFrames(SLOT& s, int16_t* out, size_t frames,
-                    std::chrono::steady_clock::time_point now);
+    void TakeFrames(SLOT& s, int16_t* out, size_t frames, std::chrono::steady_clock::time_point now,
+                    std::vector<int16_t>& piece);
+    // Frames in one chunk of the mixer.
+    uint32_t ChunkFrames() const;
 
     TAudioBackend* Backend = nullptr;
     TVoiceProcessor* EchoReference = nullptr;

@@ -106,23 +106,27 @@ bool TMainTimer::MetersNeedTicks() const {
 }
 
 uint32_t TMainTimer::IdleTicksAhead() const {
-    const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 || Man.PurgeCountdown != 0 ||
+    const bool busy = CommandLineArea.compare(0, 9, "/minimize") == 0 ||
                       (CallButtonTicks != 0 && Man.UserList().Count() > 0) ||
                       Man.StatusBar().StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
                       IconsNeedTicks() || MetersNeedTicks() ||
                       Man.Notices().TickHasWork(Man.State());
     if (busy)
         return 0;
-    // The tick that brings the counter round to 0 refreshes.
-    const uint32_t untilRefresh = AutoRefreshTicks - 1 - AutoRefreshCounter;
+    // The tick that brings the counter round to 0 refreshes; the purge
+    // countdown's ticks only count until the one that purges.
+    uint32_t untilWork = AutoRefreshTicks - 1 - AutoRefreshCounter;
+    if (Man.PurgeCountdown != 0)
+        untilWork = std::min(untilWork, Man.PurgeTicksAhead());
     if (!Man.Placement || Man.Placement->TrayChangesReported())
-        return untilRefresh;
+        return untilWork;
     // Nothing tells this window when a panel starts or dies: the tray is
     // looked at by every tenth tick, on a grid no event can push away.
     const uint32_t untilLook = TrayLookTicks - 1 - AutoRefreshCounter % TrayLookTicks;
-    return std::min(untilRefresh, untilLook);
+    return std::min(untilWork, untilLook);
 }
 
 void TMainTimer::SkipIdleTicks(uint32_t n) {
     AutoRefreshCounter += n;
+    Man.SkipPurgeTicks(n);
 }

@@ -30,13 +30,13 @@ public:
 
     void Tick();
 
-    // How many of the coming ticks would only count: no countdown, no
-    // temporary text, no stream, nothing to draw, and the automatic refresh
-    // still ahead. A front end may sleep through them (TMainTimerPacer);
-    // 0 means the next tick has work.
+    // How many of the coming ticks would only count: no countdown but the
+    // purge's, no temporary text, no stream, nothing to draw, and the
+    // automatic refresh and the purge still ahead. A front end may sleep
+    // through them (TMainTimerPacer); 0 means the next tick has work.
     uint32_t IdleTicksAhead() const;
     // Counts n ticks that IdleTicksAhead() allowed to sleep through, so that
-    // the refresh still comes on its own tick.
+    // the refresh and the purge still come on their own ticks.
     void SkipIdleTicks(uint32_t n);
 
     // The window saw a tray come or go (IWindowPlacement::TrayChangesReported):

@@ -338,11 +338,19 @@ void TQVMan::RefreshUserList() {
     ListModel.ClearCurrentRow();
     SendDiscovery(OwnBlock, true);
     PurgeCountdown = PurgeTicks;
+    PurgeArmedSinceTick = true;
     if (Window)
         Window->SetRefreshCommandEnabled(false);
 }
 
+void TQVMan::SkipPurgeTicks(uint32_t n) {
+    if (!PurgeArmedSinceTick)
+        PurgeCountdown = static_cast<uint8_t>(PurgeCountdown - std::min(n, PurgeTicksAhead()));
+    PurgeArmedSinceTick = false;
+}
+
 bool TQVMan::TickPurge() {
+    PurgeArmedSinceTick = false;
     if (PurgeCountdown == 0)
         return false;
     if (PurgeCountdown == 1) {

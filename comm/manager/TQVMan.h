@@ -78,6 +78,8 @@ public:
     std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
+    // A refresh started the countdown after the last tick run or counted.
+    bool PurgeArmedSinceTick = false;
 
     // --- what the front ends read and set ------------------------------
     // The version text of the About box and the autostart entry.
@@ -198,6 +200,13 @@ public:
     void RefreshUserList();
     // One main timer step of the purge countdown; true when it purged.
     bool TickPurge();
+    // The coming ticks that would only count the countdown down (the one
+    // that finds it at 1 purges); 0 while it does not run.
+    uint32_t PurgeTicksAhead() const { return PurgeCountdown > 1 ? PurgeCountdown - 1u : 0u; }
+    // Counts down n ticks slept through (at most PurgeTicksAhead()). Ticks
+    // that passed before a refresh that was made since are counted only
+    // now, after it: they fell before the countdown started and leave it.
+    void SkipPurgeTicks(uint32_t n);
     void PurgeStale();
     void FindPartnerRow();
     void ResetPeerLink(const std::string& address);

@@ -1,6 +1,7 @@
 #include "platform/audio/TAudioBackendRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -16,6 +17,8 @@ TTable& Table() {
     static TTable table;
     return table;
 }
+
+std::atomic<bool> HelpersServed{false};
 
 } // namespace
 
@@ -49,4 +52,19 @@ bool TAudioBackendRegistry::Find(const std::string& name, TAudioBackendEntry& en
 std::unique_ptr<TAudioBackend> TAudioBackendRegistry::MakeDefault() {
     const auto entries = Entries();
     return entries.empty() ? nullptr : entries.front().Make({});
+}
+
+int TAudioBackendRegistry::RunHelperIfAsked(int argc, char** argv) {
+    HelpersServed = true;
+    if (argc != 2)
+        return -1;
+    for (const auto& e : Entries())
+        if (!e.HelperOption.empty() && e.RunHelper && e.HelperOption == argv[1])
+            return e.RunHelper();
+    return -1;
+}
+
+std::string TAudioBackendRegistry::HelperProgram() {
+    // This very program, whatever its name or folder.
+    return HelpersServed ? "/proc/self/exe" : "";
 }

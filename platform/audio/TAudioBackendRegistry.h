@@ -25,6 +25,12 @@ struct TAudioBackendEntry {
     std::function<std::string(const std::string&)> CheckOption;
     // Makes the backend from its options, in command-line order.
     TMake Make;
+    // Work the backend has done in a fresh start of the program, so that
+    // what it leaves mapped stays out of the program (none when empty): a
+    // start whose only argument is HelperOption runs RunHelper, which says
+    // its result on standard output, and ends with its exit code.
+    std::string HelperOption;
+    std::function<int()> RunHelper;
 };
 
 class TAudioBackendRegistry {
@@ -37,4 +43,12 @@ public:
     static bool Find(const std::string& name, TAudioBackendEntry& entry);
     // The backend a plain start uses; nullptr when none is built in.
     static std::unique_ptr<TAudioBackend> MakeDefault();
+
+    // For main(), before anything else: runs the helper that this start
+    // was made for and gives its exit code, or -1 for an ordinary start.
+    // From then on HelperProgram() names this program.
+    static int RunHelperIfAsked(int argc, char** argv);
+    // The program a backend starts for its helper; empty where main() did
+    // not offer it (tests, tools), and the work is done in the process.
+    static std::string HelperProgram();
 };

@@ -11,6 +11,8 @@ do at the same moment. Reports, for each phase:
                how many rows they miss together
   drops        datagrams the kernel dropped for a full receive buffer
                (Udp RcvbufErrors, all namespaces)
+  broadcasts   broadcast and multicast frames on the bridge: WhoIsThere,
+               ARP requests, and what the links say on their own (IPv6)
   cpu_ms       CPU per copy (mean and max) spent in the phase
 
 Run by hand as root, not in CI (a run takes about four minutes):
@@ -19,6 +21,18 @@ Run by hand as root, not in CI (a run takes about four minutes):
 
 Copies use the virtual sound card and no event sounds (--alsa: the
 machine's card). Every namespace and process goes when the run ends.
+
+Each namespace knows every other copy's hardware address before the start
+(permanent neighbour entries), as hosts on a LAN that has run for a while
+do. Without that (--arp), every copy's first datagram to each peer waits for
+an ARP broadcast, and all copies resolve all others at the start and again
+at the automatic refresh (the kernel forgets entries unused for a minute
+once it holds more than 128): with 250 copies about 31,000 ARP broadcasts,
+one for each pair. On a real LAN each host handles them on its own
+processor; here the bridge hands each one to every namespace in the sending
+copy's own time, so the whole LAN's ARP work runs on this machine's cores
+and is counted as the copies' CPU: most of the figures, and little of it
+the program's.
 """
 import argparse
 import os
@@ -82,9 +96,13 @@ class Copy:
                 self.whole_at = now
 
 
+def mac_of(index):
+    return "02:98:00:00:%02x:%02x" % (index >> 8, index & 0xFF)
+
+
 class Lan:
-    def __init__(self, n, binary, alsa):
-        self.n, self.binary, self.alsa = n, binary, alsa
+    def __init__(self, n, binary, alsa, arp):
+        self.n, self.binary, self.alsa, self.arp = n, binary, alsa, arp
         self.tag = "qvscale%d" % os.getpid()
         self.tmp = tempfile.mkdtemp(prefix=self.tag + "-")
         self.namespaces = []
@@ -105,8 +123,8 @@ class Lan:
             ns = "%s-p%d" % (self.tag, i)
             self.netns(ns)
             ip = "10.98.%d.%d" % (i // 250, i % 250 + 1)
-            sh("ip", "-n", ns, "link", "add", "eth0", "type", "veth", "peer", "name", "p%d" % i,
-               "netns", switch)
+            sh("ip", "-n", ns, "link", "add", "eth0", "address", mac_of(i), "type", "veth", "peer",
+               "name", "p%d" % i, "netns", switch)
             sh("ip", "-n", switch, "link", "set", "p%d" % i, "master", "br0", "up")
             sh("ip", "-n", ns, "addr", "add", ip + "/16", "dev", "eth0")
             sh("ip", "-n", ns, "link", "set", "eth0", "up")
@@ -118,6 +136,18 @@ class Lan:
                 f.write(b"[Network]\r\nNickType=2\r\nNickname=c%d\r\n\r\n"
                         b"[Sounds]\r\nDisableSoundMessages=1\r\n\r\n" % i)
             self.copies.append(Copy(i, ns, ip, home))
+        if not self.arp:
+            self.fill_neighbours()
+
+    def fill_neighbours(self):
+        for c in self.copies:
+            batch = os.path.join(self.tmp, "neigh-%d" % c.index)
+            with open(batch, "w") as f:
+                for o in self.copies:
+                    if o is not c:
+                        f.write("neigh replace %s lladdr %s dev eth0 nud permanent\n"
+                                % (o.ip, mac_of(o.index)))
+            sh("ip", "-n", c.ns, "-batch", batch)
 
     def start_all(self):
         """Each copy waits on one FIFO before it execs the program: opening it
@@ -156,6 +186,15 @@ class Lan:
                 else:
                     self.sel.unregister(key.fileobj)
 
+    def broadcasts(self):
+        """Frames the bridge handed to its own port: every broadcast once."""
+        out = sh("ip", "-n", self.tag + "-sw", "-s", "link", "show", "br0", check=False)
+        lines = out.splitlines()
+        for i, line in enumerate(lines):
+            if line.strip().startswith("RX:") and i + 1 < len(lines):
+                return int(lines[i + 1].split()[1])
+        return 0
+
     def drops(self):
         total = 0
         for c in self.copies:
@@ -181,17 +220,18 @@ class Lan:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
-def phase(lan, name, t0, cpu0, drops0, watch_s):
+def phase(lan, name, t0, cpu0, drops0, frames0, watch_s):
     everyone = lambda: all(c.whole_at is not None for c in lan.copies)
     lan.pump(watch_s, everyone)
     whole = [c.whole_at - t0 for c in lan.copies if c.whole_at is not None]
     lan.pump(max(0.0, t0 + PURGE_S + SETTLE_S - time.monotonic()))
     short = [lan.n - 1 - len(c.rows) for c in lan.copies if len(c.rows) < lan.n - 1]
     cpu = [(c.cpu_ns() - cpu0[c.index]) / 1e6 for c in lan.copies]
-    print("%-10s whole_s=%s lists_short=%d rows_lost=%d drops=%d cpu_ms_mean=%.1f cpu_ms_max=%.1f"
-          % (name, "%.2f" % max(whole) if len(whole) == lan.n else "never(%d/%d)" % (
-              len(whole), lan.n), len(short), sum(short), lan.drops() - drops0,
-             sum(cpu) / len(cpu), max(cpu)), flush=True)
+    print("%-10s whole_s=%s lists_short=%d rows_lost=%d drops=%d broadcasts=%d cpu_ms_mean=%.1f "
+          "cpu_ms_max=%.1f" % (name, "%.2f" % max(whole) if len(whole) == lan.n else
+                                "never(%d/%d)" % (len(whole), lan.n), len(short), sum(short),
+                                lan.drops() - drops0, lan.broadcasts() - frames0,
+                                sum(cpu) / len(cpu), max(cpu)), flush=True)
 
 
 def main():
@@ -200,36 +240,41 @@ def main():
     ap.add_argument("--binary", default=os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin", "Quorvane"))
     ap.add_argument("--alsa", action="store_true")
+    ap.add_argument("--arp", action="store_true",
+                    help="leave the hardware addresses to ARP at run time")
     args = ap.parse_args()
     if os.geteuid() != 0:
         sys.exit("scale_run.py needs root for the network namespaces")
-    lan = Lan(args.n, os.path.abspath(args.binary), args.alsa)
+    lan = Lan(args.n, os.path.abspath(args.binary), args.alsa, args.arp)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         lan.build()
-        print("copies=%d" % args.n, flush=True)
+        print("copies=%d neighbours=%s" % (args.n, "arp" if args.arp else "known"), flush=True)
         cpu0 = {c.index: 0 for c in lan.copies}
+        frames0 = lan.broadcasts()
         t0 = lan.start_all()
-        phase(lan, "start", t0, cpu0, 0, 60)
+        phase(lan, "start", t0, cpu0, 0, frames0, 60)
         # The automatic refresh comes 1800 ticks after each copy's start.
         cpu0 = {c.index: c.cpu_ns() for c in lan.copies}
         drops0 = lan.drops()
+        frames0 = lan.broadcasts()
         lan.pump(t0 + REFRESH_S - 2 - time.monotonic())
         for c in lan.copies:
             c.whole_at, c.armed = None, False
         lan.pump(30, lambda: all(c.cleared_at and c.cleared_at > t0 + 100 for c in lan.copies))
         first_clear = min(c.cleared_at for c in lan.copies if c.cleared_at)
-        phase(lan, "auto", first_clear, cpu0, drops0, 30)
+        phase(lan, "auto", first_clear, cpu0, drops0, frames0, 30)
         # Everyone presses refresh at once.
         cpu0 = {c.index: c.cpu_ns() for c in lan.copies}
         drops0 = lan.drops()
+        frames0 = lan.broadcasts()
         for c in lan.copies:
             c.whole_at, c.armed = None, False
         t1 = time.monotonic()
         for c in lan.copies:
             c.proc.stdin.write(b":refresh\n")
             c.proc.stdin.flush()
-        phase(lan, "all", t1, cpu0, drops0, 30)
+        phase(lan, "all", t1, cpu0, drops0, frames0, 30)
     finally:
         lan.close()
 

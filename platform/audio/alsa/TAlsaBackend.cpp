@@ -126,6 +126,8 @@ const TAudioBackendRegistration Registration({
     [](const std::vector<std::string>&) -> std::unique_ptr<TAudioBackend> {
         return std::make_unique<TAlsaBackend>();
     },
+    TAlsaDeviceProbe::HelperOption,
+    [] { return TAlsaDeviceProbe::ServeHelper(); },
 });
 
 } // namespace

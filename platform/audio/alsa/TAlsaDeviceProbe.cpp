@@ -1,12 +1,18 @@
 #include "platform/audio/alsa/TAlsaDeviceProbe.h"
 
+#include "platform/audio/TAudioBackendRegistry.h"
+#include "platform/audio/alsa/TAlsaPcm.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -71,17 +77,17 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Choosing takes a few milliseconds; a child that is still at it after this
-// long is stuck (a plugin waiting for its server), and is given up.
-constexpr int ChildDeadlineMs = 10000;
+// Choosing takes a few milliseconds; a helper that is still at it after
+// this long is stuck (a plugin waiting for its server), and is given up.
+constexpr int HelperDeadlineMs = 10000;
 
-// Everything the child wrote until it closed the pipe; false if it took
+// Everything the helper wrote until it closed the pipe; false if it took
 // longer than the deadline.
 bool ReadAll(int fd, std::string& bytes) {
     char buffer[4096];
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, ChildDeadlineMs);
+        const int ready = poll(&p, 1, HelperDeadlineMs);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -95,11 +101,45 @@ bool ReadAll(int fd, std::string& bytes) {
     }
 }
 
+// The helper starts as a program started from a shell would: no signal
+// blocked (the terminal front end blocks the termination signals for its
+// own descriptor), none ignored, input from nowhere, output into the pipe.
+pid_t SpawnHelper(const std::string& program, int output) {
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&files) != 0)
+        return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&files);
+        return -1;
+    }
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        sigaddset(&defaults, sig);
+    pid_t pid = -1;
+    char* const argv[] = {const_cast<char*>(program.c_str()),
+                          const_cast<char*>(TAlsaDeviceProbe::HelperOption), nullptr};
+    const bool ready =
+        posix_spawn_file_actions_adddup2(&files, output, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    if (!ready || posix_spawn(&pid, program.c_str(), &files, &attr, argv, environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
 } // namespace
 
 TAlsaDeviceProbe::TLists TAlsaDeviceProbe::Choose() {
     TLists lists;
-    if (!ChooseInChild(lists))
+    const std::string program = TAudioBackendRegistry::HelperProgram();
+    if (program.empty() || !ChooseInProgram(program, lists))
         lists = ChooseHere();
     return lists;
 }
@@ -129,27 +169,21 @@ bool TAlsaDeviceProbe::Decode(const std::string& bytes, TLists& lists) {
     return true;
 }
 
-bool TAlsaDeviceProbe::ChooseInChild(TLists& lists) {
+int TAlsaDeviceProbe::ServeHelper() {
+    SilenceAlsaErrors();
+    return WriteAll(STDOUT_FILENO, Encode(ChooseHere())) ? 0 : 1;
+}
+
+bool TAlsaDeviceProbe::ChooseInProgram(const std::string& program, TLists& lists) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    const pid_t child = fork();
+    const pid_t child = SpawnHelper(program, fds[1]);
+    close(fds[1]);
     if (child < 0) {
         close(fds[0]);
-        close(fds[1]);
         return false;
     }
-    if (child == 0) {
-        // Only the lists leave the child: no exit handlers, no buffers of
-        // the parent's flushed twice.
-        close(fds[0]);
-        // A signal to the whole group is the parent's to handle.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            std::signal(sig, SIG_DFL);
-        const bool sent = WriteAll(fds[1], Encode(ChooseHere()));
-        _exit(sent ? 0 : 1);
-    }
-    close(fds[1]);
     std::string bytes;
     const bool whole = ReadAll(fds[0], bytes);
     close(fds[0]);

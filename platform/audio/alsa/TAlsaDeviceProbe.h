@@ -1,10 +1,11 @@
 #pragma once
-// The device lists of TAlsaDeviceList, chosen in a short-lived child
-// process. Choosing opens candidate devices, and opening one loads its
-// plugin (PulseAudio's, PipeWire's) with a score of libraries that would
-// stay mapped in the program for good; the child maps them, sends the two
+// The device lists of TAlsaDeviceList, chosen in a short-lived start of the
+// program itself. Choosing opens candidate devices, and opening one loads
+// its plugin (PulseAudio's, PipeWire's) with a score of libraries that would
+// stay mapped in the program for good; the helper maps them, sends the two
 // lists through a pipe and exits, so the program maps them only once it
-// opens a stream.
+// opens a stream. It is a fresh program, not a fork: nothing runs in a copy
+// of this threaded process.
 #include "platform/audio/alsa/TAlsaDeviceList.h"
 
 #include <string>
@@ -18,17 +19,23 @@ public:
         std::vector<DEVICE> Inputs;
     };
 
+    // The argument that starts the program as the helper.
+    static constexpr const char* HelperOption = "--alsa-device-probe";
+
     // The lists as TAlsaDeviceList chooses them from the real configuration
-    // and devices; in this process when no child can do it.
+    // and devices: by the helper where the program offers it
+    // (TAudioBackendRegistry::HelperProgram), else in this process.
     static TLists Choose();
     // The lists chosen here, in this process.
     static TLists ChooseHere();
+    // The lists chosen by program started as the helper; false when it gave
+    // none (missing, killed, stuck, or it wrote something else).
+    static bool ChooseInProgram(const std::string& program, TLists& lists);
+    // The helper's work: the lists chosen here, on standard output.
+    static int ServeHelper();
 
     // The form the lists take through the pipe; Decode is false for
     // anything Encode did not make whole.
     static std::string Encode(const TLists& lists);
     static bool Decode(const std::string& bytes, TLists& lists);
-
-private:
-    static bool ChooseInChild(TLists& lists);
 };

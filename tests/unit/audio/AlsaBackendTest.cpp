@@ -257,24 +257,35 @@ TEST(AlsaDeviceProbe, ListsGoThroughThePipeWholeAndNothingElseDoes) {
         EXPECT_FALSE(TAlsaDeviceProbe::Decode(bad, back)) << bad.size();
 }
 
-TEST(AlsaDeviceProbe, TheChildChoosesWhatThisProcessWouldWithoutMappingThePlugin) {
+TEST(AlsaDeviceProbe, TheHelperChoosesWhatThisProcessWouldWithoutMappingThePlugin) {
     TPulseServer server;
     if (!server.Problem().empty())
         GTEST_SKIP() << server.Problem();
     StderrCapture err;
     const bool mappedBefore = PulsePluginMapped();
-    const auto fromChild = TAlsaDeviceProbe::Choose();
+    TAlsaDeviceProbe::TLists fromHelper;
+    ASSERT_TRUE(TAlsaDeviceProbe::ChooseInProgram(QV_PROGRAM, fromHelper));
     if (!mappedBefore)
         EXPECT_FALSE(PulsePluginMapped());
     const auto here = TAlsaDeviceProbe::ChooseHere();
     ASSERT_FALSE(here.Outputs.empty());
-    for (const auto& [a, b] : {std::pair{&fromChild.Outputs, &here.Outputs},
-                               std::pair{&fromChild.Inputs, &here.Inputs}}) {
+    for (const auto& [a, b] : {std::pair{&fromHelper.Outputs, &here.Outputs},
+                               std::pair{&fromHelper.Inputs, &here.Inputs}}) {
         ASSERT_EQ(a->size(), b->size());
         for (size_t i = 0; i < a->size(); ++i) {
             EXPECT_EQ((*a)[i].Id, (*b)[i].Id);
             EXPECT_EQ((*a)[i].Name, (*b)[i].Name);
         }
+    }
+}
+
+TEST(AlsaDeviceProbe, AHelperThatGivesNoListsLeavesThemUntouched) {
+    // Missing, failing, and one that answers something else.
+    for (const char* program : {"/nonexistent/Quorvane", "/bin/false", "/bin/echo"}) {
+        TAlsaDeviceProbe::TLists lists{{{"kept", "Kept"}}, {}};
+        EXPECT_FALSE(TAlsaDeviceProbe::ChooseInProgram(program, lists)) << program;
+        ASSERT_EQ(lists.Outputs.size(), 1u) << program;
+        EXPECT_EQ(lists.Outputs[0].Id, "kept");
     }
 }
 

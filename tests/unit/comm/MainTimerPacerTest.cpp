@@ -76,6 +76,10 @@ const std::map<int, std::function<void(World&)>> Events = {
          w.Playing = false;
      }},
     {25009, [](World& w) { w.Man.StatusBar().ChangeStatusBarText(false, "Talk with bob"); }},
+    // A refresh long after the last tick that ran, and another one while
+    // its purge counts down: the second starts the countdown afresh.
+    {29006, [](World& w) { w.Man.RefreshUserList(); }},
+    {29208, [](World& w) { w.Man.RefreshUserList(); }},
 };
 constexpr uint64_t LastTick = 4000;
 
@@ -145,6 +149,7 @@ TEST(MainTimerPacer, EveryRuleActsOnTheTickItWouldWithoutPacing) {
         << "the meters follow the levels while the stream runs";
     EXPECT_TRUE(has("1800 refresh on")) << "the automatic refresh";
     EXPECT_TRUE(has("3600 refresh on"));
+    EXPECT_TRUE(has("2970 refresh on")) << "the purge of the second of two quick refreshes";
     // Woken for the work only: the countdowns, the stream, two refreshes
     // with their purges, and not for the thousands of idle ticks between.
     EXPECT_LT(wakes, 400);
@@ -166,7 +171,11 @@ TEST(MainTimerPacer, AnIdleCopySleepsUntilTheRefresh) {
     pacer.Wake();
     EXPECT_EQ(w.Timer.AutoRefreshCounter, 0u);
     EXPECT_EQ(w.Man.PurgeCountdown, 49);
-    EXPECT_EQ(pacer.Settle(), 1801 * 100) << "the purge counts down tick by tick";
+    EXPECT_EQ(pacer.Settle(), 1849 * 100) << "asleep through the purge countdown";
+    now = 1849 * 100;
+    pacer.Wake();
+    EXPECT_EQ(w.Man.PurgeCountdown, 0) << "purged on its own tick";
+    EXPECT_EQ(pacer.Settle(), 3600 * 100);
 }
 
 TEST(MainTimerPacer, ALateWakeRunsTheDueTickOnceAndDropsTheMissedOnes) {

@@ -6,9 +6,85 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdlib>
+#include <new>
 
 using namespace soundtest;
+
+namespace {
+
+// Allocations made by the calling thread so far.
+thread_local size_t tAllocations = 0;
+
+// A conference output that plays nothing: it paces the mixer like a
+// device (one chunk's time a chunk) and notes, at every chunk, how many
+// allocations the mixer thread has made so far.
+struct TCountingSink : TAudioOutputStream, TAudioBackend {
+    static constexpr size_t MaxChunks = 4096;
+    std::array<std::atomic<size_t>, MaxChunks> AllocationsAt{};
+    std::atomic<size_t> Chunks{0};
+    uint32_t ChunkMs = 1;
+
+    int Write(const uint8_t*, size_t) override {
+        const size_t n = Chunks.load();
+        if (n < MaxChunks) {
+            AllocationsAt[n] = tAllocations;
+            Chunks = n + 1;
+        }
+        return AudioOk;
+    }
+    bool WaitForFreeBlock(uint32_t) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ChunkMs));
+        return true;
+    }
+    bool WaitAllDone(uint32_t) override { return true; }
+    void Reset() override {}
+
+    std::vector<std::string> OutputDeviceNames() override { return {"sink"}; }
+    std::vector<std::string> InputDeviceNames() override { return {}; }
+    int OpenOutput(unsigned, const TWaveFormat& f, size_t bytes,
+                   std::unique_ptr<TAudioOutputStream>& out) override {
+        ChunkMs = std::max<uint32_t>(1, f.DurationMs(static_cast<uint32_t>(bytes)));
+        out.reset(new TSinkHandle(*this));
+        return AudioOk;
+    }
+    int OpenInput(unsigned, const TWaveFormat&, size_t,
+                  std::unique_ptr<TAudioInputStream>&) override {
+        return AudioBadDeviceId;
+    }
+    bool SupportsOutputFormat(const TWaveFormat&) override { return true; }
+    TAudioMixer* Mixer() override { return nullptr; }
+
+    // The stream the mixer owns, writing into this sink.
+    struct TSinkHandle : TAudioOutputStream {
+        explicit TSinkHandle(TCountingSink& sink) : Sink(sink) {}
+        int Write(const uint8_t* d, size_t n) override { return Sink.Write(d, n); }
+        bool WaitForFreeBlock(uint32_t ms) override { return Sink.WaitForFreeBlock(ms); }
+        bool WaitAllDone(uint32_t ms) override { return Sink.WaitAllDone(ms); }
+        void Reset() override {}
+        TCountingSink& Sink;
+    };
+};
+
+} // namespace
+
+// Counts every allocation by thread; the pairs below only forward to malloc
+// and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 TEST(DirectSoundMix, SumsWithClipping) {
     struct CASE {
@@ -115,4 +191,48 @@ TEST(DirectSoundMix, StoppingASlotThatNeverStartedDoesNotHang) {
     ds.StopMemberStream(4);
     ds.WaitMemberStreams();
     EXPECT_EQ(ds.SlotStop[4], 0);
+}
+
+TEST(DirectSoundMix, TheMixerAllocatesNothingChunkByChunk) {
+    // 16-bit stereo, so that every conversion runs; members who play, one
+    // who goes quiet (concealed, then faded) and one who leaves.
+    TCountingSink sink;
+    TDirectSound ds;
+    ds.SetBackend(&sink);
+    const TWaveFormat format = TWaveFormat::Pcm(16000, 16, 2);
+    ds.BlockSize = 16000 * 4 / 10; // 100 ms blocks
+    ASSERT_EQ(ds.OpenConferenceOutput(format), AudioOk);
+    std::atomic<int> sent[3]{};
+    const auto member = [&](uint8_t* b, uint32_t n, uint8_t slot) {
+        static thread_local auto next = std::chrono::steady_clock::now();
+        while (!ds.SlotStop[slot]) {
+            if (std::chrono::steady_clock::now() >= next && (slot != 1 || sent[1] < 3)) {
+                next += std::chrono::milliseconds(100);
+                for (uint32_t i = 0; i + 1 < n; i += 2) {
+                    b[i] = static_cast<uint8_t>(i * (slot + 1));
+                    b[i + 1] = static_cast<uint8_t>(slot * 20);
+                }
+                ++sent[slot];
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    for (uint8_t slot = 0; slot < 3; ++slot)
+        ds.StartMemberStream(slot, member);
+    // A first stretch for the buffers to take their size, then the stretch
+    // that counts: members playing, one quiet, and one gone halfway.
+    ASSERT_TRUE(WaitFor([&] { return sink.Chunks >= 20; }));
+    const size_t from = sink.Chunks;
+    ASSERT_TRUE(WaitFor([&] { return sink.Chunks >= from + 25; }));
+    ds.StopMemberStream(2);
+    ds.WaitMemberStream(2);
+    const size_t half = sink.Chunks;
+    ASSERT_TRUE(WaitFor([&] { return sink.Chunks >= half + 25; }));
+    const size_t to = sink.Chunks - 1;
+    EXPECT_EQ(sink.AllocationsAt[to] - sink.AllocationsAt[from], 0u)
+        << "between chunk " << from << " and " << to;
+    EXPECT_GE(sent[0], 5);
+    ds.StopAllMemberStreams();
+    ds.WaitMemberStreams();
 }

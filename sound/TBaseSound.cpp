@@ -43,6 +43,7 @@ std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
     const uint32_t capacity = 2 * BlockSize;
     TBlockPair blocks(capacity);
     std::string error = OpeningError(result, blocks);
+    FillStream = error.empty() ? out.get() : nullptr;
     for (uint64_t n = 0; error.empty() && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
         PlayPause.Wait();
@@ -54,10 +55,15 @@ std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
         else
             out->WaitForFreeBlock(timeout); // a timeout only means the device is slow
     }
+    FillStream = nullptr;
     if (out)
         out->Reset();
     PlayStop = false;
     return error;
+}
+
+std::optional<uint64_t> TBaseSound::PlayQueuedFrames() const {
+    return FillStream ? FillStream->QueuedFrames() : std::nullopt;
 }
 
 std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,

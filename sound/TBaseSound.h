@@ -52,6 +52,10 @@ public:
     // Plays `total` bytes drawn from source, then waits for the last block.
     std::string PlayFileLoop(unsigned device, const TWaveFormat& format, uint64_t total,
                              const BlockSource& source);
+    // How many frames the stream of FillLoop still has to play, nothing when
+    // it cannot tell or none is open. Only for its fill callback, which
+    // runs on the loop's own thread.
+    std::optional<uint64_t> PlayQueuedFrames() const;
     // Records blocks into sink until the capture stop flag is set.
     std::string RecordFileLoop(unsigned device, const TWaveFormat& format, const BlockSink& sink);
 
@@ -78,6 +82,7 @@ private:
 
     TAudioBackend* Backend = nullptr;
     TAudioMixer* Mixer = nullptr;
+    TAudioOutputStream* FillStream = nullptr; // FillLoop's, while it runs
     std::vector<std::string> SelectorNames;
     std::vector<bool> SelectorValues;
     std::map<std::string, MIXERCONTROLLISTITEM> LineMap;

@@ -6,7 +6,7 @@
 
 TVoicePlayout::TVoicePlayout(const TWaveFormat& format, uint32_t blockBytes)
     : Format(format), BlockBytes(blockBytes), Wide(format.BitsPerSample == 16),
-      Channels(std::max<uint16_t>(format.Channels, 1)) {
+      Channels(std::max<uint16_t>(format.Channels, 1)), Anchor(format.SamplesPerSec) {
     const uint32_t frameBytes = Channels * (Wide ? 2u : 1u);
     BlockFrames = std::max<size_t>(1, blockBytes / frameBytes);
     Playout.Configure(std::max<uint32_t>(format.SamplesPerSec, 1000), Channels, BlockFrames,
@@ -104,6 +104,10 @@ uint32_t TVoicePlayout::Store(uint8_t* out, uint32_t capacity, size_t frames) {
 
 uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* socket, TCodec* decoder,
                              const Accept& accept, const Stop& stop) {
+    if (DeviceQueue) {
+        const auto now = Clock::now();
+        DeviceEnd = Anchor.Correct(DeviceEnd, DeviceQueue(), now);
+    }
     while (!stop()) {
         const auto now = Clock::now();
         const bool due =

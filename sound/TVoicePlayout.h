@@ -2,17 +2,20 @@
 // One received voice stream on its way to the speaker: it takes the
 // stream's datagrams as they come (decoding each at once, so the decoder
 // follows the encoder), queues them in the playout buffer and hands the
-// device its next piece a few ms before the device would run dry. Every
+// device its next piece a few ms before the device would run dry (by the
+// nominal rate, kept on the device's own clock where it tells its queue). Every
 // wait has an end: the socket is waited on in short steps that look at the
 // stop request, so stopping never depends on a datagram arriving.
 #include "platform/audio/TWaveFormat.h"
 #include "sound/IVoiceSocket.h"
 #include "sound/TCodec.h"
+#include "sound/TDeviceAnchor.h"
 #include "sound/TPlayoutBuffer.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TVoicePlayout {
@@ -39,6 +42,11 @@ public:
     void SetSmooth(bool on) { Playout.SetSmooth(on); }
     // Called for each datagram taken from the partner (audio thread).
     std::function<void()> OnDatagram;
+    // The frames the device still has to play, nothing when it cannot tell
+    // (then the nominal rate alone is trusted). Asked on the audio thread.
+    std::function<std::optional<uint64_t>()> DeviceQueue;
+    // How the device's own account corrected the estimate.
+    const TDeviceAnchor& Device() const { return Anchor; }
 
 private:
     // Waits until `until` (at most one step) and queues what has come.
@@ -56,6 +64,7 @@ private:
     TPlayoutBuffer Playout;
     // Where the audio handed to the device so far ends playing.
     Clock::time_point DeviceEnd{};
+    TDeviceAnchor Anchor;
     std::vector<uint8_t> Datagram;
     std::vector<uint8_t> Decoded;
     std::vector<int16_t> Frames;

@@ -66,6 +66,7 @@ TSound::FillCallback TVoiceBlockHandlers::Play() {
     auto playout = std::make_shared<TVoicePlayout>(Sound.PlayFormat, Sound.BlockSize);
     playout->SetSmooth(Context.SmoothPlayback());
     playout->OnDatagram = [this] { Context.VoiceHeard(IVoiceBlockContext::PlayStream); };
+    playout->DeviceQueue = [this] { return Sound.BaseSound.PlayQueuedFrames(); };
     {
         std::lock_guard g(Lock);
         Latest = playout;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     virtual bool WaitAllDone(uint32_t timeoutMs) = 0;
     // Drops what is queued, so that closing does not wait for it.
     virtual void Reset() = 0;
+    // How many frames the device still has to play before what was written
+    // so far has been heard: 0 when it ran dry, nothing when it cannot
+    // tell. A card's clock is never exactly its nominal rate, so only the
+    // device itself knows when it will run dry.
+    virtual std::optional<uint64_t> QueuedFrames() { return std::nullopt; }
 };
 
 // One open, started capture stream that delivers whole blocks.

@@ -5,17 +5,18 @@
 #include <thread>
 
 TVirtualInputStream::TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent,
-                                         std::shared_ptr<TVirtualRoom> room)
+                                         std::shared_ptr<TVirtualRoom> room, double clockPpm)
     : Clip(std::move(clip)), Loop(loop), Silent(silent), BlockBytes(blockBytes),
-      Started(Clock::now()), Room(std::move(room)) {
+      Started(Clock::now()), Room(std::move(room)),
+      BytesPerUs(std::max<uint32_t>(1, Clip.Format.AvgBytesPerSec) * (1 + clockPpm * 1e-6) / 1e6) {
     if (Room)
         Noise = Room->NoiseFor(Clip.Format);
 }
 
 TVirtualInputStream::Clock::time_point TVirtualInputStream::ReadyAt(uint64_t block) const {
     const uint64_t bytes = (block + 1) * BlockBytes;
-    return Started + std::chrono::microseconds(bytes * 1000000 /
-                                               std::max<uint32_t>(1, Clip.Format.AvgBytesPerSec));
+    return Started +
+           std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(bytes) / BytesPerUs));
 }
 
 bool TVirtualInputStream::Exhausted() const {

@@ -15,9 +15,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // An empty clip captures silence for ever.
-    // `room` (may be null) adds the echo of the speakers and its noise.
+    // `room` (may be null) adds the echo of the speakers and its noise; the
+    // stream records `clockPpm` parts per million faster than nominal.
     TVirtualInputStream(TPcmClip clip, bool loop, size_t blockBytes, bool silent,
-                        std::shared_ptr<TVirtualRoom> room = nullptr);
+                        std::shared_ptr<TVirtualRoom> room = nullptr, double clockPpm = 0);
 
     int Read(uint8_t* data, size_t length, uint32_t timeoutMs) override;
 
@@ -34,4 +35,5 @@ private:
     uint64_t NextBlock = 0;
     std::shared_ptr<TVirtualRoom> Room;
     TVirtualRoom::TNoise Noise;
+    double BytesPerUs; // the card's real rate, by its own clock
 };

@@ -1,5 +1,6 @@
 #include "platform/audio/TVirtualOutputStream.h"
 
+#include <cmath>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,8 +31,9 @@ bool TVirtualOutputStream::WriteHeader(std::FILE* file, const TWaveFormat& f, ui
 
 TVirtualOutputStream::TVirtualOutputStream(std::FILE* file, const TWaveFormat& format,
                                            std::function<void()> onClose,
-                                           std::shared_ptr<TVirtualRoom> room)
-    : File(file), Format(format), OnClose(std::move(onClose)), Room(std::move(room)) {
+                                           std::shared_ptr<TVirtualRoom> room, double clockPpm)
+    : File(file), Format(format), OnClose(std::move(onClose)), Room(std::move(room)),
+      FramesPerUs(format.SamplesPerSec * (1 + clockPpm * 1e-6) / 1e6) {
     WriteHeader(File, Format, 0);
     std::fflush(File);
 }
@@ -46,12 +48,17 @@ uint64_t TVirtualOutputStream::FramesPlayedBy(Clock::time_point t) const {
     if (!Started)
         return 0;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - Opened).count();
-    return us <= 0 ? 0 : static_cast<uint64_t>(us) * Format.SamplesPerSec / 1000000;
+    return us <= 0 ? 0 : static_cast<uint64_t>(static_cast<double>(us) * FramesPerUs);
 }
 
 TVirtualOutputStream::Clock::time_point TVirtualOutputStream::EndOfFrame(uint64_t frame) const {
-    return Opened + std::chrono::microseconds((frame * 1000000 + Format.SamplesPerSec - 1) /
-                                              Format.SamplesPerSec);
+    // The first microsecond by which the frame has played.
+    auto us = static_cast<int64_t>(std::ceil(static_cast<double>(frame) / FramesPerUs));
+    while (us > 0 && static_cast<uint64_t>(static_cast<double>(us - 1) * FramesPerUs) >= frame)
+        --us;
+    while (static_cast<uint64_t>(static_cast<double>(us) * FramesPerUs) < frame)
+        ++us;
+    return Opened + std::chrono::microseconds(us);
 }
 
 void TVirtualOutputStream::WriteSilence(uint64_t frames) {
@@ -129,4 +136,9 @@ void TVirtualOutputStream::Reset() {
         std::fflush(File);
     }
     BlockEnds.clear();
+}
+
+std::optional<uint64_t> TVirtualOutputStream::QueuedFrames() {
+    const uint64_t played = FramesPlayedBy(Clock::now());
+    return FramesWritten > played ? FramesWritten - played : 0;
 }

@@ -18,15 +18,17 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Takes the open file; `onClose` runs when the stream is destroyed;
-    // `room` (may be null) hears what is played.
+    // `room` (may be null) hears what is played; the stream plays
+    // `clockPpm` parts per million faster than its nominal rate.
     TVirtualOutputStream(std::FILE* file, const TWaveFormat& format, std::function<void()> onClose,
-                         std::shared_ptr<TVirtualRoom> room = nullptr);
+                         std::shared_ptr<TVirtualRoom> room = nullptr, double clockPpm = 0);
     ~TVirtualOutputStream() override;
 
     int Write(const uint8_t* data, size_t length) override;
     bool WaitForFreeBlock(uint32_t timeoutMs) override;
     bool WaitAllDone(uint32_t timeoutMs) override;
     void Reset() override;
+    std::optional<uint64_t> QueuedFrames() override;
 
     static bool WriteHeader(std::FILE* file, const TWaveFormat& format, uint32_t dataLength);
 
@@ -44,4 +46,5 @@ private:
     uint64_t FramesWritten = 0;
     std::deque<uint64_t> BlockEnds; // frame positions where queued blocks end
     std::shared_ptr<TVirtualRoom> Room;
+    double FramesPerUs; // the card's real rate, by its own clock
 };

@@ -5,6 +5,7 @@
 #include "platform/audio/TVirtualOutputStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -95,7 +96,7 @@ int TVirtualSoundCard::OpenOutput(unsigned index, const TWaveFormat& format, siz
         OpenPaths.push_back(path);
     }
     out = std::make_unique<TVirtualOutputStream>(
-        file, format, [this, path] { Release(path); }, Room);
+        file, format, [this, path] { Release(path); }, Room, Config.ClockPpm);
     return AudioOk;
 }
 
@@ -111,7 +112,7 @@ int TVirtualSoundCard::OpenInput(unsigned index, const TWaveFormat& format, size
         return AudioNoDriver;
     TPcmClip converted = clip.ConvertedTo(format);
     out = std::make_unique<TVirtualInputStream>(std::move(converted), input.Loop, blockBytes,
-                                                input.Path.empty(), Room);
+                                                input.Path.empty(), Room, Config.ClockPpm);
     return AudioOk;
 }
 
@@ -137,7 +138,13 @@ bool TVirtualSoundCard::ParseOption(const std::string& arg, TVirtualCardConfig& 
         return TVirtualRoom::ParseEcho(rest, config.Room);
     else if (value("--virtual-noise=", rest))
         return TVirtualRoom::ParseNoise(rest, config.Room);
-    else if (value("--virtual-refuse-rate=", rest))
+    else if (value("--virtual-clock=", rest)) {
+        char* end = nullptr;
+        const double ppm = std::strtod(rest.c_str(), &end);
+        if (rest.empty() || *end != '\0' || !(std::abs(ppm) <= TVirtualCardConfig::MaxClockPpm))
+            return false;
+        config.ClockPpm = ppm;
+    } else if (value("--virtual-refuse-rate=", rest))
         config.RefusedRates.push_back(
             static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 10)));
     else

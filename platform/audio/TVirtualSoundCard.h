@@ -25,6 +25,10 @@ struct TVirtualCardConfig {
     bool NoMixer = false;
     // Echo and background noise between the speakers and the microphones.
     TVirtualRoomConfig Room = {};
+    // How far the card's clock is off its nominal rate, in parts per
+    // million (positive: fast), for playback and capture alike.
+    double ClockPpm = 0;
+    static constexpr double MaxClockPpm = 100000;
 };
 
 class TMemoryMixer;
@@ -51,8 +55,9 @@ public:
     // Handles one command-line argument of the form --virtual-in=FILE,
     // --virtual-in-loop=FILE, --virtual-out=FILE, --virtual-refuse-rate=HZ
     // (a rate the card will not play), --virtual-echo=DELAY_MS:GAIN_DB or
-    // --virtual-noise=FILE:LEVEL_DB (the room); false when it is none or its
-    // value cannot be read.
+    // --virtual-noise=FILE:LEVEL_DB (the room), --virtual-clock=PPM (the
+    // card's clock off nominal); false when it is none or its value cannot
+    // be read.
     static bool ParseOption(const std::string& arg, TVirtualCardConfig& config);
 
 private:

@@ -147,9 +147,12 @@ def _dry(recording):
     return recording == 0
 
 
-def figures(recording, source, seconds, settle=3.0):
+def figures(recording, source, seconds, settle=3.0, heard_speed=1.0, spoken_speed=1.0):
     """The figures of one recording: recording (int, 16-bit scale) of
-    `seconds` of wall clock; source as_played, looping."""
+    `seconds` of wall clock; source as_played, looping. heard_speed and
+    spoken_speed: how fast the recording card's and the source card's
+    clocks ran against nominal (1.0005: 500 ppm fast), so that the delay
+    growth is in wall-clock time, the delay a listener lives with."""
     n = len(source)
     segs = copies(recording, source)
     f = {"seconds": seconds, "recorded": len(recording) / RATE}
@@ -172,7 +175,9 @@ def figures(recording, source, seconds, settle=3.0):
     weights = np.array([s[1] - s[0] for s in segs], dtype=float)
     f["delay_above_fastest_ms"] = 1000.0 * float(
         np.average(lags - lags.min(), weights=weights)) / RATE
-    f["delay_growth_ms"] = 1000.0 * (late[2] - segs[0][2]) / RATE
+    def delay(at, lag):  # seconds from the source card's sample to the speaker
+        return at / (RATE * heard_speed) - (at - lag) / (RATE * spoken_speed)
+    f["delay_growth_ms"] = 1000.0 * (delay(late[1], late[2]) - delay(segs[0][0], segs[0][2]))
     # Between copies: concealment or silence, against what was lost.
     longest_silence = longest_gap = longest_voice_gap = longest_fill = 0
     dot = rr = ii = err = 0.0

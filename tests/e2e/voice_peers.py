@@ -27,12 +27,12 @@ class VoiceLan(Lan):
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
     def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
-                   processing=None, smooth=True):
+                   processing=None, smooth=True, clock_ppm=0):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
         the auto phone-up, None for answering by hand; processing: the
         microphone's clean-ups on or off (None: as a first start has them);
         smooth=False switches its smooth playback off, as the Quality page
-        does."""
+        does; clock_ppm: its card's clock off nominal (positive: fast)."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
@@ -55,6 +55,8 @@ class VoiceLan(Lan):
         args = ["--virtual-in-loop=" + wav, "--virtual-out=" + p.out]
         if refuse:
             args.append("--virtual-refuse-rate=%d" % refuse)
+        if clock_ppm:
+            args.append("--virtual-clock=%g" % clock_ppm)
         p.start(args)
         return p
 

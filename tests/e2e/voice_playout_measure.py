@@ -6,6 +6,7 @@ caller (tests/e2e/playout_figures.py says how they are found).
 
 Run by hand, as root, from the build folder's programs:
     /usr/bin/python3 tests/e2e/voice_playout_measure.py [--seconds 20] [--links calm,jitter,...]
+    ... --seconds 60 --links skew+500,skew-500   (cards whose clocks are off)
 """
 import argparse
 import os
@@ -21,6 +22,10 @@ import voice_network as vn  # noqa: E402
 
 # name: (delay ms, jitter ms, loss %) on the callee's side
 LINKS = {
+    # A calm link between cards whose clocks are off: the caller's card
+    # +500 ppm and the callee's -500 ppm, then the other way round.
+    "skew+500": (0, 0, 0),
+    "skew-500": (0, 0, 0),
     "calm": (0, 0, 0),
     "jitter": (50, 40, 0),
     "loss5": (0, 0, 5),
@@ -34,6 +39,7 @@ def measure(link, seconds, tag=None, keep=None):
     """{True: figures, False: figures} for the callee with smooth playback
     on and off, both over `link`."""
     ms, jitter, loss = LINKS[link]
+    ppm = float(link[4:]) if link.startswith("skew") else 0
     sig = [v * 0.3 for v in va.voices(4)]
     out = {}
     with VoiceLan(tag or link.replace("+", "")) as lan:
@@ -43,8 +49,10 @@ def measure(link, seconds, tag=None, keep=None):
             for k, smooth in enumerate((True, False)):
                 # The microphone clean-ups off: what arrives is then an exact
                 # copy of the source, block for block.
-                a = lan.voice_peer("a%d" % k, sig[2 * k], smooth=smooth, processing=False)
-                b = lan.voice_peer("b%d" % k, sig[2 * k + 1], smooth=smooth, processing=False)
+                a = lan.voice_peer("a%d" % k, sig[2 * k], smooth=smooth, processing=False,
+                                   clock_ppm=ppm)
+                b = lan.voice_peer("b%d" % k, sig[2 * k + 1], smooth=smooth, processing=False,
+                                   clock_ppm=-ppm)
                 pairs[smooth] = (a, b, sig[2 * k])
             for a, b, _ in pairs.values():
                 if loss:
@@ -72,7 +80,8 @@ def measure(link, seconds, tag=None, keep=None):
                     np.save(os.path.join(keep, name + "-heard.npy"), recording)
                     np.save(os.path.join(keep, name + "-spoken.npy"), pf.as_heard(spoken))
                 out[smooth] = pf.figures(recording, pf.as_heard(spoken),
-                                         ended[smooth] - started[smooth])
+                                         ended[smooth] - started[smooth],
+                                         heard_speed=1 - ppm * 1e-6, spoken_speed=1 + ppm * 1e-6)
         finally:
             for f in faults:
                 f.close()
@@ -121,7 +130,8 @@ def table(results):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--links", default=",".join(LINKS))
+    ap.add_argument("--links", default=",".join(l for l in LINKS if not l.startswith("skew")),
+                    help="also skew+500 and skew-500: cards whose clocks are off")
     ap.add_argument("--keep", help="a folder for the recordings (numpy files)")
     args = ap.parse_args()
     qv_e2e.require_root()

@@ -139,6 +139,29 @@ void TAlsaOutputStream::Reset() {
     snd_pcm_drop(Pcm);
 }
 
+std::optional<uint64_t> TAlsaOutputStream::QueuedFrames() {
+    switch (snd_pcm_state(Pcm)) {
+    case SND_PCM_STATE_XRUN:
+        return 0; // it ran dry; the next write starts it again
+    case SND_PCM_STATE_RUNNING:
+    case SND_PCM_STATE_PREPARED:
+    case SND_PCM_STATE_DRAINING:
+    case SND_PCM_STATE_PAUSED:
+        break;
+    default:
+        // Suspended, disconnected or not set up: the queue says nothing
+        // about when the speaker will be dry.
+        return std::nullopt;
+    }
+    snd_pcm_sframes_t delay = 0;
+    const int err = snd_pcm_delay(Pcm, &delay);
+    if (err == -EPIPE)
+        return 0;
+    if (err < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0));
+}
+
 TAlsaInputStream::TAlsaInputStream(snd_pcm_t* pcm, const TWaveFormat& format)
     : Pcm(pcm), Format(format) {
     snd_pcm_start(Pcm);

@@ -19,6 +19,7 @@ public:
     bool WaitForFreeBlock(uint32_t timeoutMs) override;
     bool WaitAllDone(uint32_t timeoutMs) override;
     void Reset() override;
+    std::optional<uint64_t> QueuedFrames() override;
 
 private:
     snd_pcm_t* Pcm;

@@ -21,6 +21,8 @@ std::string CheckVirtualOption(const std::string& option) {
         return "--virtual-echo takes DELAY_MS:GAIN_DB (0 to 3000 ms), not " + option.substr(15);
     if (option.rfind("--virtual-noise=", 0) == 0)
         return "--virtual-noise takes WAV:LEVEL_DB, not " + option.substr(16);
+    if (option.rfind("--virtual-clock=", 0) == 0)
+        return "--virtual-clock takes PPM (-100000 to 100000), not " + option.substr(16);
     return "unknown option " + option;
 }
 
@@ -40,7 +42,10 @@ const TAudioBackendRegistration Registration({
     "                microphones after DELAY_MS at GAIN_DB (e.g. 60:-6)\n"
     "  --virtual-noise=WAV:LEVEL_DB\n"
     "                the virtual room: WAV loops into the microphones with its RMS\n"
-    "                at LEVEL_DB against full scale (e.g. fan.wav:-30)\n",
+    "                at LEVEL_DB against full scale (e.g. fan.wav:-30)\n"
+    "  --virtual-clock=PPM\n"
+    "                the virtual card's clock runs PPM parts per million off its\n"
+    "                nominal rate, playing and recording (positive: fast)\n",
     CheckVirtualOption,
     MakeVirtualCard,
 });

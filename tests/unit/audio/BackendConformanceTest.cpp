@@ -189,6 +189,31 @@ TEST_P(Conformance, ResetDropsQueuedBlocksAndClosesAtOnce) {
     }));
 }
 
+TEST_P(Conformance, TellsHowMuchIsLeftToPlayOrThatItCannot) {
+    // A backend may not know; one that does never counts more than was
+    // written, and nothing once everything has played.
+    std::unique_ptr<TAudioOutputStream> out;
+    const size_t second = 8000; // one second of the basic format
+    ASSERT_EQ(Backend->OpenOutput(0, Basic, second, out), AudioOk);
+    const auto before = out->QueuedFrames();
+    if (before)
+        EXPECT_EQ(*before, 0u);
+    const std::vector<uint8_t> data(second, 128);
+    uint64_t written = 0;
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(out->Write(data.data(), data.size()), AudioOk);
+        written += second;
+        if (const auto queued = out->QueuedFrames())
+            EXPECT_LE(*queued, written);
+    }
+    ASSERT_TRUE(out->WaitAllDone(20000));
+    const auto after = out->QueuedFrames();
+    if (before)
+        ASSERT_TRUE(after.has_value());
+    if (after)
+        EXPECT_EQ(*after, 0u);
+}
+
 TEST_P(Conformance, RefusesDevicesAndFormatsItDoesNotHave) {
     const auto outputs = static_cast<unsigned>(Backend->OutputDeviceNames().size());
     const auto inputs = static_cast<unsigned>(Backend->InputDeviceNames().size());

@@ -281,3 +281,77 @@ TEST(VirtualCardOptions, ParsesTheCommandLine) {
     EXPECT_TRUE(config.Inputs[1].Loop);
     EXPECT_EQ(config.Outputs, std::vector<std::string>{"c.wav"});
 }
+
+TEST_F(VirtualCard, ItsQueueFollowsItsOwnClockNotTheNominalRate) {
+    // Bounds from the moments around each call: the stream started during
+    // the write, and the queue was read between two clock readings, so
+    // whatever the machine's load the queue lies between them. A card that
+    // ignored its clock setting falls outside one of them.
+    struct TCase {
+        double Ppm;
+    };
+    for (const TCase c : {TCase{0}, TCase{100000}, TCase{-100000}}) {
+        SCOPED_TRACE(c.Ppm);
+        TVirtualCardConfig config{{}, {Dir.File("skew.wav")}, {}, false};
+        config.ClockPpm = c.Ppm;
+        TVirtualSoundCard card(config);
+        std::unique_ptr<TAudioOutputStream> out;
+        const size_t second = 8000;
+        ASSERT_EQ(card.OpenOutput(0, Format, second, out), AudioOk);
+        EXPECT_EQ(out->QueuedFrames(), std::optional<uint64_t>(0));
+        const std::vector<uint8_t> data(second, 128);
+        const auto beforeWrite = Clock::now();
+        ASSERT_EQ(out->Write(data.data(), data.size()), AudioOk);
+        const auto afterWrite = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto beforeQuery = Clock::now();
+        const auto queued = out->QueuedFrames();
+        const auto afterQuery = Clock::now();
+        ASSERT_TRUE(queued.has_value());
+        const double speed = 1 + c.Ppm * 1e-6;
+        const auto playedAtLeast = double(Frames(beforeQuery - afterWrite)) * speed;
+        const auto playedAtMost = double(Frames(afterQuery - beforeWrite) + 1) * speed;
+        EXPECT_LE(double(*queued), double(second) - playedAtLeast + 1);
+        EXPECT_GE(double(*queued), double(second) - playedAtMost - 1);
+        // Once it has all played, nothing is left.
+        ASSERT_TRUE(out->WaitAllDone(20000));
+        EXPECT_EQ(out->QueuedFrames(), std::optional<uint64_t>(0));
+    }
+}
+
+TEST_F(VirtualCard, ASlowClockRecordsAndPlaysSlowerThanNominal) {
+    // A card 10 % slow takes at least 1/0.9 of the nominal time; sleeping
+    // never ends early, so this bound holds on any machine.
+    TVirtualCardConfig config{{{"", false}}, {Dir.File("slow.wav")}, {}, false};
+    config.ClockPpm = -100000;
+    TVirtualSoundCard card(config);
+    std::unique_ptr<TAudioInputStream> in;
+    const auto opened = Clock::now();
+    ASSERT_EQ(card.OpenInput(0, Format, Block, in), AudioOk);
+    EXPECT_EQ(ReadBlocks(*in, 3).size(), 3u);
+    EXPECT_GE(Clock::now() - opened, 3 * Period / 0.9);
+    std::unique_ptr<TAudioOutputStream> out;
+    ASSERT_EQ(card.OpenOutput(0, Format, Block, out), AudioOk);
+    const std::vector<uint8_t> data(Block, 128);
+    const auto start = Clock::now();
+    ASSERT_EQ(out->Write(data.data(), data.size()), AudioOk);
+    ASSERT_TRUE(out->WaitAllDone(20000));
+    EXPECT_GE(Clock::now() - start, Period / 0.9);
+}
+
+TEST(VirtualCardOptions, TakesAClockOffsetInPartsPerMillion) {
+    struct TCase {
+        const char* Arg;
+        bool Taken;
+        double Ppm;
+    };
+    for (const TCase& c :
+         {TCase{"--virtual-clock=500", true, 500}, TCase{"--virtual-clock=-250.5", true, -250.5},
+          TCase{"--virtual-clock=0", true, 0}, TCase{"--virtual-clock=100000", true, 100000},
+          TCase{"--virtual-clock=100001", false, 0}, TCase{"--virtual-clock=", false, 0},
+          TCase{"--virtual-clock=5ppm", false, 0}, TCase{"--virtual-clock=nan", false, 0}}) {
+        TVirtualCardConfig config;
+        EXPECT_EQ(TVirtualSoundCard::ParseOption(c.Arg, config), c.Taken) << c.Arg;
+        EXPECT_EQ(config.ClockPpm, c.Ppm) << c.Arg;
+    }
+}

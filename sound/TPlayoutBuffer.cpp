@@ -24,7 +24,6 @@ void TPlayoutBuffer::Reset() {
     Arrivals.clear();
     Concealer.Reset();
     Counters = {};
-    LastStretch = Time{};
 }
 
 void TPlayoutBuffer::Forget(Time now) {
@@ -119,13 +118,7 @@ size_t TPlayoutBuffer::Trim(int16_t* out, Time now) {
     const double hysteresis = std::max(HysteresisMs, 0.5 * (most - MinSpareMs()));
     const size_t n = BlockFrames;
     const size_t window = Concealer.MinPitch() * 2;
-    // Just after a stretch the sender is known to be slow: what was added
-    // is needed, and giving it back would only make the next stretch.
-    const bool stretchedLately =
-        now - LastStretch < std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double, std::milli>(CalmMs));
-    if (!calmFor || stretchedLately || excess <= hysteresis ||
-        n < window + Concealer.MaxPitch() + 1)
+    if (!calmFor || excess <= hysteresis || n < window + Concealer.MaxPitch() + 1)
         return 0;
     const int16_t* x = Fifo.data() + Head;
     const size_t lag = Concealer.FindPitch(x, n);
@@ -145,45 +138,6 @@ size_t TPlayoutBuffer::Trim(int16_t* out, Time now) {
     Counters.TrimmedFrames += lag;
     ShiftSpares(-Ms(lag));
     return n - lag;
-}
-
-size_t TPlayoutBuffer::Stretch(int16_t* out, Time now) {
-    // A sender whose clock runs slow against the card's: on a calm link its
-    // blocks come a little later each time and one would soon be late and
-    // concealed. Playing one pitch period of this block twice, cross-faded,
-    // gives that time while audio is still there; the voice only runs a
-    // little slower for a moment. A jittery link keeps its own rules.
-    if (Arrivals.size() < 3 || Arrivals.back().SpareMs >= SafetyMs / 2)
-        return 0;
-    double most = -1e9;
-    for (const TArrival& a : Arrivals)
-        most = std::max(most, a.SpareMs);
-    const size_t n = BlockFrames;
-    const size_t window = Concealer.MinPitch() * 2;
-    if (most - MinSpareMs() > HysteresisMs || n < window + Concealer.MaxPitch() + 1)
-        return 0;
-    const int16_t* x = Fifo.data() + Head;
-    const size_t lag = Concealer.FindPitch(x, n);
-    if (n + lag > MaxFill())
-        return 0;
-    const size_t cut = n - window - lag; // the period played twice starts here
-    std::memcpy(out, x, (cut + lag) * Channels * sizeof(int16_t));
-    for (size_t k = 0; k < window; ++k) {
-        const double w = static_cast<double>(k + 1) / static_cast<double>(window + 1);
-        for (uint16_t c = 0; c < Channels; ++c) {
-            const double a = x[(cut + lag + k) * Channels + c];
-            const double b = x[(cut + k) * Channels + c];
-            out[(cut + lag + k) * Channels + c] =
-                static_cast<int16_t>(std::lround(a * (1 - w) + b * w));
-        }
-    }
-    std::memcpy(out + (cut + lag + window) * Channels, x + (cut + window) * Channels,
-                (n - cut - window) * Channels * sizeof(int16_t));
-    Head += n * Channels;
-    Counters.StretchedFrames += lag;
-    LastStretch = now;
-    ShiftSpares(Ms(lag));
-    return n + lag;
 }
 
 size_t TPlayoutBuffer::Fill(int16_t* out, Time now) {
@@ -207,8 +161,6 @@ size_t TPlayoutBuffer::Fill(int16_t* out, Time now) {
     }
     if (HasBlock()) {
         size_t n = Trim(out, now);
-        if (n == 0)
-            n = Stretch(out, now);
         if (n == 0) {
             n = BlockFrames;
             Take(out, n);

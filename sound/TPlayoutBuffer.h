@@ -5,9 +5,7 @@
 // not arrived by then is concealed in short pieces, so a late block costs
 // only the time it is late and that time becomes the new delay. A link
 // that stays calm gives the delay back a pitch period at a time; a queue
-// of old blocks is cut down to one at once; a sender whose clock runs slow
-// against the card's gets a pitch period more before its blocks would come
-// late. Times come from the caller, so
+// of old blocks is cut down to one at once. Times come from the caller, so
 // the rules are tested without a clock.
 #include "sound/TLossConcealer.h"
 
@@ -56,7 +54,6 @@ public:
     struct TStats {
         uint64_t ConcealedFrames = 0; // played in place of audio that had not come
         uint64_t TrimmedFrames = 0;   // given back on a calm link
-        uint64_t StretchedFrames = 0; // added before a slow sender's block was late
         uint64_t DroppedFrames = 0;   // of old queues cut at once
         uint64_t Gaps = 0;            // times the device asked and nothing was there
     };
@@ -79,7 +76,6 @@ private:
     void ShiftSpares(double ms);
     void Take(int16_t* out, size_t frames);
     size_t Trim(int16_t* out, Time now);
-    size_t Stretch(int16_t* out, Time now);
     double Ms(size_t frames) const { return 1000.0 * static_cast<double>(frames) / Rate; }
     size_t Frames(double ms) const { return static_cast<size_t>(ms * Rate / 1000.0); }
 
@@ -94,7 +90,6 @@ private:
     std::vector<int16_t> Fifo;
     size_t Head = 0; // first queued sample of Fifo
     std::deque<TArrival> Arrivals;
-    Time LastStretch{};
     TLossConcealer Concealer;
     TStats Counters;
 };

@@ -284,31 +284,6 @@ TEST(PlayoutBuffer, JitterGrowsTheDelayAndACalmLinkGivesItBack) {
     EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
 }
 
-TEST(PlayoutBuffer, ASenderWhoseClockIsOffIsFollowedWithoutGapsOrGrowingDelay) {
-    // A calm link from a card 1000 ppm off the receiving card's: each
-    // block comes 0.24 ms later (or earlier) than the one before, a minute
-    // long. A slow sender's blocks are stretched by a pitch period before
-    // one is late, a fast one's trimmed: nothing is concealed, the delay
-    // stays within a few ms, and no sample steps beyond the voice's own.
-    struct TCase {
-        double MsPerBlock;
-    };
-    for (const TCase c : {TCase{0.24}, TCase{-0.24}}) {
-        SCOPED_TRACE(c.MsPerBlock);
-        Link link(Speech());
-        std::vector<double> d(250);
-        for (size_t k = 0; k < d.size(); ++k)
-            d[k] = (c.MsPerBlock > 0 ? 1 : 70) + c.MsPerBlock * static_cast<double>(k);
-        link.Run(0, d);
-        const auto& s = link.Buffer.Stats();
-        EXPECT_EQ(s.ConcealedFrames, 0u);
-        EXPECT_EQ(s.DroppedFrames, 0u);
-        EXPECT_LT(link.Buffer.AddedDelayMs(), 25);
-        EXPECT_GT(c.MsPerBlock > 0 ? s.StretchedFrames : s.TrimmedFrames, 0u);
-        EXPECT_LE(LargestStep(link.Out), LargestStep(link.Source));
-    }
-}
-
 TEST(PlayoutBuffer, LossIsConcealedWithoutAddingDelay) {
     Link link(Speech());
     link.Run(0, Delays(250, 5, 2, 0.3, 5));

@@ -114,7 +114,7 @@ QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
     button->setObjectName(name);
     button->setIcon(TQVArtwork::Glyph(glyph));
     button->setIconSize(QSize(16, 16));
-    button->setFixedSize(24, 24);
+    button->setFixedSize(22, 22);
     button->setAutoRaise(true);
     return button;
 }
@@ -424,7 +424,7 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
         auto* label = new QLabel;
         label->setObjectName(name);
         label->setPixmap(TQVArtwork::Glyph(glyph).pixmap(18, 18));
-        label->setFixedSize(22, 22);
+        label->setFixedSize(25, 25);
         label->setAlignment(Qt::AlignCenter);
         return label;
     };

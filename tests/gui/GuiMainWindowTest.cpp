@@ -88,6 +88,16 @@ TEST_F(GuiMainWindow, ThreePeersShowSortedWithTheirPictures) {
     EXPECT_GE(Form->minimumWidth(), 284);
 }
 
+TEST_F(GuiMainWindow, ControlPanelSizesAsDesigned) {
+    for (QToolButton* button : {Form->SBCall, Form->SBConference, Form->SBRadio, Form->SBSMS})
+        EXPECT_EQ(button->size(), QSize(22, 22)) << button->objectName().toStdString();
+    for (QLabel* picture : {Form->Snd, Form->Mic})
+        EXPECT_EQ(picture->size(), QSize(25, 25)) << picture->objectName().toStdString();
+    // The four buttons stand in one row at the top of the panel.
+    EXPECT_EQ(Form->SBCall->y(), Form->SBSMS->y());
+    EXPECT_LT(Form->SBCall->x(), Form->SBConference->x());
+}
+
 TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(1);
     EXPECT_EQ(Man->UserList().Row(1).Icon, 14);

@@ -290,7 +290,6 @@ void TQuorvaneMainForm::BuildMenus() {
     };
     QMenu* commands = menu("MemuCommands", "&Commands");
     commands->addAction(MIRefreshUserList);
-    commands->addSeparator();
     commands->addAction(AExit);
     QMenu* service = menu("MemuService", "&Service");
     service->addAction(MIMixer);
@@ -298,7 +297,6 @@ void TQuorvaneMainForm::BuildMenus() {
     service->addAction(MIAlwaysOnTop);
     service->addAction(ARunOnStartUp);
     service->addAction(AImIsAbsent);
-    service->addSeparator();
     service->addAction(AOptions);
     QMenu* view = menu("MemuView", "&View");
     view->addAction(AViewMessage);

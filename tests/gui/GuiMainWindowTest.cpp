@@ -98,6 +98,31 @@ TEST_F(GuiMainWindow, ControlPanelSizesAsDesigned) {
     EXPECT_LT(Form->SBCall->x(), Form->SBConference->x());
 }
 
+TEST_F(GuiMainWindow, MenusHoldTheirItemsInOrder) {
+    // An empty name stands for a separator. Items of features of our own
+    // (named otherwise) are not part of the comparison.
+    const auto items = [](QMenu* menu) {
+        QStringList names;
+        for (QAction* action : menu->actions())
+            if (action->isSeparator() || action->objectName().startsWith("Memu"))
+                names << (action->isSeparator() ? QString() : action->objectName());
+        return names;
+    };
+    const QList<QAction*> bar = Form->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 4);
+    EXPECT_EQ(items(bar[0]->menu()),
+              QStringList({"MemuCommandsRefreshUserList", "MemuCommandsExit"}));
+    EXPECT_EQ(items(bar[1]->menu()),
+              QStringList({"MemuServiceMixer", "MemuServiceDisableSoundMessages",
+                           "MemuServiceAlwaysOnTop", "MemuServiceRunOnStartUp",
+                           "MemuServiceImIsAbsent", "MemuServiceSettings"}));
+    EXPECT_EQ(items(bar[2]->menu()), QStringList({"MemuViewMessages", "MemuViewMultiLineMessage"}));
+    EXPECT_EQ(items(bar[3]->menu()), QStringList({"MemuHelpHelp", "", "MemuHelpAbout"}));
+    EXPECT_EQ(items(Form->SysTrayPopupMenu),
+              QStringList({"MemuServiceSettings", "", "MemuServiceImIsAbsent", "", "MemuHelpHelp",
+                           "MemuHelpAbout", "", "MemuCommandsExit"}));
+}
+
 TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(1);
     EXPECT_EQ(Man->UserList().Row(1).Icon, 14);

@@ -374,7 +374,15 @@ void TQuorvaneMainForm::BuildCentral() {
         entry->setPlaceholderText(text);
         TextTargets[key] = [entry](const QString& t) { entry->setPlaceholderText(t); };
     };
-    hint("EntryHint", QVSMSEdit, "Enter: chat to everybody; Alt+Enter: message to ticked users");
+    // The one-line hint is short enough for the designed width; the tip
+    // says it in full, also for a font that makes the short one too long.
+    hint("EntryHint", QVSMSEdit, "Enter: chat; Alt+Enter: to ticked users");
+    const auto tip = [this](const QString& t) {
+        QVSMSEdit->setToolTip(t);
+        QVSMSEdit->setAccessibleDescription(t);
+    };
+    tip("Enter: chat to everybody; Alt+Enter: message to ticked users");
+    TextTargets["EntryTip"] = tip;
     hint("EntryHintMultiLine", QVSMSMemo,
          "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users");
     auto* entry = new QVBoxLayout(QVSMSEditP);

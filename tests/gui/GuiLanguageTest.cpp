@@ -4,13 +4,19 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
+#include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
+#include "ui/TQtMessages.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,7 +65,46 @@ struct GuiLanguage : ::testing::Test {
         Options->FormCreate();
     }
 };
+
+// The width of the empty entry's hint, and the room the entry gives it
+// (the line edit leaves 2 pixels each side of its contents).
+std::pair<int, int> HintAndRoom(QLineEdit* entry) {
+    QStyleOptionFrame frame;
+    frame.initFrom(entry);
+    frame.lineWidth = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, entry);
+    frame.state |= QStyle::State_Sunken;
+    const QRect contents =
+        entry->style()->subElementRect(QStyle::SE_LineEditContents, &frame, entry);
+    return {entry->fontMetrics().horizontalAdvance(entry->placeholderText()),
+            contents.marginsRemoved(entry->textMargins()).width() - 4};
+}
 } // namespace
+
+struct GuiLanguageEntry : GuiLanguage, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GuiLanguageEntry, HintsFitTheWindowsAtTheirDesignedSizes) {
+    Start(GetParam());
+    TQVMessageForm window;
+    TQtMessages glue(Man, Repository, *MainForm, window);
+    glue.ApplyLanguage(GetParam());
+    MainForm->resize(284, 180);
+    MainForm->show();
+    MainForm->QVSMSEditP->show();
+    window.resize(350, 220);
+    window.show();
+    window.QVChatMessB->click(); // the chat view, with its entry
+    QApplication::processEvents();
+    ASSERT_TRUE(window.QVSMSEdit->isVisible());
+    for (QLineEdit* entry : {MainForm->QVSMSEdit, window.QVSMSEdit}) {
+        const auto [hint, room] = HintAndRoom(entry);
+        EXPECT_LE(hint, room) << entry->window()->objectName().toStdString() << ": "
+                              << entry->placeholderText().toStdString();
+        // The tip says it in full.
+        EXPECT_GT(entry->toolTip().size(), entry->placeholderText().size());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(BothLanguages, GuiLanguageEntry,
+                         ::testing::Values("QV_en.lng", "QV_ru.lng"));
 
 TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Start("QV_ru.lng");

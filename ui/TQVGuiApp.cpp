@@ -94,6 +94,11 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
     man.Notices().OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices().OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices().OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices().OnOpenChat = [&man, &messageForm] {
+        messageForm.BringUp();
+        if (man.ViewMode() != ChatViewMode)
+            messageForm.QVChatMessB->click(); // switches and focuses the chat entry
+    };
     man.Notices().OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
 }
 

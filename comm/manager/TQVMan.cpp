@@ -38,6 +38,16 @@ void ReadOsVersion(uint8_t& major, uint8_t& minor) {
 
 TQVMan::TQVMan() {
     RegisterOwnHandlers();
+    NoticeModel.NickOf = [this](const std::string& address) { return CurrentNick(address); };
+}
+
+std::string TQVMan::CurrentNick(const std::string& address) const {
+    // The row shows a rename at once; the registry keeps the name it met.
+    const int row = ListModel.FindByAddress(address);
+    if (row >= 0)
+        return ListModel.Row(row).Caption;
+    const auto user = Registry.find(address);
+    return user != Registry.end() ? user->second.Nick : address;
 }
 
 void TQVMan::RegisterOwnHandlers() {
@@ -321,6 +331,7 @@ void TQVMan::OnRename(CommandBlock& block) {
     uint64_t partner = PartnerRowId();
     ListModel.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
     FollowPartnerRow(partner);
+    NoticeModel.SenderRenamed(std::string(block.SenderText()));
 }
 
 void TQVMan::FindPartnerRow() {

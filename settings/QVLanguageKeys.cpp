@@ -80,6 +80,11 @@ constexpr QVLanguageKey MainFormKeys[] = {
     {"EntryHintMultiLine", "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users",
      false},
     {"EntryName", "Message", false},
+    {"BarIndicatorSoundName", "Output level", false},
+    {"BarIndicatorMicrophoneName", "Microphone level", false},
+    {"SoundPictureName", "Sound", false},
+    {"MicrophonePictureName", "Microphone", false},
+    {"StatusBarName", "Status", false},
     {"UserListName", "Users", false},
     {"UserListDescription",
      "Users on the network. Alt+Enter sends a message to the ticked users; F2 calls the "

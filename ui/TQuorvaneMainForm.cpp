@@ -515,8 +515,11 @@ void TQuorvaneMainForm::BuildAccessibility() {
     };
     for (const auto& [key, widget] : spoken) {
         const auto shown = TextTargets.value(key);
-        const auto speak = [widget](const QString& t) {
-            widget->setAccessibleName(t);
+        // The meters' names are their own (below); their hint describes them.
+        const bool names = widget != QVInVoiceI && widget != QVOutVoiceI;
+        const auto speak = [widget, names](const QString& t) {
+            if (names)
+                widget->setAccessibleName(t);
             widget->setAccessibleDescription(t);
         };
         TextTargets[key] = [shown, speak](const QString& t) {
@@ -539,6 +542,31 @@ void TQuorvaneMainForm::BuildAccessibility() {
         QVSMSEdit->setAccessibleName(t);
         QVSMSMemo->setAccessibleName(t);
     });
+    // The two meters share one hint; a screen reader tells them apart by
+    // these names. The pictures and the status line have no text to say.
+    const std::tuple<const char*, const char*, QWidget*> names[] = {
+        {"BarIndicatorSoundName", "Output level", QVInVoiceI},
+        {"BarIndicatorMicrophoneName", "Microphone level", QVOutVoiceI},
+        {"SoundPictureName", "Sound", Snd},
+        {"MicrophonePictureName", "Microphone", Mic},
+        {"StatusBarName", "Status", MyStatusBar},
+    };
+    for (const auto& [key, text, widget] : names)
+        named(key, text, [widget](const QString& t) { widget->setAccessibleName(t); });
+    DescribeMenuKeys();
+}
+
+void TQuorvaneMainForm::DescribeMenuKeys() {
+    // A menu's keys stand beside its items on screen, but a screen reader
+    // says only the menu's name on opening it: its description lists them.
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        QStringList keys;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->shortcut().isEmpty())
+                keys << QString(action->text()).remove('&') + ": " +
+                            action->shortcut().toString(QKeySequence::NativeText);
+        menu->setAccessibleDescription(keys.join("; "));
+    }
 }
 
 void TQuorvaneMainForm::Attach() {
@@ -560,6 +588,7 @@ bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
     if (target == TextTargets.end())
         return false;
     (*target)(text);
+    DescribeMenuKeys();
     return true;
 }
 
@@ -807,12 +836,14 @@ void TQuorvaneMainForm::SetRecordingLines(const std::vector<std::string>& names,
 
 void TQuorvaneMainForm::SetMicHint(const std::string& name) {
     Mic->setToolTip(QtText(name));
+    Mic->setAccessibleDescription(Mic->toolTip());
 }
 
 // --- status bar, tray, timer views -------------------------------------------
 
 void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
     MyStatusBar->setText(QtText(text));
+    MyStatusBar->setAccessibleDescription(MyStatusBar->text());
 }
 
 bool TQuorvaneMainForm::HasTray() const {

@@ -173,6 +173,7 @@ private:
     void BuildCentral();
     QWidget* BuildControlPanel();
     void BuildAccessibility();
+    void DescribeMenuKeys();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;

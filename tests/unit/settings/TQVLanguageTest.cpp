@@ -19,7 +19,7 @@ std::string ShippedLanguages() {
 
 TEST(LanguageKeys, TablesHoldEveryTextOnce) {
     const std::pair<S, std::size_t> sizes[] = {
-        {S::Lang, 1}, {S::QuorvaneMainForm, 69}, {S::OptionsForm, 75}, {S::MessageForm, 9}};
+        {S::Lang, 1}, {S::QuorvaneMainForm, 74}, {S::OptionsForm, 75}, {S::MessageForm, 9}};
     for (const auto& [section, size] : sizes) {
         std::set<std::string> keys;
         for (const auto& k : LanguageKeys(section))

@@ -949,6 +949,8 @@ bool TQuorvaneMainForm::OptionsDialogVisible() const {
 }
 
 void TQuorvaneMainForm::ShowSoundIcons(bool playing, bool recording) {
+    SoundPlaying = playing;
+    MicRecording = recording;
     Snd->setPixmap(
         TQVArtwork::Glyph(playing ? TQVArtwork::TGlyph::Sound : TQVArtwork::TGlyph::SoundOff)
             .pixmap(18, 18));
@@ -1092,6 +1094,10 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // The two pictures are drawn once; a new theme draws them again in its ink.
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange)
+        ShowSoundIcons(SoundPlaying, MicRecording);
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

@@ -205,5 +205,6 @@ private:
     bool TrayWatched = false;
     bool TrayThere = false; // while watched: the tray as last reported
     bool Mirroring = false;
+    bool SoundPlaying = false, MicRecording = false; // as the pictures show them
     bool Snapping = false;
 };

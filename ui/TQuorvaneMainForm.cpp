@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -109,8 +110,22 @@ protected:
     }
 };
 
+// A flat speed button whose keyboard focus shows on any theme: styles mark
+// it with a faint frame that a dark palette all but hides.
+class TSpeedButton : public QToolButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
-    auto* button = new QToolButton;
+    auto* button = new TSpeedButton;
     button->setObjectName(name);
     button->setIcon(TQVArtwork::Glyph(glyph));
     button->setIconSize(QSize(16, 16));
@@ -1095,8 +1110,7 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // The two pictures are drawn once; a new theme draws them again in its ink.
-    if (event->type() == QEvent::PaletteChange ||
-        event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         ShowSoundIcons(SoundPlaying, MicRecording);
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())

@@ -15,8 +15,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QSlider>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +106,34 @@ TEST(GuiDarkPalette, MonochromePicturesTakeTheTextColour) {
             << int(glyph);
     // The pictures already shown are drawn again in the new colours.
     EXPECT_GE(StrongestOn(form.Mic->pixmap(), window), ReadableColour::GraphicContrast);
+    QApplication::setPalette(light);
+}
+
+TEST(GuiDarkPalette, KeyboardFocusShowsOnTheSpeedButtons) {
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(Dark());
+    TQVMan man;
+    TQuorvaneMainForm form(man);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto picture = [](QWidget* w) {
+        return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (QToolButton* button : {form.SBCall, form.SBConference, form.SBRadio, form.SBSMS}) {
+        form.QVSndTrackBar->setFocus(Qt::TabFocusReason);
+        const QImage away = picture(button);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = picture(button);
+        // Somewhere the focus mark stands out from what was there.
+        double strongest = 1;
+        for (int y = 0; y < away.height(); ++y)
+            for (int x = 0; x < away.width(); ++x)
+                strongest =
+                    std::max(strongest, ReadableColour::Contrast(Rgb(away.pixelColor(x, y)),
+                                                                 Rgb(focused.pixelColor(x, y))));
+        EXPECT_GE(strongest, ReadableColour::GraphicContrast) << button->objectName().toStdString();
+    }
     QApplication::setPalette(light);
 }
 

@@ -26,6 +26,24 @@ TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
               (TWindowRect{40, 24, 100, 100}));
 }
 
+TEST(UiSnapToWorkArea, WindowsSizeFromTheirContentsWithinTheArea) {
+    struct Case {
+        int NeededW, NeededH;
+        TWindowFit Out;
+    };
+    // A 640 x 420 design on a 1280 x 800 area.
+    const Case cases[] = {
+        {500, 300, {640, 420, false}},   // the design when the contents need less
+        {700, 460, {700, 460, false}},   // a larger font: as much as the contents need
+        {700, 1680, {700, 800, true}},   // taller than the area: the area, and it scrolls
+        {1400, 300, {1280, 420, true}},  // wider than the area likewise
+        {1280, 800, {1280, 800, false}}, // exactly the area: no scrolling yet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitToWorkArea(1280, 800, 640, 420, c.NeededW, c.NeededH), c.Out)
+            << c.NeededW << "x" << c.NeededH;
+}
+
 TEST(UiSnapToWorkArea, RestoredWindowFitsAndKeepsItsTitleBarOnTheArea) {
     const TWorkArea area{0, 24, 1024, 768}; // a panel along the top
     struct Case {

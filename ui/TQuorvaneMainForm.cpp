@@ -13,6 +13,7 @@
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
+#include "ui/TElidedLabel.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
@@ -370,7 +371,7 @@ void TQuorvaneMainForm::BuildCentral() {
             QVUserContextPM->popup(MyListView->viewport()->mapToGlobal(at));
     });
 
-    MyStatusBar = new QLabel;
+    MyStatusBar = new TElidedLabel;
     MyStatusBar->setObjectName("MyStatusBar");
     statusBar()->addWidget(MyStatusBar, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -604,6 +605,7 @@ bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
         return false;
     (*target)(text);
     DescribeMenuKeys();
+    UpdateMinimumSize();
     return true;
 }
 
@@ -858,6 +860,7 @@ void TQuorvaneMainForm::SetMicHint(const std::string& name) {
 
 void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
     MyStatusBar->setText(QtText(text));
+    MyStatusBar->UpdateTip();
     MyStatusBar->setAccessibleDescription(MyStatusBar->text());
 }
 
@@ -1088,7 +1091,9 @@ void TQuorvaneMainForm::ToggleMultiLine() {
 }
 
 void TQuorvaneMainForm::UpdateMinimumSize() {
-    setMinimumSize(TMainFormModel::MinTrackWidth,
+    // At least the designed width, and wide enough for the whole menu bar
+    // in the language and font in use.
+    setMinimumSize(qMax(TMainFormModel::MinTrackWidth, menuBar()->sizeHint().width()),
                    TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()));
 }
 
@@ -1112,6 +1117,8 @@ void TQuorvaneMainForm::changeEvent(QEvent* event) {
     // The two pictures are drawn once; a new theme draws them again in its ink.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         ShowSoundIcons(SoundPlaying, MicRecording);
+    if (event->type() == QEvent::FontChange)
+        UpdateMinimumSize();
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

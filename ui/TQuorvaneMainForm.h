@@ -9,6 +9,7 @@
 #include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceActions.h"
 
+#include "ui/TElidedLabel.h"
 #include "ui/TQVAboutBox.h"
 
 #include <QMainWindow>
@@ -141,7 +142,7 @@ public:
 
     // The widgets and actions, by the names the rest of the program uses.
     QListWidget* MyListView = nullptr;
-    QLabel* MyStatusBar = nullptr;
+    TElidedLabel* MyStatusBar = nullptr;
     QToolButton *SBCall = nullptr, *SBConference = nullptr, *SBRadio = nullptr, *SBSMS = nullptr;
     QLabel *Snd = nullptr, *Mic = nullptr;
     QSlider *QVSndTrackBar = nullptr, *QVMicTrackBar = nullptr;

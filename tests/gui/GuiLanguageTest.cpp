@@ -4,6 +4,7 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtMessages.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,6 +105,31 @@ TEST_P(GuiLanguageEntry, HintsFitTheWindowsAtTheirDesignedSizes) {
         EXPECT_GT(entry->toolTip().size(), entry->placeholderText().size());
     }
 }
+TEST_P(GuiLanguageEntry, MainWindowFollowsTheFont) {
+    Start(GetParam());
+    MainForm->resize(284, 180);
+    MainForm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(MainForm->width(), 284); // as designed at the default font
+    // A font half as large again: the whole menu bar still shows, Help included.
+    QFont big = MainForm->font();
+    big.setPixelSize(3 * QFontInfo(big).pixelSize() / 2);
+    MainForm->setFont(big);
+    QApplication::processEvents();
+    auto* overflow = MainForm->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
+    EXPECT_TRUE(!overflow || !overflow->isVisible());
+    QAction* help = MainForm->menuBar()->actions().last();
+    EXPECT_TRUE(MainForm->menuBar()->rect().contains(MainForm->menuBar()->actionGeometry(help)));
+    // A status text longer than the window ends in an ellipsis and is whole in the tip.
+    const std::string longText = MainForm->KeptText("StatusBarMessage_PortBusy");
+    MainForm->ShowStatusText(longText);
+    TElidedLabel* status = MainForm->MyStatusBar;
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->ShownText()),
+              status->contentsRect().width());
+    EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(status->toolTip(), QtText(longText));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, GuiLanguageEntry,
                          ::testing::Values("QV_en.lng", "QV_ru.lng"));
 

@@ -42,6 +42,8 @@ constexpr QVLanguageKey MainFormKeys[] = {
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find", true},
     {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard",
      true},
+    {"StatusBarMessage_NoHotKey",
+     "Ctrl+Alt+N is not available in this desktop session: use the tray or the window list", true},
     {"StatusBarMessage_Call", "Call", true},
     {"StatusBarMessage_TalkWith", "Talk with", true},
     {"StatusBarMessage_Busy", "Busy", true},

@@ -68,6 +68,8 @@ const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
     {"StatusBarMessage_SpeakerExist", "Speaker is exist"},
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find"},
     {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard"},
+    {"StatusBarMessage_NoHotKey",
+     "Ctrl+Alt+N is not available in this desktop session: use the tray or the window list"},
     {"StatusBarMessage_kHz", "kHz"},
     {"StatusBarMessage_Bit", "bit"},
     {"StatusBarMessage_Mono", "mono"},

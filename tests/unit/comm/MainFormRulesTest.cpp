@@ -1,6 +1,7 @@
 #include "comm/manager/TMainFormModel.h"
 #include "comm/present/SnapToWorkArea.h"
 #include "comm/present/THintTracker.h"
+#include "comm/present/THotKeyWay.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,25 @@ TEST(UiMainForm, AbsenceHelpCaptionAndSizes) {
     EXPECT_EQ(TMainFormModel::PrivateMessagePrefix("Olga K"), "/msg \"Olga K\" ");
     EXPECT_EQ(TMainFormModel::MinTrackHeight(false), 180);
     EXPECT_EQ(TMainFormModel::MinTrackHeight(true), 200);
+}
+
+TEST(UiHotKeyWays, TheKeyGoesThroughX11OrThePortalAndItsAbsenceIsToldOnce) {
+    struct Case {
+        bool X11, PortalBound;
+        THotKeyWay Way;
+    };
+    const Case cases[] = {
+        {true, false, THotKeyWay::X11Hook},
+        {true, true, THotKeyWay::X11Hook}, // an X display keeps the hook
+        {false, true, THotKeyWay::Portal},
+        {false, false, THotKeyWay::Unavailable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(THotKeyWays::For(c.X11, c.PortalBound), c.Way) << c.X11 << c.PortalBound;
+
+    THotKeyWays ways;
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Portal, true));
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Unavailable, false)); // no desktop session
+    EXPECT_TRUE(ways.ShouldTell(THotKeyWay::Unavailable, true));
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Unavailable, true)); // once a run
 }

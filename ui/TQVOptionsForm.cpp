@@ -184,12 +184,9 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
 
 void TQVOptionsForm::FitToScreen() {
     // The page list as wide as its longest entry, 150 pixels at least.
-    int widest = 0;
-    for (int i = 0; i < QVOptionsListLV->count(); ++i)
-        widest = qMax(widest, QVOptionsListLV->visualItemRect(QVOptionsListLV->item(i)).width());
-    widest = qMax(widest, QVOptionsListLV->sizeHintForColumn(0));
-    QVOptionsListLV->setFixedWidth(qMax(150, widest + 2 * QVOptionsListLV->frameWidth() +
-                                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QVOptionsListLV->setFixedWidth(qMax(150, QVOptionsListLV->sizeHintForColumn(0) +
+                                                 2 * QVOptionsListLV->frameWidth() + scrollBar +
                                                  8));
     // The designed 640 x 420, or what the pages need, within the work area
     // less the window's frame (known once the window manager has framed it).

@@ -120,14 +120,17 @@ TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
     EXPECT_EQ(ReceiveOne(f.Peer), "Message me:by address");
 }
 
+// A user away from the windows: every notice is shown, as "summary|body".
+struct AwayNotices : INoticeView {
+    std::vector<std::string> Shown;
+    void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
+    void WithdrawNotice(TNoticeKind) override {}
+    bool UserInWindow() const override { return false; }
+    void DemandAttention(bool) override {}
+};
+
 TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
-    struct Notices : INoticeView {
-        std::vector<std::string> Shown;
-        void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
-        void WithdrawNotice(TNoticeKind) override {}
-        bool UserInWindow() const override { return false; }
-        void DemandAttention(bool) override {}
-    } view;
+    AwayNotices view;
     ManFixture f;
     f.Man.Notices().View = &view;
     TQVUser ann;
@@ -143,13 +146,7 @@ TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
 }
 
 TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
-    struct Notices : INoticeView {
-        std::vector<std::string> Bodies;
-        void ShowNotice(const TNotice& n) override { Bodies.push_back(n.Body); }
-        void WithdrawNotice(TNoticeKind) override {}
-        bool UserInWindow() const override { return false; }
-        void DemandAttention(bool) override {}
-    } view;
+    AwayNotices view;
     ManFixture f;
     f.Man.Notices().View = &view;
     TDiscoveryPacket ann;
@@ -161,8 +158,8 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
     // the next lines; the registry keeps the name it met.
     f.Run(TCommandWord::Rename, "Rename Annie");
     f.Run(TCommandWord::ChatMessage, "ChatMessage main it is me");
-    EXPECT_EQ(view.Bodies, (std::vector<std::string>{"Ann: hi all", "Annie: hi all",
-                                                     "Annie: hi all\nAnnie: it is me"}));
+    EXPECT_EQ(view.Shown, (std::vector<std::string>{"Chat|Ann: hi all", "Chat|Annie: hi all",
+                                                    "Chat (2)|Annie: hi all\nAnnie: it is me"}));
     EXPECT_EQ(f.Man.Users().at("127.0.0.1").Nick, "Ann");
     f.Man.Notices().View = nullptr;
 }

@@ -120,10 +120,10 @@ public:
     const TTrayPresence& TrayPresence() const { return TrayModel; }
     // Notifications for a user who is not looking; the front end gives it a view.
     TDesktopNotices& Notices() { return NoticeModel; }
+    const TDesktopNotices& Notices() const { return NoticeModel; }
     // The name a peer goes by now: its row's caption, which follows a
     // rename, else the name it was registered with, else the address.
     std::string CurrentNick(const std::string& address) const;
-    const TDesktopNotices& Notices() const { return NoticeModel; }
 
     // The views a front end gives the manager; a missing one stays empty.
     struct TViews {

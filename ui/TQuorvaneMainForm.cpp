@@ -1119,8 +1119,9 @@ void TQuorvaneMainForm::changeEvent(QEvent* event) {
     // The two pictures are drawn once; a new theme draws them again in its ink.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         ShowSoundIcons(SoundPlaying, MicRecording);
-    if (event->type() == QEvent::FontChange)
-        UpdateMinimumSize();
+    if (event->type() == QEvent::FontChange) // once the menu bar has the new font too
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

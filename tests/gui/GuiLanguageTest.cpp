@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -128,6 +129,24 @@ TEST_P(GuiLanguageEntry, MainWindowFollowsTheFont) {
               status->contentsRect().width());
     EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026)));
     EXPECT_EQ(status->toolTip(), QtText(longText));
+}
+
+TEST_P(GuiLanguageEntry, MessageWindowFollowsTheFont) {
+    Start(GetParam());
+    TQVMessageForm window;
+    TQtMessages glue(Man, Repository, *MainForm, window);
+    glue.ApplyLanguage(GetParam());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.minimumSize(), QSize(350, 220)); // as designed at the default font
+    // Twice the font: the window is never smaller than its buttons and views need.
+    QFont big = window.font();
+    big.setPixelSize(2 * QFontInfo(big).pixelSize());
+    window.setFont(big);
+    QApplication::processEvents();
+    const QSize needed = window.layout()->minimumSize();
+    EXPECT_GE(window.width(), needed.width());
+    EXPECT_GE(window.height(), needed.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, GuiLanguageEntry,

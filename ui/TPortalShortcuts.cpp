@@ -40,10 +40,6 @@ Q_DECLARE_METATYPE(TPortalShortcut)
 TPortalShortcuts::TPortalShortcuts(QObject* parent) : QObject(parent) {
     qDBusRegisterMetaType<TPortalShortcut>();
     qDBusRegisterMetaType<QList<TPortalShortcut>>();
-    // The whole message: its session is an object path, its time a 64-bit
-    // number; only the first two matter here.
-    QDBusConnection::sessionBus().connect(Service, Path, Interface, "Activated", this,
-                                          SLOT(Activated(QDBusMessage)));
 }
 
 void TPortalShortcuts::Start(const QString& id, const QString& description, const QString& trigger,
@@ -56,6 +52,10 @@ void TPortalShortcuts::Start(const QString& id, const QString& description, cons
         Finish(false);
         return;
     }
+    // The whole message: its session is an object path, its time a 64-bit
+    // number; only the first two matter here.
+    QDBusConnection::sessionBus().connect(Service, Path, Interface, "Activated", this,
+                                          SLOT(Activated(QDBusMessage)));
     // A portal without the interface answers the property with an error.
     QDBusMessage probe =
         QDBusMessage::createMethodCall(Service, Path, "org.freedesktop.DBus.Properties", "Get");

@@ -8,8 +8,8 @@
 
 void TQtHotKey::Start(bool x11Display, bool waylandSession) {
     if (x11Display) {
-        Hook.Install();
-        Settle(THotKeyWay::X11Hook, waylandSession);
+        // Without the library there is simply no hot key, and nothing to say.
+        Settle(Hook.Install() ? THotKeyWay::X11Hook : THotKeyWay::Unavailable, waylandSession);
         return;
     }
     if (!waylandSession) {

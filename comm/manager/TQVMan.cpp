@@ -212,7 +212,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->State == ManagerState::Idle)
+    if (packet->State == ManagerState::Idle && !(IdleMayPredateLink && IdleMayPredateLink(address)))
         ResetPeerLink(address);
 }
 

@@ -169,6 +169,10 @@ public:
     // sound engine stops and "Exit" is broadcast.
     std::function<void()> OnEndSessions;
     std::function<void()> OnStopSoundEngine;
+    // Whether an Idle announcement from this address may have been sent
+    // before the peer saw the call we have with it (the talk code knows
+    // when that call began); such an announcement leaves the link alone.
+    std::function<bool(const std::string& address)> IdleMayPredateLink;
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);

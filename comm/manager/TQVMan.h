@@ -144,7 +144,7 @@ private:
     std::string Version;
     std::string LanguageDisplayName;
     uint8_t ViewModeByte = 1;
-    uint8_t BaffleThreshold = 3;
+    std::atomic<uint8_t> BaffleThreshold{3}; // the playback thread reads it
     NET_INFORMATION Network;
     std::string StartupLink;
     TMessageLog LogFile;
@@ -245,7 +245,9 @@ private:
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
-    ManagerState LocalState = ManagerState::Idle;
+    // The audio threads read the state while the GUI thread changes it (an
+    // answered call turns Talking after its capture has started).
+    std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.

@@ -70,6 +70,9 @@ public:
     char VersionSuffix = ' ';
     bool SpeakerExists = false;
     bool ConferenceExists = false;
+    // A conference is known and its owner still among the peers (by either
+    // of its addresses): no other announcement takes its place.
+    bool ConferenceOwnerLive() const;
     // Written by the audio threads; only the low byte is shown.
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};

@@ -29,10 +29,6 @@ def drop_control(peer, to):
     ns_run(peer, "nft", "add rule inet qvctl out ip daddr %s udp dport 2000 drop" % to.ip)
 
 
-def no_line(peer, prefix):
-    return not any(l and l.startswith(prefix) for l in peer.lines[peer.cursor:])
-
-
 def said_meanwhile(peer):
     """The lines peer printed from its cursor until it answered a command
     sent now: whatever one step of its loop printed is all there."""
@@ -132,8 +128,10 @@ def test_forged_joins_and_announcements_take_nothing():
             inject(forger, o, ("AddUserToConference %s 0" % forger.ip).encode())
         j.send(":conference")
         o.expect(r"^ROW~ %s icon=4 " % re.escape(j.ip))
-        j.expect(r"^TRAY modify icon=4 ")
-        assert no_line(j, "TRAY modify icon=8"), j.lines[-10:]
+        # The real joiner got a slot: it speaks on a member's port.
+        sent = datagrams(o, 3, "udp", "and", "src", "host", j.ip, "and", "dst", "portrange",
+                         "2006-2010")
+        assert len(sent) >= 3, sent[:5]
         # A third host names another owner: the idle peer still joins the
         # one that runs.
         inject(forger, i, ("CreateConference %s None 1 0" % victim.ip).encode())

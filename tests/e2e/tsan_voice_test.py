@@ -36,7 +36,7 @@ def test_call_under_tsan():
         call(a, b)
         time.sleep(4)  # voice both ways; nothing is timed
         hang_up(a, b)
-        # A second call in another format restarts the streams on both sides.
+        # A second call, hung up by the callee this time.
         a.send(":talk bob")
         b.expect(r"^STATUS Call alice ")
         b.send(":talk")

@@ -1,6 +1,5 @@
 #include "ui/TQVRichTextBrowser.h"
 
-#include "comm/messages/TRtfReader.h"
 #include "comm/messages/UrlsInText.h"
 #include "ui/QVReadable.h"
 #include "ui/QVText.h"
@@ -86,7 +85,7 @@ void TQVRichTextBrowser::AppendLine(const TRichLine& line, bool first) {
             break;
         }
         case TRichRun::TKind::Picture: {
-            const QString name = PictureName(run.Dib);
+            const QString name = PictureName(run.Bitmap);
             if (name.isEmpty())
                 break;
             QTextImageFormat picture;
@@ -98,16 +97,14 @@ void TQVRichTextBrowser::AppendLine(const TRichLine& line, bool first) {
     }
 }
 
-QString TQVRichTextBrowser::PictureName(const std::string& dib) {
+QString TQVRichTextBrowser::PictureName(const std::string& bmp) {
     // The same emoticon comes back again and again: decode it once and let
     // every occurrence share the picture.
-    const QByteArray key = QByteArray::fromStdString(dib);
+    const QByteArray key = QByteArray::fromStdString(bmp);
     if (auto it = Pictures.constFind(key); it != Pictures.constEnd())
         return *it;
     QImage image;
-    const std::string bmp = DibToBmpFile(dib);
-    if (bmp.empty() ||
-        !image.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), int(bmp.size()), "BMP"))
+    if (!image.loadFromData(key, "BMP"))
         return {};
     const QString name = QStringLiteral("qvpicture:%1").arg(Pictures.size() + 1);
     document()->addResource(QTextDocument::ImageResource, QUrl(name), image);

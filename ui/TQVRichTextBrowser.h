@@ -28,7 +28,7 @@ private:
     void Render(size_t firstNewLine);
     void AppendLine(const TRichLine& line, bool first);
     // The document's name of a picture, empty when it cannot be shown.
-    QString PictureName(const std::string& dib);
+    QString PictureName(const std::string& bmp);
 
     TRichTextView* View = nullptr;
     size_t Shown = 0;

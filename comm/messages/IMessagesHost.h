@@ -34,4 +34,11 @@ public:
     // The main window's text "receive message" in the current language.
     virtual std::string ReceiveMessageText() const = 0;
     virtual std::tm Now() const = 0;
+
+    // Whether `address` is one of our own: our chat lines come back to us.
+    virtual bool IsOwnAddress(const std::string& address) const = 0;
+    // The desktop notices for a user who is not looking (they decide whether
+    // one shows at all).
+    virtual void NoticeMessage(const std::string& nick, const std::string& text) = 0;
+    virtual void NoticeChatLine(const std::string& sender, const std::string& text) = 0;
 };

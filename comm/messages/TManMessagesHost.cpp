@@ -3,7 +3,6 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TTimeStamp.h"
 #include "net/TUDPServer.h"
-#include "net/TextCommands.h"
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"
 
@@ -65,21 +64,25 @@ std::tm TManMessagesHost::Now() const {
     return LocalNow();
 }
 
+bool TManMessagesHost::IsOwnAddress(const std::string& address) const {
+    return Man.Net().IsLocalAddress(address);
+}
+
+void TManMessagesHost::NoticeMessage(const std::string& nick, const std::string& text) {
+    Man.Notices().MessageArrived(nick, text);
+}
+
+void TManMessagesHost::NoticeChatLine(const std::string& sender, const std::string& text) {
+    Man.Notices().ChatLine(sender, text);
+}
+
 void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers) {
     using W = TCommandWord;
-    // The notices are decided before the handler brings the message window up.
-    man.SetCommandHandler(W::Message, [&man, &handlers](CommandBlock& b) {
-        const TMessageParts parts = ParseMessagePayload(b.PayloadText());
-        man.Notices().MessageArrived(parts.Nick, parts.Text);
+    man.SetCommandHandler(W::Message, [&handlers](CommandBlock& b) {
         handlers.OnMessage(std::string(b.SenderText()), b.PayloadText());
     });
-    man.SetCommandHandler(W::ChatMessage, [&man, &handlers](CommandBlock& b) {
-        const std::string sender(b.SenderText());
-        // Our own lines come back to us by broadcast; they are no news.
-        if (!man.Net().IsLocalAddress(sender))
-            man.Notices().ChatLine(sender,
-                                   std::string(TextCommands::ParseChatMessage(b.PayloadText())));
-        handlers.OnChatMessage(sender, b.PayloadText());
+    man.SetCommandHandler(W::ChatMessage, [&handlers](CommandBlock& b) {
+        handlers.OnChatMessage(std::string(b.SenderText()), b.PayloadText());
     });
     man.SetCommandHandler(W::ReceiveMessage, [&handlers](CommandBlock& b) {
         handlers.OnReceiveMessage(std::string(b.SenderText()), b.PayloadText());

@@ -31,6 +31,9 @@ public:
                     const std::string& address) override;
     std::string ReceiveMessageText() const override { return ReceiveMessage; }
     std::tm Now() const override;
+    bool IsOwnAddress(const std::string& address) const override;
+    void NoticeMessage(const std::string& nick, const std::string& text) override;
+    void NoticeChatLine(const std::string& sender, const std::string& text) override;
 
 private:
     TQVMan& Man;
@@ -38,7 +41,7 @@ private:
 };
 
 // Routes Message, ChatMessage and ReceiveMessage of the manager's handler
-// table to `handlers`.
+// table to `handlers`, which read the payload and decide what follows.
 void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers);
 
 // The emoticon table as the settings repository loaded it.

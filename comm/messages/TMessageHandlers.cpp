@@ -17,11 +17,14 @@ TMessageHandlers::TMessageHandlers(IMessagesHost& host, TMessageList& list,
     : Host(host), List(list), Form(form), Window(window), Main(mainWindow) {}
 
 void TMessageHandlers::OnMessage(const std::string& address, std::string_view payload) {
+    const TMessageParts parts = ParseMessagePayload(payload);
+    // The notice is decided before the message window comes up: a user
+    // who was away is told even though the window now has the focus.
+    Host.NoticeMessage(parts.Nick, parts.Text);
     Host.PlaySound(SoundSlot::Message);
     Host.SendTo(address, TextCommands::BuildReceiveMessage(Host.OwnNick()));
     Form.MessageArrived();
 
-    TMessageParts parts = ParseMessagePayload(payload);
     const std::tm now = Host.Now();
     const TTimeStamp stamp = MakeTimeStamp(now);
     List.Append({stamp.Time, stamp.Date, parts.Nick, address, parts.Text});
@@ -60,12 +63,13 @@ std::string TMessageHandlers::NameOf(const std::string& address) {
 }
 
 void TMessageHandlers::OnChatMessage(const std::string& address, std::string_view payload) {
+    const std::string text(TextCommands::ParseChatMessage(payload));
+    // Our own lines come back to us by broadcast; they are no news.
+    if (!Host.IsOwnAddress(address))
+        Host.NoticeChatLine(address, text);
     const std::string name = NameOf(address);
     const TTimeStamp stamp = MakeTimeStamp(Host.Now());
-    Form.AppendRichText(Form.ChatView,
-                        "[" + stamp.Time + "] <" + name + "> " +
-                            std::string(TextCommands::ParseChatMessage(payload)),
-                        Colour::Navy);
+    Form.AppendRichText(Form.ChatView, "[" + stamp.Time + "] <" + name + "> " + text, Colour::Navy);
     Form.ScrollChatToEnd();
 }
 

@@ -1,7 +1,5 @@
 #include "comm/messages/TQVMessageFormModel.h"
 
-#include "comm/messages/TRtfReader.h"
-
 TQVMessageFormModel::TQVMessageFormModel(TMessageList& list, uint8_t& viewMode)
     : ViewMode(viewMode), List(list) {
     ChatView.SetLineLimit(ChatLineLimit);
@@ -71,7 +69,7 @@ void TQVMessageFormModel::RefreshMessageCaptions() {
 
 void TQVMessageFormModel::AppendRichText(TRichTextView& view, std::string_view text,
                                          uint32_t colour) {
-    view.AppendDocument(ReadRtf(RichText.Build(text)), colour);
+    view.AppendDocument(RichText.Build(text), colour);
 }
 
 void TQVMessageFormModel::AppendPlainLine(TRichTextView& view, std::string_view text,

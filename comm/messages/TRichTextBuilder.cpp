@@ -3,8 +3,6 @@
 #include "platform/TRegularFile.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -15,73 +13,46 @@ uint32_t ReadLE(std::string_view b, size_t at, size_t n) {
     return v;
 }
 
-void AppendHex(std::string& out, std::string_view bytes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    out.reserve(out.size() + bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += Digits[c >> 4];
-        out += Digits[c & 15];
-    }
+// A mask that holds one of these never matches: a user who types a
+// backslash, a brace or a line break means the characters, and the table's
+// masks were never meant to cut across them.
+bool MaskCanMatch(std::string_view mask) {
+    return !mask.empty() && mask.find_first_of("\\{}\n") == std::string_view::npos;
 }
 
-// One unit of the escaped line. Only units that stand for a character of
-// the message itself may take part in an emoticon match: the header, the
-// escape sequences and pictures put in for earlier masks never do, so no mask
-// (say "tf1", "par" or "FF") can cut into them and break the line.
-struct TUnit {
-    std::string Bytes;
-    bool Plain;
+// A stretch of the line: text of the message, or a picture put in for a
+// mask. Later masks look only inside text, never inside a picture or
+// across one.
+struct TSegment {
+    std::string_view Text;
+    std::optional<std::string> Picture;
 };
 
-std::vector<TUnit> EscapeText(std::string_view text) {
-    std::vector<TUnit> units;
-    units.reserve(text.size());
+void AppendText(TRichDocument& doc, std::string_view text) {
     for (char c : text) {
-        switch (c) {
-        case '\\':
-            units.push_back({"\\\\", false});
-            break;
-        case '{':
-            units.push_back({"\\{", false});
-            break;
-        case '}':
-            units.push_back({"\\}", false});
-            break;
-        case '\n':
-            units.push_back({"\\par\r\n", false});
-            break;
-        default:
-            units.push_back({std::string(1, c), true});
-            break;
+        if (c == '\n') {
+            doc.Paragraphs.emplace_back();
+            continue;
         }
+        if (c == '\r')
+            continue;
+        auto& pieces = doc.Paragraphs.back().Pieces;
+        if (pieces.empty() || pieces.back().Picture)
+            pieces.emplace_back();
+        pieces.back().Text += c;
     }
-    return units;
-}
-
-// Index of the first unit where `mask` matches a run of plain units.
-std::optional<size_t> FindMask(const std::vector<TUnit>& units, std::string_view mask) {
-    if (mask.empty() || units.size() < mask.size())
-        return std::nullopt;
-    for (size_t i = 0; i + mask.size() <= units.size(); ++i) {
-        size_t k = 0;
-        while (k < mask.size() && units[i + k].Plain && units[i + k].Bytes[0] == mask[k])
-            ++k;
-        if (k == mask.size())
-            return i;
-    }
-    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> MakePictureRtf(std::string_view bmp) {
+bool IsShowableBitmap(std::string_view bmp) {
     constexpr size_t FileHeader = 14;
     if (bmp.size() < FileHeader + 40 || bmp[0] != 'B' || bmp[1] != 'M')
-        return std::nullopt;
+        return false;
     const uint32_t offBits = ReadLE(bmp, 10, 4);
     const uint32_t infoSize = ReadLE(bmp, 14, 4);
     if (infoSize < 40 || infoSize > 124)
-        return std::nullopt;
+        return false;
     const int32_t width = int32_t(ReadLE(bmp, 18, 4));
     const int32_t height = int32_t(ReadLE(bmp, 22, 4));
     const uint32_t planes = ReadLE(bmp, 26, 2);
@@ -93,28 +64,21 @@ std::optional<std::string> MakePictureRtf(std::string_view bmp) {
     // Compressed pixel data has no size we could check; emoticons are small
     // uncompressed pictures, so anything else is not taken.
     if (planes != 1 || !knownBits || (compression != 0 && compression != 3))
-        return std::nullopt;
+        return false;
     if (width <= 0 || width > 4096 || height == 0 || height > 4096 || height < -4096)
-        return std::nullopt;
+        return false;
     uint64_t colours = clrUsed;
     if (colours == 0 && bits <= 8)
         colours = uint64_t(1) << bits;
     if (colours > 256)
-        return std::nullopt;
+        return false;
     uint64_t infoBlock = infoSize + colours * 4;
     if (compression == 3 && infoSize == 40)
         infoBlock += 12; // the three colour masks follow the short header
     const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
     const uint64_t rows = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
     const uint64_t pixels = stride * rows;
-    if (FileHeader + infoBlock > offBits || uint64_t(offBits) + pixels > bmp.size())
-        return std::nullopt;
-
-    std::string out = "{\\pict\\dibitmap ";
-    AppendHex(out, bmp.substr(FileHeader, size_t(infoBlock)));
-    AppendHex(out, bmp.substr(offBits, size_t(pixels)));
-    out += " }";
-    return out;
+    return FileHeader + infoBlock <= offBits && uint64_t(offBits) + pixels <= bmp.size();
 }
 
 TPictureLoader SmilesFolderLoader(const std::string& smilesDir) {
@@ -139,68 +103,36 @@ TPictureLoader SmilesFolderLoader(const std::string& smilesDir) {
 TRichTextBuilder::TRichTextBuilder(std::vector<TSmileEntry> smiles, TPictureLoader loader)
     : Smiles(std::move(smiles)), Loader(std::move(loader)) {}
 
-namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '{':
-            out += "\\{";
-            break;
-        case '}':
-            out += "\\}";
-            break;
-        case '\n':
-            out += "\\par\r\n";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-}
-
-} // namespace
-
-bool TRichTextBuilder::MayHoldEmoticon(std::string_view text) const {
-    if (!Loader)
-        return false;
-    for (const TSmileEntry& smile : Smiles)
-        if (!smile.Mask.empty() && text.find(smile.Mask) != std::string_view::npos)
-            return true;
-    return false;
-}
-
-std::string TRichTextBuilder::Build(std::string_view text) const {
-    // Most lines hold no emoticon: those are escaped straight into the
-    // output, without a unit per character.
-    if (!MayHoldEmoticon(text)) {
-        std::string out(Header);
-        out.reserve(out.size() + text.size() + text.size() / 8 + 2);
-        AppendEscaped(out, text);
-        out += '}';
-        return out;
-    }
-    std::vector<TUnit> units = EscapeText(text);
+TRichDocument TRichTextBuilder::Build(std::string_view text) const {
+    std::vector<TSegment> segments{{text, std::nullopt}};
     for (const TSmileEntry& smile : Smiles) {
-        auto at = FindMask(units, smile.Mask);
-        if (!at || !Loader)
+        if (!Loader || !MaskCanMatch(smile.Mask))
             continue;
-        // A picture that cannot be read or taken apart leaves every
-        // occurrence of its mask as text.
-        auto file = Loader(smile.File);
-        auto pict = file ? MakePictureRtf(*file) : std::nullopt;
-        if (!pict)
+        size_t seg = 0, at = std::string_view::npos;
+        for (; seg < segments.size(); ++seg)
+            if (!segments[seg].Picture &&
+                (at = segments[seg].Text.find(smile.Mask)) != std::string_view::npos)
+                break;
+        if (seg == segments.size())
             continue;
-        units.erase(units.begin() + long(*at), units.begin() + long(*at + smile.Mask.size()));
-        units.insert(units.begin() + long(*at), TUnit{std::move(*pict), false});
+        // A picture that cannot be read or shown leaves every occurrence of
+        // its mask as text.
+        std::optional<std::string> file = Loader(smile.File);
+        if (!file || !IsShowableBitmap(*file))
+            continue;
+        const std::string_view whole = segments[seg].Text;
+        segments[seg].Text = whole.substr(0, at);
+        segments.insert(segments.begin() + long(seg) + 1,
+                        {{{}, std::move(file)}, {whole.substr(at + smile.Mask.size()), {}}});
     }
-    std::string out(Header);
-    for (const TUnit& u : units)
-        out += u.Bytes;
-    out += '}';
-    return out;
+    TRichDocument doc;
+    doc.Paragraphs.emplace_back();
+    for (TSegment& segment : segments) {
+        if (!segment.Picture) {
+            AppendText(doc, segment.Text);
+            continue;
+        }
+        doc.Paragraphs.back().Pieces.push_back({true, {}, std::move(*segment.Picture)});
+    }
+    return doc;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Turns one message or chat line (8-bit, Windows-1251) into the RTF that the
-// rich-text views load, with emoticon pictures in place of their masks.
+// Turns one message or chat line (8-bit, Windows-1251) into what a rich-text
+// view shows: lines of text and emoticon pictures in place of their masks.
 
 #include <functional>
 #include <optional>
@@ -18,13 +18,27 @@ struct TSmileEntry {
 // when the file cannot be read.
 using TPictureLoader = std::function<std::optional<std::string>(const std::string& file)>;
 
-// "{\pict\dibitmap HEX }" of a BMP file's device-independent bitmap (its
-// information block and pixel data in the file's own pixel format); nothing
-// when the bytes are not a bitmap we can take apart safely.
-std::optional<std::string> MakePictureRtf(std::string_view bmpFile);
+// Whether the bytes are a BMP file the views may show: an uncompressed
+// picture of sane size whose header, colour table and pixels all lie
+// inside the file.
+bool IsShowableBitmap(std::string_view bmpFile);
 
 // Reads emoticon pictures from `smilesDir` (the "Smiles" folder).
 TPictureLoader SmilesFolderLoader(const std::string& smilesDir);
+
+struct TRichPiece {
+    bool Picture = false;
+    std::string Text;   // 8-bit text (Windows-1251)
+    std::string Bitmap; // for a picture: its BMP file
+};
+
+struct TRichParagraph {
+    std::vector<TRichPiece> Pieces;
+};
+
+struct TRichDocument {
+    std::vector<TRichParagraph> Paragraphs; // never empty
+};
 
 class TRichTextBuilder {
 public:
@@ -34,15 +48,12 @@ public:
     void SetSmiles(std::vector<TSmileEntry> smiles) { Smiles = std::move(smiles); }
     void SetLoader(TPictureLoader loader) { Loader = std::move(loader); }
 
-    // The whole RTF text of one line: header, escaped text, pictures, "}".
-    std::string Build(std::string_view text) const;
-
-    static constexpr std::string_view Header = "{\\rtf1 \\ansicpg1251 ";
+    // The shown lines of one text: a line feed starts a new line, a
+    // carriage return is never shown, and the first occurrence of each mask
+    // (in table order) whose picture can be shown becomes that picture.
+    TRichDocument Build(std::string_view text) const;
 
 private:
-    // False when no mask occurs in the text at all (or nothing can load).
-    bool MayHoldEmoticon(std::string_view text) const;
-
     std::vector<TSmileEntry> Smiles;
     TPictureLoader Loader;
 };

@@ -42,15 +42,15 @@ size_t TRichTextView::MakeRoom(size_t adding) {
     return Content.size();
 }
 
-void TRichTextView::AppendDocument(const TRtfDocument& doc, uint32_t colour) {
+void TRichTextView::AppendDocument(const TRichDocument& doc, uint32_t colour) {
     const size_t first = MakeRoom(doc.Paragraphs.size());
-    for (const TRtfParagraph& para : doc.Paragraphs) {
+    for (const TRichParagraph& para : doc.Paragraphs) {
         TRichLine line;
-        for (const TRtfRun& run : para.Runs) {
-            if (run.Picture)
-                line.Runs.push_back({TRichRun::TKind::Picture, {}, run.Dib, colour});
+        for (const TRichPiece& piece : para.Pieces) {
+            if (piece.Picture)
+                line.Runs.push_back({TRichRun::TKind::Picture, {}, piece.Bitmap, colour});
             else
-                AddTextRun(line, run.Text, colour);
+                AddTextRun(line, piece.Text, colour);
         }
         Content.push_back(std::move(line));
     }

@@ -3,7 +3,7 @@
 // transcript): lines of coloured text runs, links and pictures. The window
 // draws it; the core decides what goes in.
 
-#include "comm/messages/TRtfReader.h"
+#include "comm/messages/TRichTextBuilder.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +23,8 @@ constexpr uint32_t Red = 0x0000FF;
 struct TRichRun {
     enum class TKind { Text, Link, Picture };
     TKind Kind = TKind::Text;
-    std::string Text; // shown text (Windows-1251); for a link the shown address
-    std::string Dib;  // picture: information block and pixel data
+    std::string Text;   // shown text (Windows-1251); for a link the shown address
+    std::string Bitmap; // picture: its BMP file
     uint32_t Colour = 0;
 };
 
@@ -47,7 +47,7 @@ public:
 
     void Clear();
     // One appended text always starts on a line of its own.
-    void AppendDocument(const TRtfDocument& doc, uint32_t colour);
+    void AppendDocument(const TRichDocument& doc, uint32_t colour);
     // A line taken as it is, without rich-text processing.
     void AppendPlainLine(std::string_view text, uint32_t colour);
 

@@ -1,4 +1,4 @@
-# Rich text of a full chat line, with and without emoticons.
+# A full chat line into the transcript, with and without emoticons.
 find_package(benchmark REQUIRED)
 add_executable(qv_bench_messages ${CMAKE_CURRENT_LIST_DIR}/messages_bench.cpp)
 target_link_libraries(qv_bench_messages PRIVATE qv_comm benchmark::benchmark)

@@ -1,10 +1,9 @@
-// Rich text of one chat line: building the RTF with the shipped emoticon
-// table, reading it back into the transcript. A full 2000-character line
-// must stay far below the time a person notices.
+// One chat line into the transcript: its shown lines built with the shipped
+// emoticon table. A full 2000-character line must stay far below the time a
+// person notices.
 
 #include "comm/messages/TRichTextBuilder.h"
 #include "comm/messages/TRichTextView.h"
-#include "comm/messages/TRtfReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,17 +39,17 @@ std::string Line(bool withSmiles) {
     return text.substr(0, 2000);
 }
 
-void BM_BuildAndRead(benchmark::State& state) {
+void BM_AppendRichText(benchmark::State& state) {
     const auto builder = ShippedBuilder();
     const std::string text = Line(state.range(0) != 0);
     for (auto _ : state) {
         TRichTextView view;
-        view.AppendDocument(ReadRtf(builder.Build(text)), 0x800000);
+        view.AppendDocument(builder.Build(text), 0x800000);
         benchmark::DoNotOptimize(view.Lines().data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_BuildAndRead)->Arg(0)->Arg(1)->ArgName("smiles");
+BENCHMARK(BM_AppendRichText)->Arg(0)->Arg(1)->ArgName("smiles");
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // buttons, the two views, coloured lines, pictures and link clicks.
 
 #include "MessageFakes.h"
-#include "RtfBitmaps.h"
+#include "TestBitmaps.h"
 #include "comm/messages/TQVMessages.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVRichTextBrowser.h"

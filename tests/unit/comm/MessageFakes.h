@@ -56,6 +56,13 @@ struct FakeHost : IMessagesHost,
     }
     std::string ReceiveMessageText() const override { return ReceiveText; }
     std::tm Now() const override { return Clock; }
+    bool IsOwnAddress(const std::string& a) const override { return a == OwnAddress; }
+    void NoticeMessage(const std::string& nick, const std::string& text) override {
+        Notices.push_back("message " + nick + ": " + text);
+    }
+    void NoticeChatLine(const std::string& sender, const std::string& text) override {
+        Notices.push_back("chat " + sender + ": " + text);
+    }
 
     // The roles of the key handling
     bool AltDown() const override { return Alt; }
@@ -107,7 +114,8 @@ struct FakeHost : IMessagesHost,
     std::vector<std::pair<std::string, std::string>> Users; // address, nick in map order
     std::string Nick = "me";
     std::string ReceiveText = "receive message";
-    std::vector<std::string> Sounds, Log, Calls;
+    std::vector<std::string> Sounds, Log, Calls, Notices;
+    std::string OwnAddress = "10.0.0.1";
     bool LogEnabled = true;
     std::tm Clock = [] {
         std::tm t{};

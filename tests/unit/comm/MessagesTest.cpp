@@ -89,6 +89,16 @@ TEST(ChatHandler, UnknownSenderShowsItsAddressUntilKnown) {
     EXPECT_EQ(f.Window.Scrolls, 2);
 }
 
+TEST(MessageHandlers, NoticesTakeThePartsReadOnceAndSkipOurOwnChatLines) {
+    MessagesFixture f;
+    f.Receive("10.0.0.7", "ann", "at 5: here");
+    f.M.Handlers.OnChatMessage("10.0.0.7", "ChatMessage main hi all");
+    f.M.Handlers.OnChatMessage(f.Host.OwnAddress, "ChatMessage main my own line");
+    EXPECT_EQ(f.Host.Notices,
+              (std::vector<std::string>{"message ann: at 5: here", "chat 10.0.0.7: hi all"}));
+    EXPECT_EQ(f.M.MessageList.All()[0].Text, "at 5: here");
+}
+
 TEST(ChatHandler, NetworkTextIsShownLiterally) {
     MessagesFixture f;
     f.M.Form.Builder().SetSmiles({{"tf1", "x.bmp"}});

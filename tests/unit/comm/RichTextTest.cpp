@@ -1,14 +1,12 @@
-#include "RtfBitmaps.h"
+#include "TestBitmaps.h"
 #include "comm/messages/TRichTextBuilder.h"
 #include "comm/messages/TRichTextView.h"
-#include "comm/messages/TRtfReader.h"
 #include "comm/messages/UrlsInText.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <optional>
-#include <random>
 
 #include <filesystem>
 #include <fstream>
@@ -27,59 +25,42 @@ TPictureLoader MapLoader(std::map<std::string, std::string> files) {
     };
 }
 
-// What a view shows for `rtf`: lines of text, pictures as "[P]".
-std::vector<std::string> Shown(const std::string& rtf) {
+// What a view shows for one built line: lines of text, pictures as "[P]".
+std::vector<std::string> Shown(const TRichDocument& doc) {
     std::vector<std::string> lines;
-    for (const TRtfParagraph& p : ReadRtf(rtf).Paragraphs) {
+    for (const TRichParagraph& p : doc.Paragraphs) {
         std::string line;
-        for (const TRtfRun& r : p.Runs)
-            line += r.Picture ? "[P]" : r.Text;
+        for (const TRichPiece& piece : p.Pieces)
+            line += piece.Picture ? "[P]" : piece.Text;
         lines.push_back(line);
     }
     return lines;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* d = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes)
-        out += d[c >> 4], out += d[c & 15];
-    return out;
-}
-
 } // namespace
 
-TEST(RichTextBuilder, EscapesBracesBackslashesAndLineFeeds) {
+TEST(RichTextBuilder, BracesBackslashesAndLineFeeds) {
     TRichTextBuilder b;
     struct Case {
-        std::string text, rtf;
+        std::string text;
         std::vector<std::string> shown;
     } cases[] = {
-        {"a{b}c\\d", "{\\rtf1 \\ansicpg1251 a\\{b\\}c\\\\d}", {"a{b}c\\d"}},
-        {"x\ny\nz", "{\\rtf1 \\ansicpg1251 x\\par\r\ny\\par\r\nz}", {"x", "y", "z"}},
-        {"p\r\nq", "{\\rtf1 \\ansicpg1251 p\r\\par\r\nq}", {"p", "q"}},
-        {"", "{\\rtf1 \\ansicpg1251 }", {""}},
-        {" lead\n5", "{\\rtf1 \\ansicpg1251  lead\\par\r\n5}", {" lead", "5"}},
-        {"\\par{\\b bold}", "{\\rtf1 \\ansicpg1251 \\\\par\\{\\\\b bold\\}}", {"\\par{\\b bold}"}},
+        {"a{b}c\\d", {"a{b}c\\d"}},   {"x\ny\nz", {"x", "y", "z"}},
+        {"p\r\nq", {"p", "q"}},       {"", {""}},
+        {" lead\n5", {" lead", "5"}}, {"\\par{\\b bold}", {"\\par{\\b bold}"}},
     };
-    for (const Case& c : cases) {
-        const std::string rtf = b.Build(c.text);
-        EXPECT_EQ(rtf, c.rtf) << c.text;
-        EXPECT_EQ(Shown(rtf), c.shown) << c.text;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(Shown(b.Build(c.text)), c.shown) << c.text;
 }
 
 TEST(RichTextBuilder, EmoticonReplacesOnlyTheFirstOccurrence) {
     const std::string bmp = MakeBmp(2, 2, 24);
     TRichTextBuilder b({{":-)", "smile.bmp"}}, MapLoader({{"smile.bmp", bmp}}));
-    const std::string rtf = b.Build(":-) hi :-)");
-    EXPECT_EQ(Shown(rtf), std::vector<std::string>{"[P] hi :-)"});
-    // The picture group carries the DIB: information block, then pixels.
-    EXPECT_NE(rtf.find("{\\pict\\dibitmap " + Hex(bmp.substr(14)) + " }"), std::string::npos);
-    auto doc = ReadRtf(rtf);
-    ASSERT_TRUE(doc.Paragraphs[0].Runs[0].Picture);
-    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Dib, bmp.substr(14));
-    EXPECT_EQ(DibToBmpFile(doc.Paragraphs[0].Runs[0].Dib), bmp);
+    const TRichDocument doc = b.Build(":-) hi :-)");
+    EXPECT_EQ(Shown(doc), std::vector<std::string>{"[P] hi :-)"});
+    // The picture is the emoticon's file as it was read.
+    ASSERT_TRUE(doc.Paragraphs[0].Pieces[0].Picture);
+    EXPECT_EQ(doc.Paragraphs[0].Pieces[0].Bitmap, bmp);
 }
 
 TEST(RichTextBuilder, PictureThatCannotBeUsedLeavesTheMask) {
@@ -114,15 +95,13 @@ TEST(RichTextBuilder, MaskNeverMatchesHeaderEscapesOrEarlierPictures) {
     }
 }
 
-TEST(RichTextBuilder, PictureInItsOwnPixelFormat) {
-    const std::string indexed = MakeBmp(3, 2, 8, 0x07);
-    auto pict = MakePictureRtf(indexed);
-    ASSERT_TRUE(pict);
-    // Header and the 256-entry colour table, then 2 rows of 4 bytes.
-    EXPECT_EQ(pict->size(), std::string("{\\pict\\dibitmap ").size() + 2 * (40 + 1024 + 8) + 2);
+TEST(RichTextBuilder, OnlyWholeUncompressedBitmapsAreShown) {
+    EXPECT_TRUE(IsShowableBitmap(MakeBmp(3, 2, 8, 0x07)));
+    EXPECT_TRUE(IsShowableBitmap(MakeBmp(2, 2, 24)));
     for (const std::string& bad :
-         {std::string("BM"), MakeBmp(2, 2, 24).substr(0, 60), std::string(60, 'x')})
-        EXPECT_FALSE(MakePictureRtf(bad));
+         {std::string("BM"), MakeBmp(2, 2, 24).substr(0, 60), std::string(60, 'x'),
+          MakeBmp(3, 2, 8).substr(0, 14 + 40 + 1024)})
+        EXPECT_FALSE(IsShowableBitmap(bad));
 }
 
 TEST(RichTextBuilder, SmilesFolderLoaderStaysInItsFolder) {
@@ -144,28 +123,11 @@ TEST(RichTextBuilder, SmilesFolderLoaderStaysInItsFolder) {
     fs::remove_all(dir);
 }
 
-TEST(RtfReader, SkipsWhatItDoesNotKnow) {
-    struct Case {
-        std::string rtf;
-        std::vector<std::string> shown;
-    } cases[] = {
-        {"{\\rtf1 {\\fonttbl {\\f0 Arial;}}\\b bold\\b0 \\'e0}", {"bold\xe0"}},
-        {"{\\rtf1 a{\\*\\unknown skipped}b\\line c}", {"ab", "c"}},
-        {"{\\rtf1 x}trailing", {"x"}},
-        {"no group", {""}},
-        {"{\\rtf1 unclosed {\\pict 0A0", {"unclosed "}},
-        {"{\\", {""}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Shown(c.rtf), c.shown) << c.rtf;
-}
-
 TEST(RichTextView, LinesKeepTheirColourAndLinksAreFound) {
     TRichTextView view;
     size_t notified = 99;
     view.SetObserver([&](size_t first) { notified = first; });
-    view.AppendDocument(ReadRtf(TRichTextBuilder().Build("see http://example.org/x.\nok")),
-                        Colour::Navy);
+    view.AppendDocument(TRichTextBuilder().Build("see http://example.org/x.\nok"), Colour::Navy);
     view.AppendPlainLine("Unknown command: /foo.\n /? - help", Colour::Red);
     EXPECT_EQ(notified, 2u);
     ASSERT_EQ(view.Lines().size(), 4u);
@@ -204,21 +166,4 @@ TEST(Links, FoundAndOpenedOnlyForWebAndMail) {
     for (const char* bad : {"file:///etc/passwd", "/usr/bin/xterm", "smb://h/s", "http://",
                             "http://a b", "-http://a", "x-scheme-handler:a", "mailto:"})
         EXPECT_FALSE(IsOpenableLink(bad)) << bad;
-}
-
-// Lines without an emoticon take a shorter way; it must give the same bytes
-// as the way through units, which a mask whose picture cannot be read takes.
-TEST(RichTextBuilder, ShortWayForLinesWithoutEmoticonsGivesTheSameBytes) {
-    TRichTextBuilder plain;
-    TRichTextBuilder unreadable({{":", "none.bmp"}},
-                                [](const std::string&) { return std::optional<std::string>(); });
-    const char alphabet[] = {'a', ':', '\\', '{', '}', '\n', '\r', ' ', '\xE0', '\0'};
-    std::minstd_rand random(3);
-    for (int i = 0; i < 500; ++i) {
-        std::string text;
-        for (int n = static_cast<int>(random() % 40); n > 0; --n)
-            text += alphabet[random() % sizeof alphabet];
-        text += ':'; // the unit way for the second builder
-        ASSERT_EQ(plain.Build(text), unreadable.Build(text)) << i;
-    }
 }

@@ -1,11 +1,10 @@
 // Any text that arrives from the network must be shown exactly as it was
-// sent, and must not change how the line after it is shown: build the rich
-// text of the input (with emoticon masks chosen to collide with the header,
-// escapes and picture hex), read it back, and compare.
+// sent, and must not change how the line after it is shown: build the shown
+// lines of the input (with emoticon masks that overlap each other and the
+// characters that never match), put each picture's mask back, and compare.
 
 #include "comm/messages/TRichTextBuilder.h"
 #include "comm/messages/TRichTextView.h"
-#include "comm/messages/TRtfReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,12 +28,12 @@ std::string Bmp(uint8_t fill) {
 const std::vector<TSmileEntry> Smiles = {{":-)", "0"}, {"tf1", "1"}, {"FF", "2"}, {"par", "3"},
                                          {"\\", "4"},  {"{", "5"},   {"00", "6"}, {"A", "missing"}};
 
-std::map<std::string, std::string> Dibs() {
-    std::map<std::string, std::string> byDib;
+std::map<std::string, std::string> Pictures() {
+    std::map<std::string, std::string> byPicture;
     for (const auto& s : Smiles)
         if (s.File != "missing")
-            byDib[Bmp(uint8_t(s.File[0])).substr(14)] = s.Mask;
-    return byDib;
+            byPicture[Bmp(uint8_t(s.File[0]))] = s.Mask;
+    return byPicture;
 }
 
 void Check(bool ok) {
@@ -46,17 +45,15 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    ReadRtf(input); // the reader takes any bytes
-
-    static const auto byDib = Dibs();
+    static const auto byPicture = Pictures();
     TRichTextBuilder builder(Smiles, [](const std::string& file) -> std::optional<std::string> {
         if (file == "missing")
             return std::nullopt;
         return Bmp(uint8_t(file[0]));
     });
     TRichTextView view;
-    view.AppendDocument(ReadRtf(builder.Build(input)), 0x800000);
-    view.AppendDocument(ReadRtf(builder.Build("next")), 0x000000);
+    view.AppendDocument(builder.Build(input), 0x800000);
+    view.AppendDocument(builder.Build("next"), 0x000000);
 
     // Put each picture's mask back: the result must be the input, with line
     // feeds as line ends and carriage returns (never shown) left out.
@@ -72,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             shown += '\n';
         for (const auto& run : lines[i].Runs) {
             if (run.Kind == TRichRun::TKind::Picture) {
-                auto it = byDib.find(run.Dib);
-                Check(it != byDib.end());
+                auto it = byPicture.find(run.Bitmap);
+                Check(it != byPicture.end());
                 shown += it->second;
             } else {
                 shown += run.Text;

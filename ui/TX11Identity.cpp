@@ -1,20 +1,13 @@
 #include "ui/TX11Identity.h"
 
+#include "ui/QVX11Display.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-namespace {
-Display* X11Display() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-} // namespace
 
 bool TX11Identity::HaveX11Display() {
     return X11Display() != nullptr;

@@ -1,5 +1,7 @@
 #include "ui/TX11RestoreRequest.h"
 
+#include "ui/QVX11Display.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <X11/Xlib.h>
@@ -8,12 +10,10 @@
 #include "platform/TX11WindowFinder.h"
 
 void TX11RestoreRequest::Install(QWidget* window, std::function<void()> restore) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    Display* display = X11Display();
+    if (display == nullptr)
         return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->display() == nullptr)
-        return;
-    unsigned long atom = XInternAtom(x11->display(), TX11WindowFinder::RestoreRequestAtom, False);
+    unsigned long atom = XInternAtom(display, TX11WindowFinder::RestoreRequestAtom, False);
     if (!restore)
         restore = [window] {
             window->showNormal();

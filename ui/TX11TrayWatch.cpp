@@ -1,5 +1,7 @@
 #include "ui/TX11TrayWatch.h"
 
+#include "ui/QVX11Display.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
@@ -28,10 +30,7 @@ bool StatusNotifierWatcherRuns() {
 } // namespace
 
 TX11TrayWatch* TX11TrayWatch::Install(QObject* parent, TChanged changed) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 == nullptr ? nullptr : x11->display();
+    Display* display = X11Display();
     if (display == nullptr || StatusNotifierWatcherRuns())
         return nullptr;
     int eventBase = 0, errorBase = 0, major = 2, minor = 0;

@@ -1,19 +1,13 @@
 #include "ui/TX11Urgency.h"
 
-#include <QGuiApplication>
+#include "ui/QVX11Display.h"
+
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-Display* X11Display() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 // The window manager's "demands attention" state, for the ones that look
 // at it rather than at the hint.
 void SetDemandsAttention(Display* display, Window window, bool on) {

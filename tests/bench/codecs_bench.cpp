@@ -7,6 +7,7 @@
 #include "sound/ADPCM.h"
 #include "sound/Gsm/GSM.h"
 #include "sound/SampleWidth.h"
+#include "tests/common/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,8 +28,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-std::atomic<long> gAllocations{0};
 
 constexpr size_t SampleCount = 1920;
 
@@ -287,22 +286,6 @@ template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state)
 }
 
 } // namespace
-
-// Counts every allocation of the process; the pairs below only forward to
-// malloc and free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 BENCHMARK(OursEncode<ADPCM, true>)->Name("ADPCM/encode16/ours");
 BENCHMARK(SpandspEncode<true>)->Name("ADPCM/encode16/spandsp");

@@ -3,21 +3,11 @@ conference: the next refresh tears the link down, and the survivors can
 still leave cleanly (no stream is left waiting for a datagram)."""
 import os
 import re
-import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from voice_peers import *  # noqa: E402,F401,F403
 from voice_peers import qv_e2e, va  # noqa: E402
-
-
-def kill(p):
-    p.signal(signal.SIGKILL)
-    p.wait_exit()
-
-
-IDLE = (r"^CONTROLS talk=on radio=on conference=on options=on call=up radiobutton=up "
-        r"conferencebutton=up ")
 
 
 def refresh_until_gone(p, gone, *also):
@@ -28,12 +18,6 @@ def refresh_until_gone(p, gone, *also):
     p.expect_all([r"^REFRESH enabled"] + list(also), timeout=60)
     rows, _ = p.users()
     assert gone.ip not in rows, rows
-
-
-def leaves_cleanly(p):
-    p.send(":exit")
-    p.expect(r"^EXIT$")
-    assert p.wait_exit() == 0
 
 
 def test_killed_during_a_call():

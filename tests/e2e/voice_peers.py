@@ -4,6 +4,7 @@ plays, and the checks on what they heard."""
 import os
 import re
 import select
+import signal
 import sys
 import time
 
@@ -108,6 +109,23 @@ def hang_up(a, b):
     for p in (a, b):
         # Both come after the streams have stopped and closed their files.
         p.expect_all([r"^TRAY modify icon=8 ", r"^CONTROLS .*radio=on .*call=up"])
+
+
+# What a peer's controls show once it is in no call, broadcast or conference.
+IDLE = (r"^CONTROLS talk=on radio=on conference=on options=on call=up radiobutton=up "
+        r"conferencebutton=up ")
+
+
+def kill(p):
+    """Ends p without a word on the network, as a crash would."""
+    p.signal(signal.SIGKILL)
+    p.wait_exit()
+
+
+def leaves_cleanly(p):
+    p.send(":exit")
+    p.expect(r"^EXIT$")
+    assert p.wait_exit() == 0
 
 
 def ns_run(peer, *args):

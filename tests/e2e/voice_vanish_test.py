@@ -4,27 +4,11 @@ silent for 10 s (nothing new goes out), forged dispose and removal change
 nothing, and an owner whose last row left by Exit still leaves and exits."""
 import os
 import re
-import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from voice_peers import *  # noqa: E402,F401,F403
 from voice_peers import qv_e2e, va  # noqa: E402
-
-IDLE = (r"^CONTROLS talk=on radio=on conference=on options=on call=up radiobutton=up "
-        r"conferencebutton=up ")
-
-
-def kill(p):
-    p.signal(signal.SIGKILL)
-    p.wait_exit()
-
-
-def leaves_cleanly(p):
-    p.send(":exit")
-    p.expect(r"^EXIT$")
-    assert p.wait_exit() == 0
-
 
 def lines_until(p, pattern):
     """The lines p printed before the next line matching pattern."""

@@ -27,7 +27,7 @@ struct GuiOptionsForm : ::testing::Test {
     fs::path Dir;
     TQVSettingsRepository Repository;
     QVManagerSettings Manager;
-    TFakeOptionsHost Host;
+    TDesktopOptionsHost Host;
     TFakeAutoresponderAudio Audio;
     std::unique_ptr<TOptionsController> Controller;
     std::unique_ptr<TQVOptionsForm> Form;

@@ -9,7 +9,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import qv_e2e  # noqa: E402
 
 DEADLINE = 90  # seconds for any one condition; CI machines are busy
 
@@ -34,14 +36,7 @@ def enter_private_network(tools):
 
 
 def wait_for(what, condition, deadline=DEADLINE):
-    end = time.monotonic() + deadline
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > end:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
+    return qv_e2e.wait_for(what, condition, deadline)
 
 
 class Desktop:

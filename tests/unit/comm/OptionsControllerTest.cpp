@@ -1,5 +1,6 @@
 #include "comm/present/TOptionsController.h"
 #include "settings/TConfigFile.h"
+#include "tests/common/TFakeOptionsHost.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,51 +12,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct FakeHost : IOptionsHost {
-    std::string NickValue = "DESK-7";
-    std::vector<std::string> Sent;
-    std::vector<std::string> Targets;
-    std::vector<std::string> Broadcast = {"192.168.1.255"};
-    std::vector<std::string> Rediscovered;
-    int Refreshes = 0;
-    std::string Caption;
-    std::vector<std::string> Languages;
-    std::vector<std::string> Applied;
-    std::set<std::string> ExistingFiles;
-    int Stops = 0;
-
-    std::string ComputerName() const override { return "DESK-7"; }
-    std::string Login() const override { return "olga"; }
-    std::string FirstLocalAddress() const override { return "192.168.1.7"; }
-    std::vector<std::string> BroadcastAddresses() const override { return Broadcast; }
-    std::string Nick() const override { return NickValue; }
-    void SetNick(const std::string& nick) override { NickValue = nick; }
-    void SendToAll(const std::string& text) override { Sent.push_back(text); }
-    void Rediscover(const std::string& mask) override { Rediscovered.push_back(mask); }
-    void SetTargets(const std::vector<std::string>& t) override { Targets = t; }
-    void RefreshUserList() override { ++Refreshes; }
-    void SetMainCaption(const std::string& c) override { Caption = c; }
-    void ListLanguageFiles(std::vector<std::string>& entries) override {
-        for (const auto& l : Languages)
-            if (std::find(entries.begin(), entries.end(), l) == entries.end())
-                entries.push_back(l);
-    }
-    void ApplyMainWindowTexts(const std::string& f) override { Applied.push_back("main " + f); }
-    void ApplyMessageWindowTexts(const std::string& f) override { Applied.push_back("msg " + f); }
-    void ApplyOptionsDialogTexts(const std::string& f) override { Applied.push_back("opt " + f); }
-    std::string KHzText() const override { return "kHz"; }
-    std::vector<std::pair<uint8_t, std::string>> WaveFormats() const override {
-        return {{1, "8.000"}, {2, "11.025"}, {3, "22.050"}, {4, "44.100"}, {5, "48.000"}};
-    }
-    std::optional<std::string> OutputDeviceName(uint8_t n) const override {
-        return n < 2 ? std::optional<std::string>("Out " + std::to_string(n)) : std::nullopt;
-    }
-    std::optional<std::string> InputDeviceName(uint8_t n) const override {
-        return n < 1 ? std::optional<std::string>("In " + std::to_string(n)) : std::nullopt;
-    }
-    void StopAutoresponder() override { ++Stops; }
-    bool SoundFileExists(const std::string& p) const override { return ExistingFiles.count(p); }
-};
+using FakeHost = TFakeOptionsHost;
 
 struct UiOptionsController : ::testing::Test {
     fs::path Dir;

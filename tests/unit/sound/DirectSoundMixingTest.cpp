@@ -2,6 +2,7 @@
 #include "SoundTestUtil.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/TDirectSound.h"
+#include "tests/common/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,6 @@
 using namespace soundtest;
 
 namespace {
-
-// Allocations made by the calling thread so far.
-thread_local size_t tAllocations = 0;
 
 // A conference output that plays nothing: it paces the mixer like a
 // device (one chunk's time a chunk) and notes, at every chunk, how many
@@ -69,22 +67,6 @@ struct TCountingSink : TAudioOutputStream, TAudioBackend {
 };
 
 } // namespace
-
-// Counts every allocation by thread; the pairs below only forward to malloc
-// and free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 TEST(DirectSoundMix, SumsWithClipping) {
     struct CASE {

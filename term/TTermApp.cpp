@@ -70,6 +70,8 @@ int RunTerminal(const TTermOptions& options) {
         options.Extend(man, front, core.Timer);
 
     const TQVCore::TStartResult started = core.Start(options.Service);
+    if (!started.FilesError.empty())
+        front.Info("file transfer is off: " + started.FilesError);
     if (!started.NetworkOpened) {
         // Said where a person looks, not only in the event lines.
         std::fprintf(stderr,

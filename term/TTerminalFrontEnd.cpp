@@ -50,14 +50,26 @@ std::string TTerminalFrontEnd::RowText(const TUserListRow& row) const {
 
 void TTerminalFrontEnd::OnRowInserted(int, const TUserListRow& row) {
     Print("ROW+ " + RowText(row));
+    ShowQuorvaneMark(row);
 }
 
 void TTerminalFrontEnd::OnRowRemoved(int, const TUserListRow& row) {
     Print("ROW- " + TermText::Visible(row.Address) + " " + TermText::Visible(row.Caption));
+    // A peer that said Exit may come back as another program.
+    if (Man.Users().find(row.Address) == Man.Users().end())
+        MarkedQuorvane.erase(row.Address);
 }
 
 void TTerminalFrontEnd::OnRowChanged(int, int, const TUserListRow& row) {
     Print("ROW~ " + RowText(row));
+    ShowQuorvaneMark(row);
+}
+
+void TTerminalFrontEnd::ShowQuorvaneMark(const TUserListRow& row) {
+    if (row.Quorvane && MarkedQuorvane.insert(row.Address).second)
+        Print("QUORVANE " + TermText::Visible(row.Address) + " " + TermText::Visible(row.Caption));
+    else if (!row.Quorvane && MarkedQuorvane.erase(row.Address))
+        Print("QUORVANE- " + TermText::Visible(row.Address));
 }
 
 void TTerminalFrontEnd::OnCleared() {

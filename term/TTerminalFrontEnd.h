@@ -8,6 +8,8 @@
 //   ROW- ADDRESS CAPTION                     a row went away
 //   ROW~ ADDRESS icon=N checked=C CAPTION    a row changed (icon, caption...)
 //   ROWS cleared                             the list was emptied (refresh)
+//   QUORVANE ADDRESS CAPTION                 the row's peer is a copy of ours
+//   QUORVANE- ADDRESS                        ... and no longer says so
 //   USER ADDRESS icon=N checked=C state=S CAPTION, then USERS N known=K
 //                                            (:users; K counts the registry)
 //   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 class TQVMan;
@@ -88,8 +91,12 @@ public:
 private:
     void Command(const std::string& name, const std::string& argument);
     std::string RowText(const TUserListRow& row) const;
+    // The QUORVANE lines, once per change of the mark (a refresh that shows
+    // the row again says nothing new).
+    void ShowQuorvaneMark(const TUserListRow& row);
 
     TQVMan& Man;
     std::FILE* Out;
     bool Holding = false;
+    std::set<std::string> MarkedQuorvane;
 };

@@ -5,7 +5,7 @@
 
 TQVCore::TQVCore(std::unique_ptr<TAudioBackend> backend, IGuiDispatcher& gui)
     : Session(Man, Repository), Timer(Man), Engine(Sound, Man), Voice(Man, Engine, &Timer, &gui),
-      Gui(gui) {
+      Files(Man), Gui(gui) {
     Sound.SetBackend(std::move(backend));
     Engine.SetLink(&Voice.Context);
 }
@@ -19,6 +19,13 @@ void TQVCore::LoadSettings(const std::string& commandLine) {
 
 TQVCore::TStartResult TQVCore::Start(const std::string& service) {
     TStartResult result;
+    // Before the first WhoIsThere, so that every peer that answers it gets
+    // our hello.
+    if (Files.Start(TFileTransfers::DefaultKeyPath(), TFileTransfers::PreferredPort,
+                    result.FilesError)) {
+        Timer.TickExtensions = [this] { Files.ExtensionPeers()->Tick(); };
+        Timer.ExtensionsWaiting = [this] { return Files.ExtensionPeers()->AsksWaiting(); };
+    }
     result.NetworkOpened = Session.StartNetwork(Gui, service);
     result.SoundCard = Session.StartSound(Sound, Timer);
     return result;

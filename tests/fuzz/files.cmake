@@ -1,0 +1,6 @@
+# The extension hello, read from whatever any peer sends.
+add_executable(qv_fuzz_extension_hello ${CMAKE_CURRENT_LIST_DIR}/extension_hello_fuzz.cpp)
+target_link_libraries(qv_fuzz_extension_hello PRIVATE qv_net)
+target_link_options(qv_fuzz_extension_hello PRIVATE -fsanitize=fuzzer)
+add_test(NAME fuzz_extension_hello_seeds
+  COMMAND qv_fuzz_extension_hello -runs=0 ${CMAKE_CURRENT_LIST_DIR}/extension_seeds)

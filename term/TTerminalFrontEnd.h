@@ -55,6 +55,9 @@ public:
     // Commands of other parts (name without ":", argument in Windows-1251); true
     // when the command was theirs.
     std::function<bool(const std::string& name, const std::string& argument)> OnCommand;
+    // The same for commands whose argument names files: it comes as typed,
+    // in UTF-8, as the file system names them. Asked first.
+    std::function<bool(const std::string& name, const std::string& argument)> OnFileCommand;
 
     // Prints a line: prefix and text as they are, then a line end, flushed.
     void Print(const std::string& line);

@@ -5,7 +5,7 @@
 
 TQVCore::TQVCore(std::unique_ptr<TAudioBackend> backend, IGuiDispatcher& gui)
     : Session(Man, Repository), Timer(Man), Engine(Sound, Man), Voice(Man, Engine, &Timer, &gui),
-      Files(Man), Gui(gui) {
+      Files(Man, gui), Gui(gui) {
     Sound.SetBackend(std::move(backend));
     Engine.SetLink(&Voice.Context);
 }
@@ -21,8 +21,8 @@ TQVCore::TStartResult TQVCore::Start(const std::string& service) {
     TStartResult result;
     // Before the first WhoIsThere, so that every peer that answers it gets
     // our hello.
-    if (Files.Start(TFileTransfers::DefaultKeyPath(), TFileTransfers::PreferredPort,
-                    result.FilesError)) {
+    if (Files.Start(TFileTransfers::DefaultKeyPath(), TFileTransfers::DefaultKnownKeysPath(),
+                    TFileTransfers::PreferredPort, result.FilesError)) {
         Timer.TickExtensions = [this] { Files.ExtensionPeers()->Tick(); };
         Timer.ExtensionsWaiting = [this] { return Files.ExtensionPeers()->AsksWaiting(); };
     }

@@ -1,5 +1,7 @@
 #include "comm/files/TTransfer.h"
 
+#include "comm/files/THashPipe.h"
+
 #include "net/tls/TTlsIdentity.h"
 #include "net/tls/TTlsSession.h"
 
@@ -12,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@ namespace TM = TransferMessages;
 namespace {
 
 constexpr int ConnectLookMs = 100;
+constexpr uint64_t FlushStep = 16 << 20;
 
 std::string Hex(const uint8_t* bytes, std::size_t n) {
     static const char digits[] = "0123456789abcdef";
@@ -46,14 +50,17 @@ std::string PartialId(const std::string& senderKey, const TM::TOfferedFile& f) {
 
 // Reads [0, size) of fd into the hash; false on a read error or a file
 // that is shorter than it should be.
-bool HashPrefix(int fd, uint64_t size, sha256_ctx& ctx, std::vector<char>& buffer) {
+bool HashPrefix(int fd, uint64_t size, THashPipe& hash) {
     if (lseek(fd, 0, SEEK_SET) != 0)
         return false;
     while (size > 0) {
+        std::vector<char>& buffer = hash.Take();
         ssize_t n = read(fd, buffer.data(), std::min<uint64_t>(size, buffer.size()));
-        if (n <= 0)
+        if (n <= 0) {
+            hash.Return(buffer);
             return false;
-        sha256_update(&ctx, static_cast<std::size_t>(n), reinterpret_cast<uint8_t*>(buffer.data()));
+        }
+        hash.Give(buffer, 0, static_cast<std::size_t>(n));
         size -= static_cast<uint64_t>(n);
     }
     return true;
@@ -119,14 +126,23 @@ const char* TransferStateName(TTransferState state) {
 }
 
 TTransfer::TTransfer(unsigned id, IGuiDispatcher& gui, const TTlsIdentity& identity, THooks hooks)
-    : Id(id), Gui(gui), Identity(identity), Hooks(std::move(hooks)) {}
+    : Id(id), Gui(gui), Identity(identity), Hooks(std::move(hooks)),
+      WakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TTransfer::~TTransfer() {
     StopFlag = true;
+    Wake();
     if (Worker.joinable()) {
         Worker.request_stop();
         Worker.join();
     }
+    if (WakeFd >= 0)
+        close(WakeFd);
+}
+
+void TTransfer::Wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(WakeFd, &one, sizeof one);
 }
 
 void TTransfer::StartSending(const std::string& address, uint16_t port,
@@ -153,15 +169,18 @@ void TTransfer::StartReceiving(int fd, const std::string& address, const std::st
 void TTransfer::Accept() {
     int none = 0;
     Decision.compare_exchange_strong(none, 1);
+    Wake();
 }
 
 void TTransfer::Decline() {
     int none = 0;
     Decision.compare_exchange_strong(none, 2);
+    Wake();
 }
 
 void TTransfer::Cancel() {
     StopFlag = true;
+    Wake();
 }
 
 std::string TTransfer::Message() const {
@@ -292,14 +311,11 @@ void TTransfer::RunSender(std::string address, uint16_t port, std::string expect
 
 bool TTransfer::SendFiles(TTlsSession& tls, const std::vector<TLocalFile>& files,
                           const std::vector<uint64_t>& offsets) {
-    std::vector<char> buffer(TM::HeadSize + TM::MaxData);
+    THashPipe hash(TM::HeadSize + TM::MaxData);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const TLocalFile& f = files[i];
         int fd = open(f.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        sha256_ctx ctx;
-        sha256_init(&ctx);
-        std::vector<char> scratch(TM::MaxData);
-        if (fd < 0 || !HashPrefix(fd, offsets[i], ctx, scratch)) {
+        if (fd < 0 || !HashPrefix(fd, offsets[i], hash)) {
             if (fd >= 0)
                 close(fd);
             Fail(tls, f.Offered.Name + ": cannot be read");
@@ -310,17 +326,19 @@ bool TTransfer::SendFiles(TTlsSession& tls, const std::vector<TLocalFile>& files
         uint64_t left = f.Offered.Size - offsets[i];
         while (left > 0) {
             std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, TM::MaxData));
+            std::vector<char>& buffer = hash.Take();
             ssize_t n = read(fd, buffer.data() + TM::HeadSize, want);
             if (n <= 0) {
+                hash.Return(buffer);
                 close(fd);
                 Fail(tls, f.Offered.Name + ": changed while it was sent");
                 return false;
             }
             std::string head = TM::DataHeader(static_cast<std::size_t>(n));
             std::memcpy(buffer.data(), head.data(), TM::HeadSize);
-            sha256_update(&ctx, static_cast<std::size_t>(n),
-                          reinterpret_cast<uint8_t*>(buffer.data() + TM::HeadSize));
-            if (!tls.Send(buffer.data(), TM::HeadSize + static_cast<std::size_t>(n))) {
+            const bool sent = tls.Send(buffer.data(), TM::HeadSize + static_cast<std::size_t>(n));
+            hash.Give(buffer, TM::HeadSize, static_cast<std::size_t>(n));
+            if (!sent) {
                 close(fd);
                 End(TTransferState::Failed, tls.Error());
                 return false;
@@ -329,9 +347,7 @@ bool TTransfer::SendFiles(TTlsSession& tls, const std::vector<TLocalFile>& files
             Moved += static_cast<uint64_t>(n);
         }
         close(fd);
-        TM::TDigest digest{};
-        sha256_digest(&ctx, digest.size(), digest.data());
-        std::string end = TM::FileEnd(digest);
+        std::string end = TM::FileEnd(hash.Digest());
         if (!tls.Send(end.data(), end.size())) {
             End(TTransferState::Failed, tls.Error());
             return false;
@@ -384,8 +400,8 @@ void TTransfer::RunReceiver(int fd, std::string folderPath) {
     // Nothing is written before the user says yes. The sender may give up
     // meanwhile: its end of the connection is looked at while we wait.
     while (Decision.load() == 0 && !StopFlag.load()) {
-        pollfd p{fd, POLLRDHUP, 0};
-        if (poll(&p, 1, 100) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+        pollfd p[2] = {{fd, POLLRDHUP, 0}, {WakeFd, POLLIN, 0}};
+        if (poll(p, 2, -1) > 0 && (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) {
             End(TTransferState::Cancelled, "the sender withdrew the offer");
             return;
         }
@@ -449,14 +465,12 @@ bool TTransfer::ReceiveFiles(TTlsSession& tls, const TReceiveFolder& folder) {
         End(TTransferState::Failed, tls.Error());
         return false;
     }
-    std::vector<char> scratch(TM::MaxData);
+    THashPipe hash(TM::MaxData);
     std::string body;
     std::vector<std::string> saved;
     for (std::size_t i = 0; i < Files.size(); ++i) {
         TReceiveFolder::TPartial& p = partials[i];
-        sha256_ctx ctx;
-        sha256_init(&ctx);
-        if (!HashPrefix(p.Fd, p.Size, ctx, scratch) || lseek(p.Fd, 0, SEEK_END) < 0) {
+        if (!HashPrefix(p.Fd, p.Size, hash) || lseek(p.Fd, 0, SEEK_END) < 0) {
             closeAll();
             Fail(tls, Files[i].Name + ": cannot be read back");
             return false;
@@ -464,35 +478,60 @@ bool TTransfer::ReceiveFiles(TTlsSession& tls, const TReceiveFolder& folder) {
         Moved += p.Size;
         Resumed += p.Size;
         uint64_t have = p.Size;
+        uint64_t flushed = p.Size;
         while (true) {
             TM::THead head{};
-            if (!ReadFrame(tls, head, body)) {
+            uint8_t raw[TM::HeadSize];
+            std::optional<TM::THead> parsed;
+            if (!tls.Receive(raw, sizeof raw) || !(parsed = TM::ParseHead(raw))) {
                 closeAll();
                 End(TTransferState::Failed,
                     tls.Error().empty() ? "the sender broke off" : tls.Error());
                 return false;
             }
+            head = *parsed;
             if (head.Type == TM::TType::Data) {
-                if (body.size() > Files[i].Size - have) {
+                const std::size_t size = head.BodySize;
+                if (size > Files[i].Size - have) {
                     closeAll();
                     Fail(tls, Files[i].Name + ": more data than its size");
                     return false;
                 }
-                sha256_update(&ctx, body.size(), reinterpret_cast<uint8_t*>(body.data()));
-                if (write(p.Fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
+                std::vector<char>& buffer = hash.Take();
+                if (!tls.Receive(buffer.data(), size)) {
+                    hash.Return(buffer);
+                    closeAll();
+                    End(TTransferState::Failed, tls.Error());
+                    return false;
+                }
+                if (write(p.Fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
                     std::string why = errno == ENOSPC ? "the disk is full" : std::strerror(errno);
+                    hash.Return(buffer);
                     closeAll();
                     Fail(tls, Files[i].Name + ": " + why);
                     return false;
                 }
-                have += body.size();
-                Moved += body.size();
+                hash.Give(buffer, 0, size);
+                have += size;
+                Moved += size;
+                // The file is made durable before it gets its name; starting
+                // the disk's writes as the data comes leaves little for then.
+                if (have - flushed >= FlushStep) {
+                    sync_file_range(p.Fd, static_cast<off_t>(flushed),
+                                    static_cast<off_t>(have - flushed), SYNC_FILE_RANGE_WRITE);
+                    flushed = have;
+                }
                 continue;
+            }
+            body.resize(head.BodySize);
+            if (head.BodySize != 0 && !tls.Receive(body.data(), body.size())) {
+                closeAll();
+                End(TTransferState::Failed, tls.Error());
+                return false;
             }
             if (head.Type == TM::TType::FileEnd) {
                 auto digest = TM::ParseFileEnd(body);
-                TM::TDigest ours{};
-                sha256_digest(&ctx, ours.size(), ours.data());
+                const TM::TDigest ours = hash.Digest();
                 if (!digest || have != Files[i].Size || *digest != ours) {
                     // What arrived is not the file: keep none of it.
                     TReceiveFolder::Discard(p);

@@ -113,6 +113,10 @@ private:
     std::atomic<bool> StopFlag{false};
     // 0 none yet, 1 accept, 2 decline
     std::atomic<int> Decision{0};
+    // Written on every answer and cancel, so that the wait for the user's
+    // answer ends at once.
+    int WakeFd = -1;
+    void Wake();
     mutable std::mutex Lock; // Why and SavedNames
     std::string Why;
     std::vector<std::string> SavedNames;

@@ -153,7 +153,7 @@ void TTermFiles::TransferChanged(const TTransfer& t) {
     Front.Print(Line(t));
 }
 
-void TTermFiles::KeyChanged(const std::string& nick, const std::string& pinned,
+void TTermFiles::KeyChanged(const std::string&, const std::string& nick, const std::string& pinned,
                             const std::string& presented) {
     Front.Print("KEYCHANGED " + TermText::Visible(nick) + " pinned=" + pinned +
                 " now=" + presented);

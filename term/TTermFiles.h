@@ -30,7 +30,7 @@ public:
     bool Command(const std::string& name, const std::string& argument);
 
     void TransferChanged(const TTransfer& transfer) override;
-    void KeyChanged(const std::string& nick, const std::string& pinned,
+    void KeyChanged(const std::string& address, const std::string& nick, const std::string& pinned,
                     const std::string& presented) override;
 
     // Words split at spaces; a double-quoted run is one word.

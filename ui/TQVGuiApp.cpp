@@ -17,6 +17,7 @@
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
+#include "ui/TQtFileTransfers.h"
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQtMessages.h"
 #include "ui/TQtNotices.h"
@@ -308,6 +309,19 @@ int RunGui(const TGuiOptions& options) {
         entry.SetText(text);
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
+    };
+    TQtFileTransfers transfers(core.Files, mainForm);
+    mainForm.OnShowTransfers = [&transfers] {
+        transfers.Window().show();
+        transfers.Window().raise();
+    };
+    mainForm.OnSendFiles = [&](const std::string& address, const std::vector<std::string>& paths) {
+        std::string error;
+        if (core.Files.Send(address, paths, error) == 0)
+            QMessageBox::warning(&mainForm, "File transfer",
+                                 QString::fromStdString("Nothing was sent: " + error));
+        else
+            mainForm.OnShowTransfers();
     };
     TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);

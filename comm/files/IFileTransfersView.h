@@ -13,6 +13,6 @@ public:
     virtual void TransferChanged(const TTransfer& transfer) = 0;
     // A peer shows another key than the one pinned for it: nothing goes to
     // or comes from it until the user accepts the new key.
-    virtual void KeyChanged(const std::string& nick, const std::string& pinned,
-                            const std::string& presented) = 0;
+    virtual void KeyChanged(const std::string& address, const std::string& nick,
+                            const std::string& pinned, const std::string& presented) = 0;
 };

@@ -208,7 +208,7 @@ std::string TFileTransfers::CheckPin(const std::string& address, const std::stri
         return {};
     NewKeys[name] = key;
     if (View)
-        View->KeyChanged(Man.Users().at(address).Nick, pinned, key);
+        View->KeyChanged(address, Man.Users().at(address).Nick, pinned, key);
     return "the peer's key has changed";
 }
 

@@ -203,7 +203,7 @@ bool TTransfer::OnGui(const std::function<void()>& task) {
     return Gui.RunAndWait(task, Worker.get_stop_token());
 }
 
-void TTransfer::End(TTransferState state, const std::string& message) {
+void TTransfer::Settle(TTransferState state, const std::string& message) {
     if (StopFlag.load() && state == TTransferState::Failed)
         state = TTransferState::Cancelled;
     {
@@ -211,20 +211,30 @@ void TTransfer::End(TTransferState state, const std::string& message) {
         Why = message;
     }
     CurrentState = state;
+}
+
+void TTransfer::Announce() {
     if (Hooks.Ended)
         OnGui([&] { Hooks.Ended(*this); });
 }
 
-void TTransfer::Fail(TTlsSession& tls, const std::string& why) {
-    if (!StopFlag.load()) {
-        std::string frame = TM::Fail(why);
-        tls.Send(frame.data(), frame.size());
-    } else {
-        std::string frame = TM::Fail("cancelled");
-        tls.Send(frame.data(), frame.size());
-    }
+void TTransfer::End(TTransferState state, const std::string& message) {
+    Settle(state, message);
+    Announce();
+}
+
+void TTransfer::EndSaying(TTlsSession& tls, const std::string& frame, TTransferState state,
+                          const std::string& message) {
+    // Ended here before the peer hears it: whatever it does next (another
+    // offer, say) finds this transfer over.
+    Settle(state, message);
+    tls.Send(frame.data(), frame.size());
     tls.Close();
-    End(TTransferState::Failed, why);
+    Announce();
+}
+
+void TTransfer::Fail(TTlsSession& tls, const std::string& why) {
+    EndSaying(tls, TM::Fail(StopFlag.load() ? "cancelled" : why), TTransferState::Failed, why);
 }
 
 bool TTransfer::ReadFrame(TTlsSession& tls, TM::THead& head, std::string& body) {
@@ -256,8 +266,10 @@ void TTransfer::RunSender(std::string address, uint16_t port, std::string expect
         End(TTransferState::Failed, tls.Error());
         return;
     }
-    PeerKey = tls.PeerFingerprint();
-    if (PeerKey != expectedKey) {
+    // What the views read is set on the GUI thread, never under their feet.
+    const std::string key = tls.PeerFingerprint();
+    OnGui([&] { PeerKey = key; });
+    if (key != expectedKey) {
         Fail(tls, "the receiver's key is not the one it announced");
         return;
     }
@@ -366,10 +378,13 @@ void TTransfer::RunReceiver(int fd, std::string folderPath) {
         End(TTransferState::Failed, tls.Error());
         return;
     }
-    PeerKey = tls.PeerFingerprint();
+    const std::string key = tls.PeerFingerprint();
     std::string refused = "no";
-    if (Hooks.CheckPeer)
-        OnGui([&] { refused = Hooks.CheckPeer(*this, PeerKey); });
+    OnGui([&] {
+        PeerKey = key;
+        if (Hooks.CheckPeer)
+            refused = Hooks.CheckPeer(*this, key);
+    });
     if (!refused.empty()) {
         Fail(tls, refused);
         return;
@@ -390,13 +405,16 @@ void TTransfer::RunReceiver(int fd, std::string folderPath) {
             Fail(tls, "a name that would leave the folder");
             return;
         }
-    Files = *files;
-    TotalBytes = 0;
-    for (const auto& f : Files)
-        TotalBytes += f.Size;
-    CurrentState = TTransferState::Waiting;
-    if (Hooks.Offered)
-        OnGui([&] { Hooks.Offered(*this); });
+    uint64_t total = 0;
+    for (const auto& f : *files)
+        total += f.Size;
+    OnGui([&] {
+        Files = std::move(*files);
+        TotalBytes = total;
+        CurrentState = TTransferState::Waiting;
+        if (Hooks.Offered)
+            Hooks.Offered(*this);
+    });
     // Nothing is written before the user says yes. The sender may give up
     // meanwhile: its end of the connection is looked at while we wait.
     while (Decision.load() == 0 && !StopFlag.load()) {
@@ -407,20 +425,15 @@ void TTransfer::RunReceiver(int fd, std::string folderPath) {
         }
     }
     if (StopFlag.load() || Decision.load() == 2) {
-        std::string frame = TM::Decline();
-        tls.Send(frame.data(), frame.size());
-        tls.Close();
-        End(StopFlag.load() ? TTransferState::Cancelled : TTransferState::Declined, "declined");
+        EndSaying(tls, TM::Decline(),
+                  StopFlag.load() ? TTransferState::Cancelled : TTransferState::Declined,
+                  "declined");
         return;
     }
     CurrentState = TTransferState::Running;
     TReceiveFolder folder(folderPath);
-    if (ReceiveFiles(tls, folder)) {
-        std::string done = TM::Done();
-        tls.Send(done.data(), done.size());
-        tls.Close();
-        End(TTransferState::Done, "");
-    }
+    if (ReceiveFiles(tls, folder))
+        EndSaying(tls, TM::Done(), TTransferState::Done, "");
 }
 
 bool TTransfer::ReceiveFiles(TTlsSession& tls, const TReceiveFolder& folder) {

@@ -102,6 +102,10 @@ private:
     bool ReadFrame(TTlsSession& tls, TransferMessages::THead& head, std::string& body);
     bool OnGui(const std::function<void()>& task);
     void End(TTransferState state, const std::string& message);
+    void Settle(TTransferState state, const std::string& message);
+    void Announce();
+    void EndSaying(TTlsSession& tls, const std::string& frame, TTransferState state,
+                   const std::string& message);
     void Fail(TTlsSession& tls, const std::string& why);
 
     IGuiDispatcher& Gui;

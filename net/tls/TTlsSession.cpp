@@ -44,7 +44,7 @@ bool TTlsSession::Wait(bool forWrite) {
             return false;
         waited += StopLookMs;
         if (StallMs > 0 && waited >= StallMs) {
-            Why = "nothing moved for " + std::to_string(StallMs / 1000) + " s";
+            Why = "nothing moved for " + std::to_string((StallMs + 999) / 1000) + " s";
             return false;
         }
     }

@@ -106,10 +106,13 @@ def killed_receiver_resumes_and_verifies():
                 if os.path.isdir(received(b)) else []
             return names and os.path.getsize(os.path.join(received(b), names[0])) > (4 << 20)
         qv_e2e.wait_for("a partial of more than 4 MB", partial, deadline=60)
-        b.restart()
+        b.stop()
         a.expect(r"^TRANSFER \d+ out failed bob ", timeout=60)
+        # Back to full speed before bob returns: the shaper's full queue
+        # would drop the datagrams that greet him.
         subprocess.run(["ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root"],
                        check=True)
+        b.restart()
         b.expect(r"^QUORVANE %s alice$" % re.escape(a.ip))
         n = offer(a, b, [big])
         b.send(":accept " + n)

@@ -87,3 +87,16 @@ TEST_F(TlsTest, AStopEndsAWaitForAPeerThatSaysNothing) {
     EXPECT_EQ(s.Error(), "cancelled");
     close(fds[1]);
 }
+
+// A peer that stops sending ends the session once the stall limit has gone
+// by, however long the test machine takes to get there.
+TEST_F(TlsTest, APeerThatStallsEndsTheSession) {
+    auto id = Load("k.key");
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    std::atomic<bool> stop{false};
+    TTlsSession s(fds[0], *id, true, stop, 200);
+    EXPECT_FALSE(s.Handshake());
+    EXPECT_EQ(s.Error(), "nothing moved for 1 s");
+    close(fds[1]);
+}

@@ -123,6 +123,51 @@ def killed_receiver_resumes_and_verifies():
         assert not [x for x in os.listdir(received(b)) if x.startswith(".qvpart-")]
 
 
+def a_full_disk_ends_the_transfer_and_names_no_file():
+    with Lan("full") as lan:
+        a = lan.peer("alice")
+        b = lan.peer("bob", start=False)
+        # A small disk of its own, mounted before bob starts so that his
+        # view of the mounts holds it.
+        os.makedirs(received(b))
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "qvfull", received(b)], check=True)
+        try:
+            b.start()
+            meet(a, b)
+            files = []
+            for i in range(2):
+                files.append(os.path.join(a.home, "home", "part%d.bin" % i))
+                with open(files[-1], "wb") as f:
+                    f.write(os.urandom(3 << 20))
+            # Too large for the disk from the start: refused when accepted.
+            big = os.path.join(a.home, "home", "big.bin")
+            with open(big, "wb") as f:
+                f.write(os.urandom(8 << 20))
+            n = offer(a, b, [big])
+            b.send(":accept " + n)
+            b.expect(r"^TRANSFER %s in failed .*why=not enough free space" % n)
+            # Two that fit alone but not together: at least one ends with a
+            # message, whether it finds the disk full before it starts or
+            # while it writes, and no half file ever gets a name.
+            ids = [offer(a, b, [p]) for p in files]
+            for n in ids:
+                b.send(":accept " + n)
+            ends = [b.expect(r"^TRANSFER (%s|%s) in (done|failed) " % tuple(ids)) for _ in ids]
+            failed = [m.string for m in ends if m.group(2) == "failed"]
+            assert failed, [m.string for m in ends]
+            for line in failed:
+                assert "why=not enough free space" in line or "disk is full" in line, line
+            named = [x for x in os.listdir(received(b)) if not x.startswith(".qvpart-")]
+            assert len(named) == len(ends) - len(failed), named
+            for name in named:
+                with open(os.path.join(received(b), name), "rb") as f:
+                    data = f.read()
+                assert any(open(p, "rb").read() == data for p in files), name
+        finally:
+            subprocess.run(["umount", received(b)])
+
+
 if __name__ == "__main__":
     qv_e2e.main([folder_arrives_whole_and_a_decline_writes_nothing,
-                 killed_receiver_resumes_and_verifies])
+                 killed_receiver_resumes_and_verifies,
+                 a_full_disk_ends_the_transfer_and_names_no_file])

@@ -1,6 +1,7 @@
 #include "comm/files/TFileTransfers.h"
 
 #include "comm/manager/TQVMan.h"
+#include "net/HexText.h"
 #include "platform/AppPaths.h"
 #include "platform/IGuiDispatcher.h"
 
@@ -28,13 +29,7 @@ std::string NewInstance() {
             break;
         got += static_cast<std::size_t>(n);
     }
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return HexText(bytes, sizeof bytes);
 }
 
 bool AddFile(const fs::path& path, const std::string& name,

@@ -1,6 +1,7 @@
 #include "comm/files/TTransfer.h"
 
 #include "comm/files/THashPipe.h"
+#include "net/HexText.h"
 
 #include "net/tls/TTlsIdentity.h"
 #include "net/tls/TTlsSession.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr int ConnectLookMs = 100;
 constexpr uint64_t FlushStep = 16 << 20;
 
-std::string Hex(const uint8_t* bytes, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 // The same file offered again by the same sender finds its partial.
 std::string PartialId(const std::string& senderKey, const TM::TOfferedFile& f) {
     sha256_ctx ctx;
@@ -45,7 +36,7 @@ std::string PartialId(const std::string& senderKey, const TM::TOfferedFile& f) {
     sha256_update(&ctx, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
     uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&ctx, sizeof digest, digest);
-    return Hex(digest, 8);
+    return HexText(digest, 8);
 }
 
 // Reads [0, size) of fd into the hash; false on a read error or a file

@@ -1,5 +1,7 @@
 #include "net/tls/TTlsIdentity.h"
 
+#include "net/HexText.h"
+
 #include <gnutls/abstract.h>
 #include <gnutls/crypto.h>
 #include <gnutls/x509.h>
@@ -16,23 +18,13 @@ namespace {
 
 constexpr std::size_t MaxKeyFile = 64 * 1024;
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 std::string KeyIdOf(gnutls_x509_crt_t crt) {
     unsigned char id[32];
     std::size_t size = sizeof id;
     if (gnutls_x509_crt_get_key_id(crt, GNUTLS_KEYID_USE_SHA256, id, &size) < 0 ||
         size != sizeof id)
         return {};
-    return Hex(id, size);
+    return HexText(id, size);
 }
 
 bool ReadSmallFile(const std::string& path, std::string& out, std::string& error) {

@@ -27,6 +27,21 @@ namespace {
 constexpr int ConnectLookMs = 100;
 constexpr uint64_t FlushStep = 16 << 20;
 
+// 0, or the error that stopped the writing (a nearly full disk takes part of
+// a write before it refuses the rest).
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? ENOSPC : errno;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 // The same file offered again by the same sender finds its partial.
 std::string PartialId(const std::string& senderKey, const TM::TOfferedFile& f) {
     sha256_ctx ctx;
@@ -508,8 +523,8 @@ bool TTransfer::ReceiveFiles(TTlsSession& tls, const TReceiveFolder& folder) {
                     End(TTransferState::Failed, tls.Error());
                     return false;
                 }
-                if (write(p.Fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
-                    std::string why = errno == ENOSPC ? "the disk is full" : std::strerror(errno);
+                if (int error = WriteAll(p.Fd, buffer.data(), size); error != 0) {
+                    std::string why = error == ENOSPC ? "the disk is full" : std::strerror(error);
                     hash.Return(buffer);
                     closeAll();
                     Fail(tls, Files[i].Name + ": " + why);

@@ -101,6 +101,13 @@ bool TTermFiles::Command(const std::string& name, const std::string& argument) {
         Front.Print("TRANSFERS " + std::to_string(all.size()));
         return true;
     }
+    if (name == "receivefolder") {
+        // No argument: say where files go; "-": back to the default.
+        if (!argument.empty() && !Files.ChooseFolder(argument == "-" ? std::string() : argument))
+            Front.Info("the folder must be an absolute path that can be kept");
+        Front.Info("received files go to " + Shown(Files.ReceiveFolder()));
+        return true;
+    }
     if (name == "trustkey") {
         const std::string address = AddressOf(argument);
         if (address.empty() || !Files.TrustNewKey(address))

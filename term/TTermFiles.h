@@ -5,6 +5,7 @@
 //   :cancel N                stop transfer N
 //   :transfers               list every transfer, then TRANSFERS COUNT
 //   :trustkey NICK           accept the new key a peer shows
+//   :receivefolder [PATH|-]  where received files go (kept; "-": the default)
 // and the lines it prints:
 //   OFFER N NICK files=K bytes=B: NAME | NAME ...    an offer waits for us
 //   TRANSFER N in|out STATE NICK files=K bytes=B moved=M [saved=NAME|...]

@@ -145,6 +145,7 @@ std::string TTerminalFrontEnd::HelpText() {
            "              name with spaces: \"my file.txt\")\n"
            ":accept N, :decline N, :cancel N, :transfers  answer, stop or list transfers\n"
            ":trustkey NICK  accept the new key a Quorvane user shows\n"
+           ":receivefolder [PATH|-]  where received files go (\"-\": the default)\n"
            ":radio speaker, :radio listener  start broadcasting or listening\n"
            ":radio        end the radio role\n"
            ":conference [PASSWORD]  create or join a conference (with PASSWORD), or leave\n"

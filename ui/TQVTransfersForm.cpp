@@ -4,7 +4,11 @@
 #include "platform/TextCodec.h"
 
 #include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -48,6 +52,23 @@ TQVTransfersForm::TQVTransfersForm(TFileTransfers& files, QWidget* parent)
     View->setSelectionMode(QAbstractItemView::NoSelection);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(View);
+    // Where received files go, and the user's choice of another folder.
+    auto* folderRow = new QHBoxLayout;
+    FolderLabel = new QLabel;
+    FolderLabel->setObjectName("QVReceiveFolderLabel");
+    auto* change = new QPushButton("Change...");
+    change->setObjectName("QVReceiveFolderB");
+    folderRow->addWidget(new QLabel("Received files go to:"));
+    folderRow->addWidget(FolderLabel, 1);
+    folderRow->addWidget(change);
+    layout->addLayout(folderRow);
+    connect(change, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, "Folder for received files",
+                                                                 Utf8(Files.ReceiveFolder()));
+        if (!folder.isEmpty() && !Files.ChooseFolder(folder.toStdString()))
+            QMessageBox::warning(this, windowTitle(), "The folder cannot be kept.");
+        Refresh();
+    });
     resize(760, 260);
     Ticker->setInterval(500);
     connect(Ticker, &QTimer::timeout, this, [this] { Refresh(); });
@@ -65,6 +86,7 @@ void TQVTransfersForm::hideEvent(QHideEvent* event) {
 }
 
 void TQVTransfersForm::Refresh() {
+    FolderLabel->setText(Utf8(Files.ReceiveFolder()));
     const auto all = Files.Transfers();
     View->setRowCount(int(all.size()));
     for (int row = 0; row < int(all.size()); ++row)

@@ -9,6 +9,7 @@
 
 #include <map>
 
+class QLabel;
 class QTableWidget;
 class QTimer;
 class TFileTransfers;
@@ -30,6 +31,7 @@ private:
 
     TFileTransfers& Files;
     QTableWidget* View;
+    QLabel* FolderLabel = nullptr;
     QTimer* Ticker;
     std::map<unsigned, TTransferRate> Rates;
 };

@@ -21,8 +21,8 @@ TQVCore::TStartResult TQVCore::Start(const std::string& service) {
     TStartResult result;
     // Before the first WhoIsThere, so that every peer that answers it gets
     // our hello.
-    if (Files.Start(TFileTransfers::DefaultKeyPath(), TFileTransfers::DefaultKnownKeysPath(),
-                    TFileTransfers::PreferredPort, result.FilesError)) {
+    if (Files.Start(TFileTransfers::DefaultConfigDir(), TFileTransfers::PreferredPort,
+                    result.FilesError)) {
         Timer.TickExtensions = [this] { Files.ExtensionPeers()->Tick(); };
         Timer.ExtensionsWaiting = [this] { return Files.ExtensionPeers()->AsksWaiting(); };
     }

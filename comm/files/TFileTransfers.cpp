@@ -6,8 +6,10 @@
 #include "platform/IGuiDispatcher.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -96,20 +98,56 @@ TFileTransfers::~TFileTransfers() {
     }
 }
 
-std::string TFileTransfers::DefaultKeyPath() {
-    return AppPaths::ConfigHome() + "/Quorvane/Transfer.key";
+std::string TFileTransfers::DefaultConfigDir() {
+    return AppPaths::ConfigHome() + "/Quorvane";
 }
 
-std::string TFileTransfers::DefaultKnownKeysPath() {
-    return AppPaths::ConfigHome() + "/Quorvane/KnownKeys.conf";
+namespace {
+
+constexpr std::string_view FolderKey = "ReceiveFolder=";
+
+// One line of ours, "ReceiveFolder=/absolute/path"; anything else is left
+// for the default.
+std::string StoredFolder(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(FolderKey) && line.size() > FolderKey.size() &&
+            line[FolderKey.size()] == '/')
+            return line.substr(FolderKey.size());
+    return {};
 }
 
-bool TFileTransfers::Start(const std::string& keyPath, const std::string& knownKeysPath,
-                           uint16_t port, std::string& error) {
-    Key = TTlsIdentity::LoadOrCreate(keyPath, error);
+} // namespace
+
+bool TFileTransfers::ChooseFolder(const std::string& folder) {
+    if (!folder.empty() && (folder[0] != '/' || folder.find('\n') != std::string::npos))
+        return false;
+    if (SettingsPath.empty())
+        return false;
+    const std::string& path = SettingsPath;
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!folder.empty())
+            out << FolderKey << folder << "\n";
+        if (!out.flush())
+            return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+        return false;
+    Folder = folder.empty() ? TReceiveFolder::DefaultFolder() : folder;
+    return true;
+}
+
+bool TFileTransfers::Start(const std::string& configDir, uint16_t port, std::string& error) {
+    Key = TTlsIdentity::LoadOrCreate(configDir + "/Transfer.key", error);
     if (!Key)
         return false;
-    Known = std::make_unique<TKnownKeys>(knownKeysPath);
+    Known = std::make_unique<TKnownKeys>(configDir + "/KnownKeys.conf");
+    SettingsPath = configDir + "/Transfers.conf";
+    if (const std::string chosen = StoredFolder(SettingsPath); !chosen.empty())
+        Folder = chosen;
     Listener = std::make_unique<TTcpListener>(port);
     HelloSocket = std::make_unique<TUDPServer>("", "0");
     if (!Listener->IsOpen() || HelloSocket->OpenResult() < 0) {

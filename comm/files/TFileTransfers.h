@@ -35,15 +35,15 @@ public:
     TFileTransfers(TQVMan& man, IGuiDispatcher& gui);
     ~TFileTransfers();
 
-    // The key file and the pinned keys in the user's config folder.
-    static std::string DefaultKeyPath();
-    static std::string DefaultKnownKeysPath();
+    // Where the wing keeps its files: the user's key (Transfer.key), the
+    // pinned keys (KnownKeys.conf) and the chosen folder (Transfers.conf);
+    // the user's config folder.
+    static std::string DefaultConfigDir();
 
     // Loads or makes the key, opens the service and hooks the manager, so
     // that every peer registered from now on gets our hello. False, with
     // the reason, when the key cannot be had: then no peer hears of us.
-    bool Start(const std::string& keyPath, const std::string& knownKeysPath, uint16_t port,
-               std::string& error);
+    bool Start(const std::string& configDir, uint16_t port, std::string& error);
 
     bool Started() const { return Peers != nullptr; }
     TExtensionPeers* ExtensionPeers() { return Peers.get(); }
@@ -52,8 +52,12 @@ public:
 
     void SetView(IFileTransfersView* view) { View = view; }
     // Where received files go; the XDG download folder's Quorvane folder
-    // unless the user chose another.
+    // unless the user chose another. SetFolder is for this run only;
+    // ChooseFolder keeps the choice (an empty one goes back to the
+    // default) in a file of ours beside the key. False when it cannot be
+    // kept, or the folder is not absolute.
     void SetFolder(std::string folder) { Folder = std::move(folder); }
+    bool ChooseFolder(const std::string& folder);
     const std::string& ReceiveFolder() const { return Folder; }
 
     // Offers files and folders (whole, their files under the folder's own
@@ -88,6 +92,7 @@ private:
     IGuiDispatcher& Gui;
     IFileTransfersView* View = nullptr;
     std::string Folder;
+    std::string SettingsPath;
     std::unique_ptr<TTlsIdentity> Key;
     std::unique_ptr<TKnownKeys> Known;
     std::unique_ptr<TTcpListener> Listener;

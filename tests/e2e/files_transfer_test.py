@@ -84,6 +84,19 @@ def folder_arrives_whole_and_a_decline_writes_nothing():
         b.send(":accept " + n)
         m = b.expect(DONE % n)
         assert "saved=one byte (1)" in m.string, m.string
+        # Another folder, chosen and kept across a restart.
+        elsewhere = os.path.join(b.home, "home", "Входящие")
+        b.send(":receivefolder " + elsewhere)
+        b.expect(r"^INFO received files go to %s$" % re.escape(elsewhere))
+        b.restart()
+        b.send(":receivefolder")
+        b.expect(r"^INFO received files go to %s$" % re.escape(elsewhere))
+        # Alice heard bob's new hello before he heard her answer.
+        b.expect(r"^QUORVANE %s alice$" % re.escape(a.ip))
+        n = offer(a, b, [os.path.join(src, "one byte")])
+        b.send(":accept " + n)
+        b.expect(DONE % n)
+        assert os.listdir(elsewhere) == ["one byte"], os.listdir(elsewhere)
 
 
 def killed_receiver_resumes_and_verifies():

@@ -57,9 +57,7 @@ protected:
         side.Files = std::make_unique<TFileTransfers>(side.Man, Gui);
         side.Files->SetFolder((dir / "in").string());
         std::string error;
-        ASSERT_TRUE(side.Files->Start((dir / "Transfer.key").string(),
-                                      (dir / "KnownKeys.conf").string(), 0, error))
-            << error;
+        ASSERT_TRUE(side.Files->Start(dir.string(), 0, error)) << error;
         side.Form = std::make_unique<TQuorvaneMainForm>(side.Man);
         side.Form->Attach();
         side.Views = std::make_unique<TQtFileTransfers>(*side.Files, *side.Form);

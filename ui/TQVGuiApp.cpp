@@ -13,6 +13,7 @@
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "sound/SoundErrors.h"
 #include "ui/QVText.h"
+#include "ui/TFileDropFilter.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
@@ -323,6 +324,9 @@ int RunGui(const TGuiOptions& options) {
         else
             mainForm.OnShowTransfers();
     };
+    new TFileDropFilter(
+        &messageForm, [&man] { return TFileTransfers::DropTargets(man.UserList()); },
+        mainForm.OnSendFiles);
     TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);
     WireVoice(app, core, mainForm, host, notices);

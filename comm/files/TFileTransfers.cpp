@@ -288,6 +288,19 @@ unsigned TFileTransfers::Send(const std::string& address, const std::vector<std:
     return t.Id;
 }
 
+std::vector<std::string> TFileTransfers::DropTargets(const TUserListModel& list) {
+    std::vector<std::string> out;
+    for (const std::string& address : list.CheckedAddresses()) {
+        const int row = list.FindByAddress(address);
+        if (row >= 0 && list.Row(row).Quorvane)
+            out.push_back(address);
+    }
+    const int current = list.CurrentRow();
+    if (out.empty() && current >= 0 && list.Row(current).Quorvane)
+        out.push_back(list.Row(current).Address);
+    return out;
+}
+
 TTransfer* TFileTransfers::FindOwn(unsigned id) {
     for (auto& t : All)
         if (t->Id == id)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class TQVMan;
+class TUserListModel;
 class IGuiDispatcher;
 
 class TFileTransfers {
@@ -65,6 +66,9 @@ public:
     // the reason.
     unsigned Send(const std::string& address, const std::vector<std::string>& paths,
                   std::string& error);
+    // Whom files dropped on the message window go to: the ticked rows that
+    // are copies of ours, else the current row if it is one.
+    static std::vector<std::string> DropTargets(const TUserListModel& list);
     // The user's answer to an offer; false for an id that waits for none.
     bool Accept(unsigned id);
     bool Decline(unsigned id);

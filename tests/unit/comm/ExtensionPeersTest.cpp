@@ -1,6 +1,7 @@
 #include "ManFixture.h"
 
 #include "comm/files/TExtensionPeers.h"
+#include "comm/files/TFileTransfers.h"
 
 #include <string>
 
@@ -129,4 +130,25 @@ TEST_F(ExtensionPeersTest, AsksBeyondATicksBudgetWaitForTheNextTicks) {
     Peers->Tick();
     EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{addresses.back(), Ask}}));
     EXPECT_FALSE(Peers->AsksWaiting());
+}
+
+// Files dropped on the message window go to the ticked copies of ours, or
+// to the current row when none is ticked; never to a peer of the common
+// protocol only.
+TEST_F(ExtensionPeersTest, DroppedFilesGoToTickedCopiesOfOursElseTheCurrentRow) {
+    Hello("127.0.0.2", "ann");
+    Hello("127.0.0.3", "bob");
+    Hello("127.0.0.4", "plain");
+    ReceiveHello(HelloOf(true, "1111111111111111"), "127.0.0.2");
+    ReceiveHello(HelloOf(true, "2222222222222222"), "127.0.0.3");
+    TUserListModel& list = Man.UserList();
+    auto row = [&](const char* a) { return list.FindByAddress(a); };
+    EXPECT_TRUE(TFileTransfers::DropTargets(list).empty());
+    list.SetCurrentRow(row("127.0.0.4"));
+    EXPECT_TRUE(TFileTransfers::DropTargets(list).empty());
+    list.SetCurrentRow(row("127.0.0.3"));
+    EXPECT_EQ(TFileTransfers::DropTargets(list), (std::vector<std::string>{"127.0.0.3"}));
+    list.SetChecked(row("127.0.0.2"), true);
+    list.SetChecked(row("127.0.0.4"), true);
+    EXPECT_EQ(TFileTransfers::DropTargets(list), (std::vector<std::string>{"127.0.0.2"}));
 }

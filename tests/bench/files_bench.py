@@ -49,6 +49,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--mb", type=int, default=2048)
     ap.add_argument("--build", default="build")
+    # The machines are shared: each round measures all three in turn, and
+    # the medians are compared.
+    ap.add_argument("--rounds", type=int, default=3)
     args = ap.parse_args()
     qv_e2e.require_root()
     binary = os.path.abspath(os.path.join(args.build, "bin", "Quorvane"))
@@ -64,21 +67,25 @@ def main():
                 f.write(block)
         size = args.mb << 20
         dest = os.path.join(b.home, "copy.bin")
-        rates = {
-            "tcp": yardstick(tool, a, b, src, dest, lan.tmp, True),
-            "tls": yardstick(tool, a, b, src, dest, lan.tmp, False),
-        }
-        a.send(":sendfile bob " + src)
-        n = b.expect(r"^OFFER (\d+) alice ").group(1)
-        start = time.monotonic()
-        b.send(":accept " + n)
-        b.expect(r"^TRANSFER %s in done " % n, timeout=1800)
-        rates["program"] = size / (time.monotonic() - start)
+        runs = {"tcp": [], "tls": [], "program": []}
+        for _ in range(args.rounds):
+            runs["tcp"].append(yardstick(tool, a, b, src, dest, lan.tmp, True))
+            runs["tls"].append(yardstick(tool, a, b, src, dest, lan.tmp, False))
+            a.send(":sendfile bob " + src)
+            n = b.expect(r"^OFFER (\d+) alice ").group(1)
+            start = time.monotonic()
+            b.send(":accept " + n)
+            b.expect(r"^TRANSFER %s in done " % n, timeout=1800)
+            runs["program"].append(size / (time.monotonic() - start))
+            received = os.path.join(b.home, "home", "Downloads", "Quorvane", "big.bin")
+            os.remove(received)
+        rates = {k: sorted(v)[len(v) // 2] for k, v in runs.items()}
         rss = {"sender": peak_rss_kb(a.proc.pid), "receiver": peak_rss_kb(b.proc.pid)}
     mb = lambda r: r / (1 << 20)
-    print("file %d MB" % args.mb)
+    print("file %d MB, median of %d rounds" % (args.mb, args.rounds))
     for k in ("tcp", "tls", "program"):
-        print("  %-8s %8.1f MB/s" % (k, mb(rates[k])))
+        print("  %-8s %8.1f MB/s   (rounds: %s)" % (k, mb(rates[k]),
+                                                  ", ".join("%.0f" % mb(r) for r in runs[k])))
     share_tls = rates["program"] / rates["tls"]
     share_tcp = rates["program"] / rates["tcp"]
     print("  program / tls  %5.1f %%  (goal >= 80 %%)" % (100 * share_tls))

@@ -19,7 +19,7 @@ constexpr std::size_t MaxPart = 255;
 constexpr std::size_t MaxDepth = 32;
 constexpr unsigned MaxNumbered = 10000;
 
-std::vector<std::string_view> Parts(std::string_view name) {
+std::vector<std::string_view> Segments(std::string_view name) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
@@ -79,7 +79,7 @@ bool TReceiveFolder::SafeName(std::string_view name) {
         if (u < 0x20 || u == 0x7f || c == '\\')
             return false;
     }
-    auto parts = Parts(name);
+    auto parts = Segments(name);
     if (parts.size() > MaxDepth)
         return false;
     for (std::string_view p : parts)
@@ -124,7 +124,7 @@ TReceiveFolder::OpenPartial(std::string_view name, std::string_view id, std::str
         return std::nullopt;
     }
     TPartial p;
-    auto parts = Parts(name);
+    auto parts = Segments(name);
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string part(parts[i]);
         if (mkdirat(dir, part.c_str(), 0755) != 0 && errno != EEXIST) {

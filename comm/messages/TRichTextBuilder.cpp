@@ -34,6 +34,8 @@ void AppendText(TRichDocument& doc, std::string_view text) {
             doc.Paragraphs.emplace_back();
             continue;
         }
+        // Windows peers end lines with CR LF; a carriage return of its own
+        // shows as nothing in a view either.
         if (c == '\r')
             continue;
         auto& pieces = doc.Paragraphs.back().Pieces;

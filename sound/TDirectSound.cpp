@@ -23,9 +23,10 @@ TDirectSound::~TDirectSound() {
 }
 
 uint32_t TDirectSound::ChunkFrames() const {
-    // Mixing in short chunks keeps the delay that a new block waits for its
-    // buffer to restart at a few tens of milliseconds.
-    return std::max<uint32_t>(1, Format.SamplesPerSec / 25);
+    // 80 ms: the mixer wakes twelve times a second, and a member's new
+    // block waits for the next chunk no longer than a sixth of a conference
+    // block at most rates.
+    return std::max<uint32_t>(1, Format.SamplesPerSec * 2 / 25);
 }
 
 int TDirectSound::OpenConferenceOutput(const TWaveFormat& format) {

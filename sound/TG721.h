@@ -15,6 +15,10 @@
 // otherwise alias it). The eight predictor products of a sample are
 // independent of each other and run four at a time in vector registers (the
 // compiler's generic vectors: SSE2 on x86-64, NEON on ARM, scalar elsewhere).
+// The steps are forced inline: at -O2 the compiler would keep the larger
+// ones as calls, and the state would then go through memory every sample.
+#define QV_G721_INLINE inline __attribute__((always_inline))
+
 class TG721 {
 public:
     TG721() { Reset(); }
@@ -106,7 +110,7 @@ private:
     TLanes MantLo, MantHi;
 };
 
-inline void TG721::Reset() {
+QV_G721_INLINE void TG721::Reset() {
     YL = 34816;
     YU = 544;
     DMS = DML = AP = 0;
@@ -118,7 +122,7 @@ inline void TG721::Reset() {
     MantLo = MantHi = TLanes{} + 32; // zero: mantissa 1.0, exponent 0
 }
 
-inline TG721::TFloat TG721::ToFloat(int mag, int sign) {
+QV_G721_INLINE TG721::TFloat TG721::ToFloat(int mag, int sign) {
     const int exp = BitLength(mag);
     return {sign, exp, ((mag << 6) >> exp) | ((mag == 0) << 5)};
 }
@@ -130,7 +134,7 @@ inline TG721::TFloat TG721::ToFloat(int mag, int sign) {
 // is then scaled by 2^(exp - 19) through its float exponent: exact, and the
 // truncating conversion back drops the fraction as the recommendation's
 // right shift does.
-inline TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant) {
+QV_G721_INLINE TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant) {
     const TLanes quarter = an >> 2;
     const TLanes quarterSign = quarter >> 31;
     const TLanes anMag = ((quarter ^ quarterSign) - quarterSign) & 8191;
@@ -150,7 +154,7 @@ inline TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes
     return (wMag ^ negative) - negative;
 }
 
-inline int TG721::ScaleFactor() const {
+QV_G721_INLINE int TG721::ScaleFactor() const {
     const int al = AP >= 256 ? 64 : AP >> 2;
     const int yl6 = YL >> 6;
     const int dif = YU - yl6;
@@ -158,7 +162,7 @@ inline int TG721::ScaleFactor() const {
     return (yl6 + Negate(prod, SignBit(dif))) & 8191;
 }
 
-inline TG721::TStep TG721::Predict() const {
+QV_G721_INLINE TG721::TStep TG721::Predict() const {
     TStep s{};
     const TLanes lo = FMult(CoefLo, SignLo, ExpLo, MantLo);
     const TLanes hi = FMult(CoefHi, SignHi, ExpHi, MantHi);
@@ -174,7 +178,7 @@ inline TG721::TStep TG721::Predict() const {
     return s;
 }
 
-inline void TG721::Reconstruct(TStep& s) const {
+QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
     const int dql = ReconstructTable[MagnitudeIndex(s.I)] + (s.Y >> 2);
     // Computed for a non-negative log in every case, so the select below
@@ -186,7 +190,7 @@ inline void TG721::Reconstruct(TStep& s) const {
     s.Sr = s.Se + Negate(s.DqMag, s.DqSign);
 }
 
-inline uint8_t TG721::Encode(int sl) {
+QV_G721_INLINE uint8_t TG721::Encode(int sl) {
     TStep s = Predict();
     const int d = sl - s.Se;
     const int dqm = Abs(d);
@@ -195,9 +199,11 @@ inline uint8_t TG721::Encode(int sl) {
     const int dln = dl - (s.Y >> 2);
     // The levels ascend, so the index is the count of levels passed; counted
     // without branches, since speech crosses them at random.
-    int mag = 0;
-    for (int level : DecisionLevels)
-        mag += dln >= level;
+    // Written out: at -O2 the loop stays a loop, on the critical path.
+    const int mag = (dln >= DecisionLevels[0]) + (dln >= DecisionLevels[1]) +
+                    (dln >= DecisionLevels[2]) + (dln >= DecisionLevels[3]) +
+                    (dln >= DecisionLevels[4]) + (dln >= DecisionLevels[5]) +
+                    (dln >= DecisionLevels[6]);
     // A zero magnitude is always sent as the negative code: the all-zero code
     // word is never produced.
     const int negative = SignBit(d) | (mag == 0);
@@ -207,7 +213,7 @@ inline uint8_t TG721::Encode(int sl) {
     return s.I;
 }
 
-inline int TG721::Decode(uint8_t code) {
+QV_G721_INLINE int TG721::Decode(uint8_t code) {
     TStep s = Predict();
     s.I = code & 15;
     Reconstruct(s);
@@ -215,21 +221,21 @@ inline int TG721::Decode(uint8_t code) {
     return s.Sr;
 }
 
-inline bool TG721::Transition(int dqMag) const {
+QV_G721_INLINE bool TG721::Transition(int dqMag) const {
     const int ylint = YL >> 15;
     const int ylfrac = (YL >> 10) & 31;
     const int thr = ylint > 9 ? 31 << 10 : (32 + ylfrac) << ylint;
     return TD == 1 && dqMag > ((thr + (thr >> 1)) >> 1);
 }
 
-inline void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
+QV_G721_INLINE void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
     int yu = s.Y + (((WTable[magIndex] << 5) - s.Y) >> 5);
     yu = yu < 544 ? 544 : yu > 5120 ? 5120 : yu;
     YU = yu;
     YL = (YL + yu + ((-YL) >> 6)) & 524287;
 }
 
-inline void TG721::UpdatePoles(int pk0, bool sigpk) {
+QV_G721_INLINE void TG721::UpdatePoles(int pk0, bool sigpk) {
     const int oldA1 = CoefHi[2];
     const int oldA2 = CoefHi[3];
     const int pks1 = pk0 ^ PK[0];
@@ -255,7 +261,7 @@ inline void TG721::UpdatePoles(int pk0, bool sigpk) {
 // The zero coefficients move by 1/128 towards the sign agreement of the new
 // difference with each older one; lanes 2 and 3 of the high row are the
 // poles, which UpdatePoles has already set and this leaves as they are.
-inline void TG721::UpdateZeros(const TStep& s) {
+QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes newSign = TLanes{} - s.DqSign;
     const TLanes moves = TLanes{} - (s.DqMag != 0);
     const TLanes lo = newSign ^ SignLo;
@@ -267,7 +273,7 @@ inline void TG721::UpdateZeros(const TStep& s) {
     CoefHi = __builtin_shufflevector(zerosHi, CoefHi, 0, 1, 6, 7);
 }
 
-inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
+QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
     DMS += ((FTable[magIndex] << 9) - DMS) >> 5;
     DML += ((FTable[magIndex] << 11) - DML) >> 7;
     const bool steady = (s.Y >= 1536) & (Abs((DMS << 2) - DML) < (DML >> 3)) & !tdp;
@@ -277,7 +283,7 @@ inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, boo
 
 // The newest difference enters lane 0 of the low row, the newest sample
 // lane 2 of the high row; everything else moves one place on.
-inline void TG721::ShiftHistory(const TStep& s, int pk0) {
+QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
     const TFloat dq = ToFloat(s.DqMag, s.DqSign);
     const TFloat sr = ToFloat(Abs(s.Sr), SignBit(s.Sr));
     const auto shift = [](TLanes& lo, TLanes& hi, int newDq, int newSr) {
@@ -293,7 +299,7 @@ inline void TG721::ShiftHistory(const TStep& s, int pk0) {
     PK[0] = pk0;
 }
 
-inline void TG721::Update(const TStep& s) {
+QV_G721_INLINE void TG721::Update(const TStep& s) {
     const int magIndex = MagnitudeIndex(s.I);
     const bool tr = Transition(s.DqMag);
     const int dqsez = Negate(s.DqMag, s.DqSign) + s.Sez;

@@ -82,6 +82,7 @@ private:
     static int MagnitudeIndex(uint8_t code) { return code ^ (-(code >> 3) & 15); }
     static TFloat ToFloat(int mag, int sign);
     static TLanes FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant);
+    static int PoleProduct(int an, const TFloat& sr);
 
     TStep Predict() const;
     int ScaleFactor() const;
@@ -100,10 +101,15 @@ private:
     int AP;       // speed control
     int PK[2];    // signs of the last partial signal estimates
     int TD;       // tone detected
-    // The predictor in two rows of four lanes: the coefficients B1..B4 and
-    // B5, B6, A1, A2 (16-bit values), and beside each the floating form of
-    // the value it multiplies: the quantized differences DQ1..DQ6 and the
-    // reconstructed samples SR1, SR2. Signs are kept as lane masks (0 or -1).
+    // The zero part of the predictor in two rows of four lanes: the
+    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes stay
+    // unused), and beside each the floating form of the quantized difference
+    // DQ1..DQ6 it multiplies. Signs are kept as lane masks (0 or -1). The
+    // pole part, A1 and A2 with the reconstructed samples SR1 and SR2, is
+    // kept apart in scalars: each new sample feeds it at once, and a vector
+    // that held it would make the whole zero part wait for every sample.
+    int A1, A2;
+    TFloat Sr1, Sr2;
     TLanes CoefLo, CoefHi;
     TLanes SignLo, SignHi;
     TLanes ExpLo, ExpHi;
@@ -116,6 +122,8 @@ QV_G721_INLINE void TG721::Reset() {
     DMS = DML = AP = 0;
     PK[0] = PK[1] = 0;
     TD = 0;
+    A1 = A2 = 0;
+    Sr1 = Sr2 = {0, 0, 32}; // zero: mantissa 1.0, exponent 0
     CoefLo = CoefHi = TLanes{};
     SignLo = SignHi = TLanes{};
     ExpLo = ExpHi = TLanes{};
@@ -154,6 +162,18 @@ QV_G721_INLINE TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp
     return (wMag ^ negative) - negative;
 }
 
+// The same product for one pole, in integers: the coefficient's exponent
+// and 6-bit mantissa, then the 8-bit mantissa product shifted into place.
+QV_G721_INLINE int TG721::PoleProduct(int an, const TFloat& sr) {
+    const int anMag = Abs(an >> 2) & 8191;
+    const int anExp = BitLength(anMag);
+    const int anMant = anMag == 0 ? 32 : (anMag << 6) >> anExp;
+    const int wMant = (sr.Mant * anMant + 48) >> 4;
+    const int wExp = sr.Exp + anExp - 19;
+    const int wMag = (wExp >= 0 ? wMant << wExp : wMant >> -wExp) & 32767;
+    return Negate(wMag, sr.Sign ^ SignBit(an));
+}
+
 QV_G721_INLINE int TG721::ScaleFactor() const {
     const int al = AP >= 256 ? 64 : AP >> 2;
     const int yl6 = YL >> 6;
@@ -166,12 +186,11 @@ QV_G721_INLINE TG721::TStep TG721::Predict() const {
     TStep s{};
     const TLanes lo = FMult(CoefLo, SignLo, ExpLo, MantLo);
     const TLanes hi = FMult(CoefHi, SignHi, ExpHi, MantHi);
-    // Lanes 0 and 1 of the high row belong to the zero part, 2 and 3 to the
-    // poles.
+    // Lanes 0 and 1 of the high row are B5 and B6.
     const TLanes zeros = lo + __builtin_shufflevector(hi, TLanes{}, 0, 1, 4, 4);
     const TLanes pairs = zeros + __builtin_shufflevector(zeros, zeros, 2, 3, 0, 1);
     const int sezi = Wrap16(pairs[0] + pairs[1]);
-    const int sei = Wrap16(sezi + hi[2] + hi[3]);
+    const int sei = Wrap16(sezi + PoleProduct(A1, Sr1) + PoleProduct(A2, Sr2));
     s.Sez = sezi >> 1;
     s.Se = sei >> 1;
     s.Y = ScaleFactor();
@@ -236,8 +255,8 @@ QV_G721_INLINE void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
 }
 
 QV_G721_INLINE void TG721::UpdatePoles(int pk0, bool sigpk) {
-    const int oldA1 = CoefHi[2];
-    const int oldA2 = CoefHi[3];
+    const int oldA1 = A1;
+    const int oldA2 = A2;
     const int pks1 = pk0 ^ PK[0];
     const int pks2 = pk0 ^ PK[1];
     int uga2 = 0;
@@ -254,13 +273,12 @@ QV_G721_INLINE void TG721::UpdatePoles(int pk0, bool sigpk) {
     int a1 = Wrap16(oldA1 + uga1 - (oldA1 >> 8));
     const int a1ul = 15360 - a2;
     a1 = a1 < -a1ul ? -a1ul : a1 > a1ul ? a1ul : a1;
-    CoefHi[2] = a1;
-    CoefHi[3] = a2;
+    A1 = a1;
+    A2 = a2;
 }
 
 // The zero coefficients move by 1/128 towards the sign agreement of the new
-// difference with each older one; lanes 2 and 3 of the high row are the
-// poles, which UpdatePoles has already set and this leaves as they are.
+// difference with each older one; lanes 2 and 3 of the high row stay zero.
 QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes newSign = TLanes{} - s.DqSign;
     const TLanes moves = TLanes{} - (s.DqMag != 0);
@@ -270,7 +288,7 @@ QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes ugbHi = ((128 ^ hi) - hi) & moves;
     CoefLo = Wrap16(CoefLo + ugbLo - (CoefLo >> 8));
     const TLanes zerosHi = Wrap16(CoefHi + ugbHi - (CoefHi >> 8));
-    CoefHi = __builtin_shufflevector(zerosHi, CoefHi, 0, 1, 6, 7);
+    CoefHi = __builtin_shufflevector(zerosHi, TLanes{}, 0, 1, 4, 4);
 }
 
 QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
@@ -281,20 +299,20 @@ QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool
     AP = tr ? 256 : (AP + (((ax << 9) - AP) >> 4)) & 1023;
 }
 
-// The newest difference enters lane 0 of the low row, the newest sample
-// lane 2 of the high row; everything else moves one place on.
+// The newest difference enters lane 0 of the low row and the newest sample
+// SR1; everything else moves one place on.
 QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
     const TFloat dq = ToFloat(s.DqMag, s.DqSign);
-    const TFloat sr = ToFloat(Abs(s.Sr), SignBit(s.Sr));
-    const auto shift = [](TLanes& lo, TLanes& hi, int newDq, int newSr) {
-        const TLanes incoming{newDq, 0, newSr, 0};
-        const TLanes carried = __builtin_shufflevector(lo, hi, 3, 4, 6, 6);
-        hi = __builtin_shufflevector(carried, incoming, 0, 1, 6, 2);
+    const auto shift = [](TLanes& lo, TLanes& hi, int newDq) {
+        const TLanes incoming{newDq, 0, 0, 0};
+        hi = __builtin_shufflevector(lo, hi, 3, 4, 6, 7);
         lo = __builtin_shufflevector(lo, incoming, 4, 0, 1, 2);
     };
-    shift(SignLo, SignHi, -dq.Sign, -sr.Sign);
-    shift(ExpLo, ExpHi, dq.Exp, sr.Exp);
-    shift(MantLo, MantHi, dq.Mant, sr.Mant);
+    shift(SignLo, SignHi, -dq.Sign);
+    shift(ExpLo, ExpHi, dq.Exp);
+    shift(MantLo, MantHi, dq.Mant);
+    Sr2 = Sr1;
+    Sr1 = ToFloat(Abs(s.Sr), SignBit(s.Sr));
     PK[1] = PK[0];
     PK[0] = pk0;
 }
@@ -308,9 +326,11 @@ QV_G721_INLINE void TG721::Update(const TStep& s) {
     UpdateScaleFactor(s, magIndex);
     UpdatePoles(pk0, dqsez == 0);
     UpdateZeros(s);
-    const bool tdp = CoefHi[3] < -11776;
-    if (tr)
+    const bool tdp = A2 < -11776;
+    if (tr) {
         CoefLo = CoefHi = TLanes{};
+        A1 = A2 = 0;
+    }
     TD = tr ? 0 : (tdp ? 1 : 0);
     UpdateSpeedControl(s, magIndex, tr, tdp);
     ShiftHistory(s, pk0);

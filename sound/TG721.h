@@ -213,16 +213,22 @@ QV_G721_INLINE uint8_t TG721::Encode(int sl) {
     TStep s = Predict();
     const int d = sl - s.Se;
     const int dqm = Abs(d);
-    const int exp = dqm == 0 ? 0 : BitLength(dqm) - 1;
-    const int dl = (exp << 7) + (((dqm << 7) >> exp) & 127);
-    const int dln = dl - (s.Y >> 2);
-    // The levels ascend, so the index is the count of levels passed; counted
-    // without branches, since speech crosses them at random.
-    // Written out: at -O2 the loop stays a loop, on the critical path.
-    const int mag = (dln >= DecisionLevels[0]) + (dln >= DecisionLevels[1]) +
-                    (dln >= DecisionLevels[2]) + (dln >= DecisionLevels[3]) +
-                    (dln >= DecisionLevels[4]) + (dln >= DecisionLevels[5]) +
-                    (dln >= DecisionLevels[6]);
+    // The recommendation compares the log of the difference, less the
+    // scale, with the decision levels. The log only grows with the
+    // difference, so each comparison is one of the difference with the
+    // smallest one whose log reaches the level: thresholds that depend on
+    // the scale alone, ready before the signal estimate is, which keeps the
+    // logarithm off the path from one sample to the next.
+    const int y4 = s.Y >> 2;
+    const auto reaches = [&](int level) {
+        const int l = level + y4;
+        const int threshold = l <= 0 ? 0 : (((128 + (l & 127)) << (l >> 7)) + 127) >> 7;
+        return dqm >= threshold;
+    };
+    const int mag = reaches(DecisionLevels[0]) + reaches(DecisionLevels[1]) +
+                    reaches(DecisionLevels[2]) + reaches(DecisionLevels[3]) +
+                    reaches(DecisionLevels[4]) + reaches(DecisionLevels[5]) +
+                    reaches(DecisionLevels[6]);
     // A zero magnitude is always sent as the negative code: the all-zero code
     // word is never produced.
     const int negative = SignBit(d) | (mag == 0);

@@ -41,6 +41,7 @@ private:
         int Se;    // signal estimate
         int Sez;   // its zero (six-tap) part
         uint8_t I; // code
+        int Mag;   // its magnitude index
         int DqMag; // quantized difference, sign and magnitude
         int DqSign;
         int Sr; // reconstructed signal
@@ -199,7 +200,7 @@ QV_G721_INLINE TG721::TStep TG721::Predict() const {
 
 QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
-    const int dql = ReconstructTable[MagnitudeIndex(s.I)] + (s.Y >> 2);
+    const int dql = ReconstructTable[s.Mag] + (s.Y >> 2);
     // Computed for a non-negative log in every case, so the select below
     // needs no branch and no shift ever goes negative.
     const int log = dql < 0 ? 0 : dql;
@@ -233,6 +234,7 @@ QV_G721_INLINE uint8_t TG721::Encode(int sl) {
     // word is never produced.
     const int negative = SignBit(d) | (mag == 0);
     s.I = static_cast<uint8_t>(mag ^ (-negative & 15));
+    s.Mag = mag;
     Reconstruct(s);
     Update(s);
     return s.I;
@@ -241,6 +243,7 @@ QV_G721_INLINE uint8_t TG721::Encode(int sl) {
 QV_G721_INLINE int TG721::Decode(uint8_t code) {
     TStep s = Predict();
     s.I = code & 15;
+    s.Mag = MagnitudeIndex(s.I);
     Reconstruct(s);
     Update(s);
     return s.Sr;
@@ -324,7 +327,7 @@ QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
 }
 
 QV_G721_INLINE void TG721::Update(const TStep& s) {
-    const int magIndex = MagnitudeIndex(s.I);
+    const int magIndex = s.Mag;
     const bool tr = Transition(s.DqMag);
     const int dqsez = Negate(s.DqMag, s.DqSign) + s.Sez;
     const int pk0 = SignBit(dqsez);

@@ -9,14 +9,16 @@
 // encoder or a decoder; never both, since a decoder must follow exactly one
 // encoder.
 //
-// Every step is inline: the block loops copy the state into a local object,
-// so the compiler keeps it in registers for a whole block instead of writing
-// it back after every sample (stores through the byte-sized output could
-// otherwise alias it). The eight predictor products of a sample are
-// independent of each other and run four at a time in vector registers (the
-// compiler's generic vectors: SSE2 on x86-64, NEON on ARM, scalar elsewhere).
-// The steps are forced inline: at -O2 the compiler would keep the larger
-// ones as calls, and the state would then go through memory every sample.
+// Every step is inline (forced: at -O2 the compiler would keep the larger
+// ones as calls): the block loops copy the state into a local object, so the
+// compiler keeps it in registers for a whole block instead of writing it
+// back after every sample (stores through the byte-sized output could
+// otherwise alias it). What one sample needs from the one before is kept
+// short: the six zero products, which the newest sample does not feed, run
+// four at a time in vector registers (the compiler's generic vectors: SSE2
+// on x86-64, NEON on ARM, scalar elsewhere), the two pole products, which
+// it does, in scalars; the encoder's quantizer compares with thresholds
+// that follow from the scale alone.
 #define QV_G721_INLINE inline __attribute__((always_inline))
 
 class TG721 {

@@ -14,11 +14,12 @@
 // compiler keeps it in registers for a whole block instead of writing it
 // back after every sample (stores through the byte-sized output could
 // otherwise alias it). What one sample needs from the one before is kept
-// short: the six zero products, which the newest sample does not feed, run
-// four at a time in vector registers (the compiler's generic vectors: SSE2
-// on x86-64, NEON on ARM, scalar elsewhere), the two pole products, which
-// it does, in scalars; the encoder's quantizer compares with thresholds
-// that follow from the scale alone.
+// short: the six zero products, which need only the quantized differences,
+// run four at a time in vector registers (the compiler's generic vectors:
+// SSE2 on x86-64, NEON on ARM, scalar elsewhere); the two pole products,
+// which wait for the reconstructed signal, run in scalars, so the vectors
+// never wait for it; the encoder's quantizer compares with thresholds that
+// follow from the scale alone.
 #define QV_G721_INLINE inline __attribute__((always_inline))
 
 class TG721 {

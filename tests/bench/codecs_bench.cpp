@@ -265,36 +265,51 @@ void Compare(benchmark::State& state, const TPass& ours, const TPass& theirs) {
     state.counters["ratio_median"] = median(theirsUs) / median(oursUs);
 }
 
+// Our side of a comparison: a fresh coder through the whole sample, into
+// the same buffers the other side uses.
+struct TScratch {
+    std::vector<int16_t> Wide = std::vector<int16_t>(SampleCount);
+    std::vector<uint8_t> Narrow = std::vector<uint8_t>(SampleCount);
+    std::vector<uint8_t> Out = std::vector<uint8_t>(SampleCount); // room for either coding
+    // What a block was coded into counts as used.
+    void Touch() {
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::DoNotOptimize(Wide.data());
+        benchmark::DoNotOptimize(Narrow.data());
+    }
+};
+
+template <class Codec, bool Wide, bool Encoding>
+void OursPass(const std::vector<std::vector<uint8_t>>& coded, TScratch& x) {
+    const auto& t = Blocks();
+    Codec codec;
+    codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
+    for (size_t n = 0; n < t.Wide.size(); ++n) {
+        if constexpr (Encoding && Wide) {
+            std::memcpy(x.Wide.data(), t.Wide[n].data(), SampleCount * 2);
+            codec.Encode16(x.Out.data(), x.Wide.data());
+        } else if constexpr (Encoding) {
+            std::memcpy(x.Narrow.data(), t.Narrow[n].data(), SampleCount);
+            codec.Encode8(x.Out.data(), x.Narrow.data());
+        } else if constexpr (Wide) {
+            codec.Decode16(x.Wide.data(), coded[n].data(), static_cast<uint32_t>(coded[n].size()));
+        } else {
+            codec.Decode8(x.Narrow.data(), coded[n].data(), static_cast<uint32_t>(coded[n].size()));
+        }
+        x.Touch();
+    }
+}
+
 // G.721: ours against spandsp's G.726 at 32 kbit/s. 8-bit blocks are
 // widened (or narrowed) by spandsp's side as ours does inside the codec.
 template <bool Wide, bool Encoding> void AdpcmAgainstSpandsp(benchmark::State& state) {
     const auto& t = Blocks();
     const auto coded = CodedBlocks<ADPCM>(Wide);
-    std::vector<int16_t> wide(SampleCount);
-    std::vector<uint8_t> narrow(SampleCount);
-    std::vector<uint8_t> out(SampleCount / 2);
-    const auto ours = [&] {
-        ADPCM codec;
-        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
-        for (size_t n = 0; n < t.Wide.size(); ++n) {
-            if constexpr (Encoding && Wide) {
-                std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
-                codec.Encode16(out.data(), wide.data());
-            } else if constexpr (Encoding) {
-                std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
-                codec.Encode8(out.data(), narrow.data());
-            } else if constexpr (Wide) {
-                codec.Decode16(wide.data(), coded[n].data(),
-                               static_cast<uint32_t>(coded[n].size()));
-            } else {
-                codec.Decode8(narrow.data(), coded[n].data(),
-                              static_cast<uint32_t>(coded[n].size()));
-            }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
-        }
-    };
+    TScratch x;
+    std::vector<int16_t>& wide = x.Wide;
+    std::vector<uint8_t>& narrow = x.Narrow;
+    std::vector<uint8_t>& out = x.Out;
+    const auto ours = [&] { OursPass<ADPCM, Wide, Encoding>(coded, x); };
     const auto theirs = [&] {
         g726_state_t* g = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
         for (size_t n = 0; n < t.Wide.size(); ++n) {
@@ -308,9 +323,7 @@ template <bool Wide, bool Encoding> void AdpcmAgainstSpandsp(benchmark::State& s
                     for (size_t i = 0; i < SampleCount; ++i)
                         narrow[i] = Sample16To8(wide[i]);
             }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
+            x.Touch();
         }
         g726_free(g);
     };
@@ -322,32 +335,12 @@ template <bool Wide, bool Encoding> void AdpcmAgainstSpandsp(benchmark::State& s
 template <bool Wide, bool Encoding> void GsmAgainstLibgsm(benchmark::State& state) {
     const auto& t = Blocks();
     const auto coded = CodedBlocks<GSM>(Wide);
-    std::vector<int16_t> wide(SampleCount);
-    std::vector<uint8_t> narrow(SampleCount);
+    TScratch x;
+    std::vector<int16_t>& wide = x.Wide;
+    std::vector<uint8_t>& narrow = x.Narrow;
+    std::vector<uint8_t>& out = x.Out;
     std::vector<gsm_signal> frame(160);
-    std::vector<uint8_t> out(SampleCount / 160 * 33);
-    const auto ours = [&] {
-        GSM codec;
-        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
-        for (size_t n = 0; n < t.Wide.size(); ++n) {
-            if constexpr (Encoding && Wide) {
-                std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
-                codec.Encode16(out.data(), wide.data());
-            } else if constexpr (Encoding) {
-                std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
-                codec.Encode8(out.data(), narrow.data());
-            } else if constexpr (Wide) {
-                codec.Decode16(wide.data(), coded[n].data(),
-                               static_cast<uint32_t>(coded[n].size()));
-            } else {
-                codec.Decode8(narrow.data(), coded[n].data(),
-                              static_cast<uint32_t>(coded[n].size()));
-            }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
-        }
-    };
+    const auto ours = [&] { OursPass<GSM, Wide, Encoding>(coded, x); };
     const auto theirs = [&] {
         gsm g = gsm_create();
         for (size_t n = 0; n < t.Wide.size(); ++n) {
@@ -370,9 +363,7 @@ template <bool Wide, bool Encoding> void GsmAgainstLibgsm(benchmark::State& stat
                     }
                 }
             }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
+            x.Touch();
         }
         gsm_destroy(g);
     };

@@ -178,7 +178,11 @@ TEST(DirectSoundMix, AMemberWhoGoesQuietFadesOutInsteadOfRepeating) {
     const auto d = heard();
     EXPECT_TRUE(faded) << d.size() << " " << std::count(d.begin(), d.end(), 128 + 40) << " "
                        << int(d.back());
+    // The member sends nothing more: the stop alone wakes the receiving
+    // thread, which lets go of the slot.
     ds.StopAllMemberStreams();
+    ds.WaitMemberStream(0);
+    EXPECT_EQ(ds.SlotStop[0], 0);
     ds.WaitMemberStreams();
 }
 

@@ -10,7 +10,7 @@ TReplyBudget::TAccount* TReplyBudget::AccountOf(std::uint32_t address) {
     auto it = Accounts.find(address);
     if (it != Accounts.end()) {
         if (Now - it->second.Since >= Window)
-            it->second = {Now, 0, 0};
+            it->second = {Now, 0, 0, 0};
         return &it->second;
     }
     // Sweeping the table costs its size, so it is swept once a second at
@@ -25,7 +25,7 @@ TReplyBudget::TAccount* TReplyBudget::AccountOf(std::uint32_t address) {
         if (Accounts.size() >= MaxAddresses)
             return nullptr;
     }
-    return &Accounts.emplace(address, TAccount{Now, 0, 0}).first->second;
+    return &Accounts.emplace(address, TAccount{Now, 0, 0, 0}).first->second;
 }
 
 void TReplyBudget::Received(std::uint32_t from, std::size_t bytes) {
@@ -35,8 +35,9 @@ void TReplyBudget::Received(std::uint32_t from, std::size_t bytes) {
 
 bool TReplyBudget::TakeReply(std::uint32_t to, std::size_t bytes) {
     TAccount* account = AccountOf(to);
-    if (!account || (account->Sent > 0 && account->Sent + bytes > account->Received))
+    if (!account || (account->Answers >= FreeAnswers && account->Sent + bytes > account->Received))
         return false;
     account->Sent += bytes;
+    ++account->Answers;
     return true;
 }

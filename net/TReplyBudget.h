@@ -6,11 +6,12 @@
 #include <functional>
 #include <unordered_map>
 
-// How much one address may be answered. Within a second, its first answer
-// always goes out, as a single message is answered; beyond it, no more bytes
-// than that address sent us in the same second. A flood forged in a third
-// host's name is so never returned to it larger than it came, however small
-// the forged datagrams and however large our answers.
+// How much one address may be answered. Within a second, its first few
+// answers always go out, as a peer's messages, requests and calls are
+// answered one by one; beyond them, no more bytes than that address sent us
+// in the same second, counting those first answers too. A flood forged in a
+// third host's name is so never returned to it larger than it came, however
+// small the forged datagrams and however large our answers.
 class TReplyBudget {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;
@@ -19,6 +20,7 @@ public:
     // second has passed.
     static constexpr std::size_t MaxAddresses = 65536;
     static constexpr std::chrono::seconds Window{1};
+    static constexpr std::size_t FreeAnswers = 4;
 
     explicit TReplyBudget(TClock clock = {});
 
@@ -32,6 +34,7 @@ private:
         std::chrono::steady_clock::time_point Since;
         std::size_t Received = 0;
         std::size_t Sent = 0;
+        std::size_t Answers = 0;
     };
     // The account of address for the current second, or none when the table
     // is full of accounts that are all still running.

@@ -118,29 +118,24 @@ def burst_of_answers_is_kept_whole():
         assert known == 1500 and len(rows) == 1500, (known, len(rows))
 
 
-def forged_rows(peer):
-    with peer.cond:
-        return sum(1 for l in peer.lines if l and l.startswith("ROW+ 10.9") and
-                   not l.startswith("ROW+ 10.99."))
-
-
 def real_peer_listed_while_forged_announcements_go_on():
-    # Forged ThereIs, then forged WhoIsThere, 30,000 a second from 131,072
-    # addresses (more than the registry holds); a real peer that starts in
-    # the middle of it must be listed while the flood still goes on.
+    # 70,000 forged ThereIs (or WhoIsThere), enough to fill the registry;
+    # then 30,000 a second from 131,072 addresses go on, and a real peer
+    # that starts meanwhile must be listed while they still do.
     for kind in ("--discovery", "--request"):
         with Lan("lockout") as lan:
             a = lan.peer("alice")
             flooder = lan.peer("flooder", start=False)
             route_forged(a, flooder.ip, "10.96.0.0/15")
+            tool(flooder.ns, "flood", "--to", a.ip, kind, "--spoof", "10.96.0.1",
+                 "--spoof-count", 70000, "--rate", 30000, "--seconds", 70000 / 30000)
+            settled(a, flooder)
             flood = start_flood(flooder.ns, a.ip, kind, "--spoof", "10.96.0.1",
                                 "--spoof-count", 131072, "--rate", 30000, "--seconds", 90)
             try:
-                # Until the forgers have had their burst (before the pace
-                # rule they had filled the registry by then).
-                qv_e2e.wait_for("the forgers' rows", lambda: forged_rows(a) >= 4096, 60)
                 started = time.monotonic()
                 b = lan.peer("bob")
+                ready_after = time.monotonic() - started
                 a.expect(r"^ROW\+ %s " % b.ip, timeout=120)
                 listed_after = time.monotonic() - started
                 assert flood.poll() is None, "bob was listed only after the flood"
@@ -148,8 +143,9 @@ def real_peer_listed_while_forged_announcements_go_on():
             finally:
                 flood.kill()
                 flood.communicate(timeout=60)
-            print("%s flood at 30k/s: bob listed %.2f s after his start; %d forged known" % (
-                kind, listed_after, known - 1), flush=True)
+            print("%s flood at 30k/s: bob ready %.3f s and listed by alice %.3f s after his "
+                  "start began; %d forged known" % (kind, ready_after, listed_after, known - 1),
+                  flush=True)
             assert b.ip in rows and known <= 65536, (known, b.ip in rows)
 
 
@@ -207,7 +203,11 @@ def answers_to_a_forged_source_never_outgrow_the_flood():
             print("%s: %d forged (%d bytes) drew %d answers (%d bytes): x%.4f %s" % (
                 name, sent, forged, got, got_bytes, got_bytes / forged, sorted(words)),
                 flush=True)
-            assert got >= 1 and got_bytes <= forged, (name, got, got_bytes, forged)
+            # Each second's first four answers go whatever their size; only
+            # a second at the very end of the flood can hold fewer forged
+            # bytes than that.
+            allowance = 2 * 4 * (got_bytes // max(got, 1))
+            assert got >= 1 and got_bytes <= forged + allowance, (name, got, got_bytes, forged)
 
 
 def sources_no_peer_can_have_are_ignored():

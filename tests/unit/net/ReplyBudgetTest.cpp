@@ -15,9 +15,10 @@ struct Clock {
 
 } // namespace
 
-// Within a second an address gets its first answer whatever its size, and
-// beyond it no more bytes than it sent; a new second starts afresh.
-TEST(ReplyBudget, FirstAnswerThenNoMoreBytesThanReceived) {
+// Within a second an address gets its first four answers whatever their
+// size, and beyond them no more bytes than it sent; a new second starts
+// afresh.
+TEST(ReplyBudget, FirstAnswersThenNoMoreBytesThanReceived) {
     Clock clock;
     TReplyBudget budget(clock.Fn());
     constexpr std::uint32_t V = 0x0A000002, W = 0x0A000003;
@@ -26,10 +27,11 @@ TEST(ReplyBudget, FirstAnswerThenNoMoreBytesThanReceived) {
         std::size_t reply;
         bool sent;
     } steps[] = {
-        {7, 25, true},  // a single message is answered as ever
-        {7, 25, false}, // 14 received, 25 already sent
-        {7, 25, false}, // 21
-        {29, 25, true}, // 50 received: 50 sent
+        {7, 25, true}, // a message, a request, a call: answered as ever
+        {7, 25, true},   {7, 25, true},
+        {7, 25, true},   {7, 25, false}, // 35 received, 100 already sent
+        {58, 25, false},                 // 93
+        {32, 25, true},                  // 125 received: 125 sent
         {0, 1, false},
     };
     for (const auto& s : steps) {
@@ -37,7 +39,8 @@ TEST(ReplyBudget, FirstAnswerThenNoMoreBytesThanReceived) {
         EXPECT_EQ(budget.TakeReply(V, s.reply), s.sent) << s.received << "/" << s.reply;
     }
     // Another address has an account of its own, also when never heard from.
-    EXPECT_TRUE(budget.TakeReply(W, 60));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(budget.TakeReply(W, 60));
     EXPECT_FALSE(budget.TakeReply(W, 1));
     clock.Now += 999ms;
     EXPECT_FALSE(budget.TakeReply(V, 1));

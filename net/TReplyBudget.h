@@ -8,8 +8,9 @@
 
 // How much one address may be answered. Within a second, its first few
 // answers always go out, as a peer's messages, requests and calls are
-// answered one by one; beyond them, no more bytes than that address sent us
-// in the same second, counting those first answers too. A flood forged in a
+// answered one by one (and a conference owner answers a join with an
+// assignment for each member); beyond them, no more bytes than that address
+// sent us in the same second, counting those first answers too. A flood forged in a
 // third host's name is so never returned to it larger than it came, however
 // small the forged datagrams and however large our answers.
 class TReplyBudget {
@@ -20,7 +21,7 @@ public:
     // second has passed.
     static constexpr std::size_t MaxAddresses = 65536;
     static constexpr std::chrono::seconds Window{1};
-    static constexpr std::size_t FreeAnswers = 4;
+    static constexpr std::size_t FreeAnswers = 8;
 
     explicit TReplyBudget(TClock clock = {});
 

@@ -203,10 +203,10 @@ def answers_to_a_forged_source_never_outgrow_the_flood():
             print("%s: %d forged (%d bytes) drew %d answers (%d bytes): x%.4f %s" % (
                 name, sent, forged, got, got_bytes, got_bytes / forged, sorted(words)),
                 flush=True)
-            # Each second's first four answers go whatever their size; only
+            # Each second's first eight answers go whatever their size; only
             # a second at the very end of the flood can hold fewer forged
             # bytes than that.
-            allowance = 2 * 4 * (got_bytes // max(got, 1))
+            allowance = 2 * 8 * (got_bytes // max(got, 1))
             assert got >= 1 and got_bytes <= forged + allowance, (name, got, got_bytes, forged)
 
 

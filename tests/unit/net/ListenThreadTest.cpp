@@ -244,8 +244,8 @@ TEST(ListenBatches, ABurstGoesOverInFewHandOversInOrder) {
 
 // A handler's answers to a flood from one address are bounded by what that
 // address sent: 100 datagrams of 9 bytes draw 36 answers of 25 (with a clock
-// that stands still, all in one second: 4 at once, then as the bytes come);
-// an answer to a subnet's broadcast address never goes out.
+// that stands still, all in one second: the first few at once, then as the
+// bytes come); an answer to a subnet's broadcast address never goes out.
 TEST_F(ListenFixture, AnswersToOneAddressStayWithinWhatItSent) {
     TUDPServer peer("127.1.2.3", "0");
     ASSERT_GE(peer.OpenResult(), 0);

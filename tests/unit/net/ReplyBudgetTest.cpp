@@ -15,23 +15,26 @@ struct Clock {
 
 } // namespace
 
-// Within a second an address gets its first four answers whatever their
-// size, and beyond them no more bytes than it sent; a new second starts
-// afresh.
+// Within a second an address gets its first answers whatever their size,
+// and beyond them no more bytes than it sent; a new second starts afresh.
 TEST(ReplyBudget, FirstAnswersThenNoMoreBytesThanReceived) {
     Clock clock;
     TReplyBudget budget(clock.Fn());
     constexpr std::uint32_t V = 0x0A000002, W = 0x0A000003;
+    constexpr std::size_t Free = TReplyBudget::FreeAnswers;
+    // Messages, requests and calls of 7 bytes answered with 25.
+    for (std::size_t i = 0; i < Free; ++i) {
+        budget.Received(V, 7);
+        EXPECT_TRUE(budget.TakeReply(V, 25)) << i;
+    }
     struct Step {
         std::size_t received; // before the reply
         std::size_t reply;
         bool sent;
     } steps[] = {
-        {7, 25, true}, // a message, a request, a call: answered as ever
-        {7, 25, true},   {7, 25, true},
-        {7, 25, true},   {7, 25, false}, // 35 received, 100 already sent
-        {58, 25, false},                 // 93
-        {32, 25, true},                  // 125 received: 125 sent
+        {7, 25, false},                              // 7 (Free + 1) received, 25 Free sent
+        {25 * Free - 7 * (Free + 1) - 1, 25, false}, // one byte short of what went out
+        {26, 25, true},                              // now as many received as sent
         {0, 1, false},
     };
     for (const auto& s : steps) {
@@ -39,7 +42,7 @@ TEST(ReplyBudget, FirstAnswersThenNoMoreBytesThanReceived) {
         EXPECT_EQ(budget.TakeReply(V, s.reply), s.sent) << s.received << "/" << s.reply;
     }
     // Another address has an account of its own, also when never heard from.
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < Free; ++i)
         EXPECT_TRUE(budget.TakeReply(W, 60));
     EXPECT_FALSE(budget.TakeReply(W, 1));
     clock.Now += 999ms;

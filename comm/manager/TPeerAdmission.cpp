@@ -54,8 +54,10 @@ bool TPeerAdmission::AnswersAsk(const std::string& address, TTime now) {
     return fresh;
 }
 
-std::uint64_t TPeerAdmission::Enter(const std::string& address, TPeerTrust trust) {
-    const std::uint64_t since = Next++;
+std::uint64_t TPeerAdmission::Enter(const std::string& address, TPeerTrust trust,
+                                    std::uint64_t since) {
+    if (since == 0)
+        since = Next++;
     if (int order = OrderOf(trust); order >= 0)
         Order[order].emplace(since, address);
     return since;
@@ -67,11 +69,13 @@ void TPeerAdmission::Leave(const TPlace& place) {
 }
 
 std::optional<TPeerAdmission::TPlace> TPeerAdmission::GiveWayTo(TPeerTrust newcomer) const {
-    const int deepest = newcomer == TPeerTrust::Proven ? 1 : 0;
-    for (int order = 0; order <= deepest; ++order)
-        if (!Order[order].empty()) {
-            const auto& [since, address] = *Order[order].begin();
-            return TPlace{address, since, order == 0 ? TPeerTrust::Heard : TPeerTrust::Answered};
-        }
+    if (!Order[0].empty()) {
+        const auto& [since, address] = *Order[0].begin();
+        return TPlace{address, since, TPeerTrust::Heard};
+    }
+    if (newcomer == TPeerTrust::Proven && !Order[1].empty()) {
+        const auto& [since, address] = *Order[1].rbegin();
+        return TPlace{address, since, TPeerTrust::Answered};
+    }
     return std::nullopt;
 }

@@ -20,8 +20,11 @@
 // back by a WhoIsThere of its own: only a real host hears that and answers,
 // and an answer to our own ask is let in whatever the pace. When the
 // registry is full, the record that gives way is the oldest that never
-// answered a refresh; for a stranger that answered our ask, failing that,
-// the oldest that did. A peer that answered our ask gives way to nobody.
+// answered a refresh. For a stranger that answered our ask, failing that,
+// the newest that did: forgers who keep announcing answer refreshes too,
+// and they are the ones that keep coming in, while the peers that were
+// there before them are the oldest. A peer that answered our ask gives way
+// to nobody.
 class TPeerAdmission {
 public:
     using TTime = std::chrono::steady_clock::time_point;
@@ -53,9 +56,10 @@ public:
     // True (once) when address answers an ask of ours that is still fresh.
     bool AnswersAsk(const std::string& address, TTime now);
 
-    // A record enters (or changes its trust): its place in the order of
-    // giving way, to be kept in the record and handed back to Leave.
-    std::uint64_t Enter(const std::string& address, TPeerTrust trust);
+    // A record enters (or, with the place it had, changes its trust): its
+    // place in the order of giving way, to be kept in the record and handed
+    // back to Leave.
+    std::uint64_t Enter(const std::string& address, TPeerTrust trust, std::uint64_t since = 0);
     void Leave(const TPlace& place);
     // The place that gives way to a newcomer of the given trust; none when
     // the newcomer has to wait outside. It may name a record that has gone

@@ -246,7 +246,7 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         if (user.Trust == TPeerTrust::Heard) {
             Entry.Leave({address, user.Since, user.Trust});
             user.Trust = TPeerTrust::Answered;
-            user.Since = Entry.Enter(address, user.Trust);
+            Entry.Enter(address, user.Trust, user.Since);
         }
         int row = AddRowFor(*packet, address);
         const TUserListModel::TKeptMarks marks = ListModel.TakeKeptMarks(address);

@@ -88,7 +88,8 @@ TEST_F(AdmissionFixture, StrangersEnterAtABoundedPace) {
 
 // A full registry makes room: the oldest record that never answered a
 // refresh gives way to a stranger, with its row; once all have answered,
-// only a stranger that answered our ask gets in, in place of the oldest.
+// only a stranger that answered our ask gets in, in place of the newest of
+// them (the peers that were there first stay).
 TEST_F(AdmissionFixture, AFullRegistryGivesWayOldestUnansweredFirst) {
     Limit(3, 100, 100);
     Hello("127.0.0.1", "a");
@@ -118,10 +119,10 @@ TEST_F(AdmissionFixture, AFullRegistryGivesWayOldestUnansweredFirst) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].To, "127.0.0.6");
     EXPECT_TRUE(asked[0].Bytes.starts_with("WhoIsThere "));
-    Hello("127.0.0.6", "f"); // its answer: b, the oldest to answer a refresh, gives way
-    EXPECT_EQ(KnownAddresses(), (Strings{"127.0.0.4", "127.0.0.5", "127.0.0.6"}));
+    Hello("127.0.0.6", "f"); // its answer: e, the last of them to come, gives way
+    EXPECT_EQ(KnownAddresses(), (Strings{"127.0.0.2", "127.0.0.4", "127.0.0.6"}));
     EXPECT_TRUE(Listed("127.0.0.6"));
-    EXPECT_FALSE(Listed("127.0.0.2"));
+    EXPECT_FALSE(Listed("127.0.0.5"));
     // An answer comes once per ask, and not once the ask is old.
     Receive("127.0.0.7", Discovery(false, "g", ManagerState::Idle));
     Now += 6s;

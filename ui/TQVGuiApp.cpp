@@ -7,7 +7,6 @@
 #include "comm/present/TOptionsModel.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TMessageBox.h"
-#include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TTerminationSignals.h"
 #include "platform/audio/TAudioBackendRegistry.h"
@@ -18,6 +17,7 @@
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtHotKey.h"
 #include "ui/TQtMessages.h"
 #include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
@@ -94,6 +94,11 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
     man.Notices().OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices().OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices().OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices().OnOpenChat = [&man, &messageForm] {
+        messageForm.BringUp();
+        if (man.ViewMode() != ChatViewMode)
+            messageForm.QVChatMessB->click(); // switches and focuses the chat entry
+    };
     man.Notices().OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
 }
 
@@ -245,9 +250,8 @@ int RunGui(const TGuiOptions& options) {
     mainForm.Attach();
     // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
     // the hot key and a second start bring a hidden window back through it.
-    TQuorvaneHookLoader hook;
-    if (TX11Identity::HaveX11Display())
-        hook.Install();
+    TQtHotKey hotKey(man, mainForm);
+    hotKey.Start(TX11Identity::HaveX11Display(), QGuiApplication::platformName() == "wayland");
     TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
     mainForm.WatchTray([&core] { core.Timer.TrayChanged(); });
     core.SetupIdentity();
@@ -280,7 +284,7 @@ int RunGui(const TGuiOptions& options) {
         if (exiting)
             return;
         exiting = true;
-        hook.Remove();
+        hotKey.Stop();
         core.Exit();
         repository.SaveWindowState(CurrentWindowState(mainForm, messageForm, optionsForm));
         messageForm.hide();

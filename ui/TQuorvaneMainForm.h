@@ -9,6 +9,7 @@
 #include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceActions.h"
 
+#include "ui/TElidedLabel.h"
 #include "ui/TQVAboutBox.h"
 
 #include <QMainWindow>
@@ -144,7 +145,7 @@ public:
 
     // The widgets and actions, by the names the rest of the program uses.
     QListWidget* MyListView = nullptr;
-    QLabel* MyStatusBar = nullptr;
+    TElidedLabel* MyStatusBar = nullptr;
     QToolButton *SBCall = nullptr, *SBConference = nullptr, *SBRadio = nullptr, *SBSMS = nullptr;
     QLabel *Snd = nullptr, *Mic = nullptr;
     QSlider *QVSndTrackBar = nullptr, *QVMicTrackBar = nullptr;
@@ -176,6 +177,7 @@ private:
     void BuildCentral();
     QWidget* BuildControlPanel();
     void BuildAccessibility();
+    void DescribeMenuKeys();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;
@@ -207,5 +209,6 @@ private:
     bool TrayWatched = false;
     bool TrayThere = false; // while watched: the tray as last reported
     bool Mirroring = false;
+    bool SoundPlaying = false, MicRecording = false; // as the pictures show them
     bool Snapping = false;
 };

@@ -171,43 +171,52 @@ def unknown_senders_draw_one_whoisthere_a_second():
         assert 1 <= count <= (last - first) + 2, (count, first, last)
 
 
+def calling_bob(lan, a):
+    """Alice waits for bob to answer: every other caller hears "Busy"."""
+    b = lan.peer("bob")
+    a.expect(r"^ROW\+ %s " % b.ip)
+    a.send(":talk bob")
+    a.expect(r"^STATUS Call bob ")
+
+
+def reflected(payload, setup, rate, seconds):
+    """Floods alice (after setup(lan, alice), when given) with payload forged
+    in the name of carol, a third host; returns the datagrams and bytes
+    forged and what alice sent carol, by first word."""
+    with Lan("reflect") as lan:
+        a = lan.peer("alice")
+        flooder = lan.peer("flooder", start=False)
+        carol = lan.peer("carol", start=False)
+        if setup:
+            setup(lan, a)
+        listener = start_listener(carol.ns, a.ip, seconds + 6)
+        sent, forged = flood_report(tool(flooder.ns, "flood", "--to", a.ip, "--payload", payload,
+                                         "--spoof", carol.ip, "--spoof-count", 1, "--rate", rate,
+                                         "--seconds", seconds))
+        settled(a, flooder)
+        return sent, forged, heard(listener)
+
+
+# The smallest WhoIsThere that is answered: empty names, idle.
+EMPTY_REQUEST = ("WhoIsThere \\0\\0\\0" + "0" * 32 +
+                 "\\0\\xff\\x06\\x01\\x02\\x01\\x00\\x00\\x00 ")
+
+
 def answers_to_a_forged_source_never_outgrow_the_flood():
     # Each kind forged 40,000 times in carol's name; carol counts what alice
     # sends her. The smallest datagrams that draw each answer are the worst.
-    empty_request = "WhoIsThere \\0\\0\\0" + "0" * 32 + "\\0\\xff\\x06\\x01\\x02" \
-        "\\x01\\x00\\x00\\x00 "
-    def calling_bob(lan, a):
-        # Alice waits for bob to answer: every other caller hears "Busy".
-        b = lan.peer("bob")
-        a.expect(r"^ROW\+ %s " % b.ip)
-        a.send(":talk bob")
-        a.expect(r"^STATUS Call bob ")
-
-    cases = [("Message", "Message", None), ("WhoIsThere", empty_request, None),
+    cases = [("Message", "Message", None), ("WhoIsThere", EMPTY_REQUEST, None),
              ("Call", "Call x\\0\\x01", calling_bob)]
     for name, payload, setup in cases:
-        with Lan("reflect") as lan:
-            a = lan.peer("alice")
-            flooder = lan.peer("flooder", start=False)
-            carol = lan.peer("carol", start=False)
-            if setup:
-                setup(lan, a)
-            listener = start_listener(carol.ns, a.ip, 8)
-            sent, forged = flood_report(tool(flooder.ns, "flood", "--to", a.ip, "--payload",
-                                             payload, "--spoof", carol.ip, "--spoof-count", 1,
-                                             "--rate", 20000, "--seconds", 2))
-            settled(a, flooder)
-            words = heard(listener)
-            got = sum(c for c, _, _, _ in words.values())
-            got_bytes = sum(b for _, b, _, _ in words.values())
-            print("%s: %d forged (%d bytes) drew %d answers (%d bytes): x%.4f %s" % (
-                name, sent, forged, got, got_bytes, got_bytes / forged, sorted(words)),
-                flush=True)
-            # Each second's first eight answers go whatever their size; only
-            # a second at the very end of the flood can hold fewer forged
-            # bytes than that.
-            allowance = 2 * 8 * (got_bytes // max(got, 1))
-            assert got >= 1 and got_bytes <= forged + allowance, (name, got, got_bytes, forged)
+        sent, forged, words = reflected(payload, setup, 20000, 2)
+        got = sum(c for c, _, _, _ in words.values())
+        got_bytes = sum(b for _, b, _, _ in words.values())
+        print("%s: %d forged (%d bytes) drew %d answers (%d bytes): x%.4f %s" % (
+            name, sent, forged, got, got_bytes, got_bytes / forged, sorted(words)), flush=True)
+        # Each second's first eight answers go whatever their size; only a
+        # second at the very end of the flood can hold fewer forged bytes.
+        allowance = 2 * 8 * (got_bytes // max(got, 1))
+        assert got >= 1 and got_bytes <= forged + allowance, (name, got, got_bytes, forged)
 
 
 def sources_no_peer_can_have_are_ignored():

@@ -10,25 +10,14 @@ answer. Needs root; every copy runs in a network namespace of its own.
     QV_BINARY=/path/to/Quorvane python3 ...             # another one
 """
 import os
-import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qv_e2e  # noqa: E402
-from qv_e2e import Lan  # noqa: E402
+from flood_test import EMPTY_REQUEST, calling_bob, reflected  # noqa: E402
 
-FLOOD = os.environ.get("QV_FLOOD", "build/tests/qv_flood")
 RATE = 20000
-NINE = "\\xff\\x06\\x01\\x02\\x01\\x00\\x00\\x00 "  # state, OS and version bytes
-EMPTY_TEXTS = "\\0\\0\\0" + "0" * 32 + "\\0"
-
-
-def calling_bob(lan, a):
-    b = lan.peer("bob")
-    a.expect(r"^ROW\+ %s " % b.ip)
-    a.send(":talk bob")
-    a.expect(r"^STATUS Call bob ")
+EMPTY_ANSWER = "ThereIs " + EMPTY_REQUEST[len("WhoIsThere "):]
 
 
 def absent(lan, a):
@@ -42,8 +31,8 @@ def owning_a_conference(lan, a):
 
 
 CASES = [
-    ("WhoIsThere", "WhoIsThere " + EMPTY_TEXTS + NINE, None),
-    ("ThereIs", "ThereIs " + EMPTY_TEXTS + NINE, None),
+    ("WhoIsThere", EMPTY_REQUEST, None),
+    ("ThereIs", EMPTY_ANSWER, None),
     ("Call (idle)", "Call x\\0\\x01", None),
     ("Call (calling)", "Call x\\0\\x01", calling_bob),
     ("Call (absent)", "Call x\\0\\x01", absent),
@@ -69,44 +58,16 @@ CASES = [
 ]
 
 
-def ns_tool(ns, *args):
-    return subprocess.run(["ip", "netns", "exec", ns, FLOOD] + [str(a) for a in args],
-                          capture_output=True, text=True, timeout=120).stdout
-
-
-def measure(name, payload, setup):
-    with Lan("refl") as lan:
-        a = lan.peer("alice")
-        flooder = lan.peer("flooder", start=False)
-        carol = lan.peer("carol", start=False)
-        if setup:
-            setup(lan, a)
-        listener = subprocess.Popen(["ip", "netns", "exec", carol.ns, FLOOD, "listen", "--from",
-                                     a.ip, "--seconds", "6"], stdout=subprocess.PIPE, text=True)
-        assert listener.stdout.readline().strip() == "HEARD listening"
-        out = ns_tool(flooder.ns, "flood", "--to", a.ip, "--payload", payload, "--spoof",
-                      carol.ip, "--spoof-count", 1, "--rate", RATE, "--seconds", 1)
-        m = re.search(r"sent=(\d+) .* bytes=(\d+)", out)
-        sent, forged = int(m.group(1)), int(m.group(2))
-        heard = listener.communicate(timeout=60)[0]
-        got = got_bytes = 0
-        words = []
-        for h in re.finditer(r"HEARD word=(\S*) count=(\d+) bytes=(\d+)", heard):
-            words.append("%s %s" % (h.group(2), h.group(1)))
-            got += int(h.group(2))
-            got_bytes += int(h.group(3))
-        return sent, forged, got, got_bytes, words
-
-
 def main():
     qv_e2e.require_root()
     print("| forged kind | forged | bytes | answers to the victim | bytes | per forged byte |")
     print("|---|---|---|---|---|---|")
     for name, payload, setup in CASES:
-        sent, forged, got, got_bytes, words = measure(name, payload, setup)
-        print("| %s | %d | %d | %s | %d | %.4f |" % (name, sent, forged, ", ".join(words) or "-",
-                                                     got_bytes, got_bytes / max(forged, 1)),
-              flush=True)
+        sent, forged, words = reflected(payload, setup, RATE, 1)
+        got_bytes = sum(b for _, b, _, _ in words.values())
+        answers = ", ".join("%d %s" % (w[0], k) for k, w in sorted(words.items()))
+        print("| %s | %d | %d | %s | %d | %.4f |" % (name, sent, forged, answers or "-", got_bytes,
+                                                     got_bytes / max(forged, 1)), flush=True)
 
 
 if __name__ == "__main__":

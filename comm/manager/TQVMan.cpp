@@ -97,11 +97,28 @@ void TQVMan::RunHandler(TCommandWord word, CommandBlock& block) {
         h(block);
 }
 
+void TQVMan::RunExtensionHandler(CommandBlock& block) {
+    if (ExtensionHandler)
+        ExtensionHandler(block);
+}
+
+bool TQVMan::MarkQuorvane(const std::string& address, unsigned version) {
+    auto it = Registry.find(address);
+    if (it == Registry.end())
+        return false;
+    it->second.QuorvaneVersion = version;
+    int row = ListModel.FindByAddress(address);
+    if (row >= 0)
+        ListModel.SetQuorvane(row, version != 0);
+    return true;
+}
+
 void TQVMan::AttachTo(TNetListenThread& listener) {
     for (size_t i = 0; i < CommandWordCount; ++i) {
         auto word = static_cast<TCommandWord>(i);
         listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
     }
+    listener.SetExtensionHandler([this](CommandBlock& b) { RunExtensionHandler(b); });
     // The log lines of a batch of messages go out in one write.
     listener.OnBatch = [this](bool starting) { LogFile.Hold(starting); };
 }
@@ -162,7 +179,10 @@ void TQVMan::FollowPartnerRow(uint64_t partnerId) {
 
 int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
     uint64_t partner = PartnerRowId();
-    int row = ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State));
+    auto user = Registry.find(address);
+    bool quorvane = user != Registry.end() && user->second.QuorvaneVersion != 0;
+    int row =
+        ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State), quorvane);
     FollowPartnerRow(partner);
     if (packet.State == ManagerState::Speaker) {
         SpeakerExists = true;
@@ -260,6 +280,8 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         ListModel.TakeKeptMarks(address); // a peer met anew starts unticked
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
+        if (OnPeerFirstRegistered)
+            OnPeerFirstRegistered(address);
         return true;
     }
     TQVUser& user = it->second;

@@ -189,6 +189,9 @@ public:
     // sound engine stops and "Exit" is broadcast.
     std::function<void()> OnEndSessions;
     std::function<void()> OnStopSoundEngine;
+    // A peer entered the registry: heard for the first time, or again after
+    // it said Exit or was purged (a restarted copy, most often).
+    std::function<void(const std::string& address)> OnPeerFirstRegistered;
     // Whether an Idle announcement from this address may have been sent
     // before the peer saw the call we have with it (the talk code knows
     // when that call began); such an announcement leaves the link alone.
@@ -209,6 +212,13 @@ public:
     void RunHandler(TCommandWord word, CommandBlock& block);
     // Routes every word of the listen thread through the table.
     void AttachTo(TNetListenThread& listener);
+    // The handler of the extension word that only our copies speak.
+    void SetExtensionHandler(TManagerHandler handler) { ExtensionHandler = std::move(handler); }
+    void RunExtensionHandler(CommandBlock& block);
+    // A registered peer told us it is a copy of ours speaking this extension
+    // layout: its row says so from now on. False for an address not in the
+    // registry.
+    bool MarkQuorvane(const std::string& address, unsigned version);
 
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
@@ -283,6 +293,7 @@ private:
     // answered call turns Talking after its capture has started).
     std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
+    TManagerHandler ExtensionHandler;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.
     CommandBlock OwnBlock;

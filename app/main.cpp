@@ -121,7 +121,7 @@ bool StartWindowProgram(char** argv) {
     const std::string dir = AppPaths::ExecutableDir();
     for (const std::string& path :
          {AppPaths::Join(dir, QV_WINDOW_PROGRAM),
-          AppPaths::Join(AppPaths::Join(dir, QV_BIN_TO_PRIVLIB), QV_WINDOW_PROGRAM)}) {
+          AppPaths::Join(AppPaths::Join(dir, QV_BIN_TO_LIBEXEC), QV_WINDOW_PROGRAM)}) {
         if (access(path.c_str(), X_OK) != 0)
             continue;
         execv(path.c_str(), argv);

@@ -183,7 +183,10 @@ int Run(int argc, char** argv) {
     AppPaths::PrepareUserFolders();
 
     TSingleInstance instance;
-    if (instance.Acquire() == TSingleInstance::Result::Second) {
+    const TSingleInstance::Result started = instance.Acquire();
+    if (!instance.Problem().empty())
+        std::fprintf(stderr, "Quorvane: %s\n", instance.Problem().c_str());
+    if (started == TSingleInstance::Result::Second) {
         // A first copy with windows is raised on the display; a terminal one
         // hears it through the channel and says so.
         bool raised = HasDisplay() && TX11WindowFinder::RaiseFirstCopy();

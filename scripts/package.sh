@@ -21,5 +21,5 @@ start=$(date +%s)
 }
 echo "package built in $(($(date +%s) - start)) s:"
 ls -l "$out"/*.deb
-# lintian's exit code counts errors only; warnings count as failures here too.
-lintian --fail-on error,warning "$out"/*.changes | tee "$out/lintian.txt"
+# lintian fails on errors only by itself; warnings and pedantic tags fail here too.
+lintian --pedantic --fail-on error,warning,pedantic "$out"/*.changes | tee "$out/lintian.txt"

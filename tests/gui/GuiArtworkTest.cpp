@@ -48,6 +48,8 @@ TEST(GuiAboutBox, LabelsLinksAndClosing) {
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.Version->text(), "Version 1.0.0 ");
     EXPECT_EQ(about.Version->pos(), QPoint(16, 87));
+    EXPECT_EQ(about.License->text(), "License: GPL-3.0-or-later");
+    EXPECT_LE(about.License->geometry().bottom(), about.height() - 2);
     for (QLabel* label : about.findChildren<QLabel*>())
         EXPECT_LE(label->geometry().right(), about.width() - 2)
             << label->objectName().toStdString();

@@ -14,7 +14,11 @@ mkdir -p "$src"
 # Everything but build folders and the repository itself.
 tar -C "$top" --exclude='./build*' --exclude='./.git' --exclude='./obj-*' -cf - . | tar -C "$src" -xf -
 start=$(date +%s)
-(cd "$src" && dpkg-buildpackage -us -uc -b "$jobs") >"$out/build.log" 2>&1 || {
+# QV_TRACE_BUILD=FILE: the files the build opens and runs go to FILE, for
+# the check of the Build-Depends (scripts/checks/build_depends.py).
+trace=()
+[ -n "${QV_TRACE_BUILD:-}" ] && trace=(strace -f --seccomp-bpf -qq -e trace=openat,open,execve -o "$QV_TRACE_BUILD")
+(cd "$src" && "${trace[@]}" dpkg-buildpackage -us -uc -b "$jobs") >"$out/build.log" 2>&1 || {
   tail -n 60 "$out/build.log"
   echo "package build failed (log: $out/build.log)" >&2
   exit 1

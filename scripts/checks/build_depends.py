@@ -18,17 +18,61 @@ import os
 import re
 import sys
 
-CALL = re.compile(r'^\d+\s+(?:openat\((?:AT_FDCWD|\d+), |open\(|execve\()"([^"]+)".*\)\s+=\s+(\d+)')
+CALL = re.compile(r'^(\d+)\s+(openat|open|execve)\((?:AT_FDCWD, |\d+, )?"([^"]+)".*\)\s+=\s+(\d+)')
+
+UNFINISHED = re.compile(r"^(\d+)\s+(.*) <unfinished \.\.\.>$")
+RESUMED = re.compile(r"^(\d+)\s+<\.\.\. \w+ resumed>(.*)$")
+
+# The programs whose files the build needs: what the compilers, the linker,
+# CMake and Qt's code generators read. Others read what they merely find
+# (pkg-config looks through every .pc file for one it lacks, fontconfig
+# through the fonts, the binutils load every plugin there is), and a clean
+# root without those files builds the same.
+# CMake counts for the CMake files it reads: the headers and libraries it
+# looks into are probes of what a package's configuration may use.
+READERS = {"cc1", "cc1plus", "collect2", "ld", "ld.bfd", "ld.gold", "as", "moc", "rcc", "uic"}
+# Configuration and message catalogues every program may read if they are
+# there.
+PROBED = ("/etc/", "/usr/share/locale/")
+
+
+def needed(program, path):
+    if path.startswith(PROBED):
+        return False
+    if program == "cmake":
+        return path.endswith(".cmake") or path.startswith("/usr/share/cmake")
+    return program in READERS
 
 
 def traced_paths(trace):
-    """Absolute paths that the build opened or ran with success."""
+    """Absolute paths that the build ran, or that a reader opened, with
+    success; folders are left out (many packages own a folder)."""
+    program = {}
     paths = set()
+    pending = {}
     with open(trace, encoding="utf-8", errors="replace") as f:
         for line in f:
+            # Calls of two processes at once come in halves.
+            line = line.rstrip("\n")
+            half = UNFINISHED.match(line)
+            if half:
+                pending[half.group(1)] = half.group(2)
+                continue
+            rest = RESUMED.match(line)
+            if rest:
+                line = rest.group(1) + " " + pending.pop(rest.group(1), "") + rest.group(2)
             m = CALL.match(line)
-            if m and m.group(1).startswith("/"):
-                paths.add(os.path.normpath(m.group(1)))
+            if not m or not m.group(3).startswith("/"):
+                continue
+            pid, call, path = m.group(1), m.group(2), os.path.normpath(m.group(3))
+            if call == "execve":
+                # CMake's trial builds look for what the system may have.
+                probe = "cmTC_" in line or "CMakeScratch" in line
+                program[pid] = "probe" if probe else os.path.basename(path)
+            elif not needed(program.get(pid), path):
+                continue
+            if not os.path.isdir(path):
+                paths.add(path)
     return paths
 
 
@@ -115,6 +159,24 @@ def closure(roots, packages, provided):
     return seen
 
 
+def stands_for(name, packages, provided, owned_by):
+    """The packages a Build-Depends name is: the package itself (or those
+    providing it), and for one that ships no files of its own, what it
+    depends on, and so on."""
+    out = set()
+    todo = [name]
+    while todo:
+        n = todo.pop()
+        for real in [n] if n in packages else provided.get(n, []):
+            if real in out:
+                continue
+            out.add(real)
+            if owned_by.get(real, 0) == 0:
+                for group in alternatives(packages[real].get("Depends", "")):
+                    todo.extend(a for a in group if a in packages or a in provided)
+    return out
+
+
 def build_depends(control):
     with open(control, encoding="utf-8") as f:
         text = f.read().split("\n\n")[0]
@@ -148,6 +210,11 @@ def main():
     allowed = closure(base + ["build-essential"] + listed, packages, provided)
 
     owned = owners(args.admindir, packages)
+    owned_by = {}
+    for path, name in owned.items():
+        if not path.startswith(("/usr/share/doc", "/usr/share/lintian")) and not os.path.isdir(path):
+            owned_by.setdefault(name, 0)
+            owned_by[name] += 1
     used = {}
     for path in traced_paths(args.trace):
         name = owner_of(path, owned)
@@ -160,9 +227,10 @@ def main():
         print("build-depends: the build used %s, which no Build-Depends line brings: %s%s" % (
             name, ", ".join(files[:3]), " ..." if len(files) > 3 else ""))
         ok = False
+    # A line is used when the build used its package, or, for a package
+    # that only stands for others (a transitional one), one of those.
     for name in listed:
-        real = [name] if name in packages else provided.get(name, [])
-        if not set(real) & set(used):
+        if not stands_for(name, packages, provided, owned_by) & set(used):
             print("build-depends: %s is listed but the build used none of its files" % name)
             ok = False
     if ok:

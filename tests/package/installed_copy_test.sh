@@ -11,7 +11,6 @@ user=qvpkgtest
 peer=qvpkgpeer
 work=$(mktemp -d /tmp/qv-installed.XXXXXX)
 chmod 755 "$work"
-pids=()
 step() { echo "== $* ($(date +%T))"; }
 fail() {
   echo "FAIL: $*" >&2
@@ -19,11 +18,11 @@ fail() {
   exit 1
 }
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The jobs still running are this script's own children.
+  for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
   for ns in qvpkg-term qvpkg-gui qvpkg-peer; do ip netns del "$ns" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-started() { pids+=("$1"); }
 wait_for() { # FILE PATTERN
   for _ in $(seq 1 600); do
     grep -q -- "$2" "$1" 2>/dev/null && return 0
@@ -72,7 +71,6 @@ run_as_user() { # OUT IN RUNTIME [ARGS...]
 mkfifo "$work/in1"
 chown "$user" "$work/in1"
 run_as_user "$work/first.out" "$work/in1" "$run" &
-started $!
 first_pid=$!
 exec 3>"$work/in1"
 wait_for "$work/first.out" '^READY' || fail "no READY from the first start"
@@ -123,8 +121,11 @@ uid=$(id -u "$user")
 private=/tmp/Quorvane-$uid
 # The other user makes the folder first, open to all, and holds a lock in it.
 runuser -u "$peer" -- sh -c "mkdir -m 777 $private && chmod 777 $private"
-runuser -u "$peer" -- flock "$private/Quorvane.lock" sleep 3600 &
-started $!
+# One process that holds the lock, so that ending it ends the hold.
+runuser -u "$peer" -- python3 -c "import fcntl, time
+f = open('$private/Quorvane.lock', 'w')
+fcntl.flock(f, fcntl.LOCK_EX)
+time.sleep(3600)" &
 wait_for /proc/locks FLOCK || fail "the other user's lock was not taken"
 run_as_user "$work/refused.out" "$work/in2" "" || fail "start beside a foreign folder failed"
 grep -q '^READY' "$work/refused.out" || fail "another user's lock stopped the start"
@@ -161,7 +162,6 @@ chmod 666 "$work/xdg-open.out"
 # Xvfb on the abstract socket of the window program's namespace only.
 ip netns exec qvpkg-gui Xvfb -displayfd 4 -nolisten tcp -nolisten unix -ac -screen 0 1024x768x24 \
   4>"$work/display" 2>"$work/xvfb.out" &
-started $!
 wait_for "$work/display" '[0-9]' || fail "Xvfb did not start"
 display=":$(cat "$work/display")"
 in_gui() { ip netns exec qvpkg-gui env DISPLAY="$display" "$@"; }
@@ -169,15 +169,17 @@ as_user() {
   runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     XDG_RUNTIME_DIR="$run" "$@"
 }
+# The same in the background: the job is runuser itself, so that the
+# clean-up's kill reaches the program through it.
+as_user_job() { exec runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+  XDG_RUNTIME_DIR="$run" "$@"; }
 
 # The user's sound server, with a sink whose monitor is recorded.
-as_user pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+as_user_job pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
   -L "module-native-protocol-unix auth-anonymous=1" -L "module-null-sink sink_name=qvpkg" >"$work/pulse.out" 2>&1 &
-started $!
 for _ in $(seq 1 300); do as_user pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 as_user pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
-as_user parec --latency-msec=20 --raw --format=s16le -d qvpkg.monitor >"$work/sink.raw" 2>"$work/parec.out" &
-started $!
+as_user_job parec --latency-msec=20 --raw --format=s16le -d qvpkg.monitor >"$work/sink.raw" 2>"$work/parec.out" &
 
 # setpriv runs the program itself under strace (no parent left between),
 # so the trace shows which files the installed program opens.
@@ -185,7 +187,6 @@ ip netns exec qvpkg-gui strace -f -qq -e trace=openat,open -o "$work/gui.trace" 
   setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
   env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$run" \
   DISPLAY="$display" quorvane </dev/null >"$work/gui.out" 2>&1 &
-started $!
 gui_pid=$!
 win=""
 for _ in $(seq 1 600); do
@@ -217,7 +218,6 @@ chown "$peer" "$work/peer-run" "$work/peer.in"
 ip netns exec qvpkg-peer runuser -u "$peer" -- env -i HOME="$peer_home" PATH=/usr/bin:/bin \
   LANG=C.UTF-8 XDG_RUNTIME_DIR="$work/peer-run" quorvane --terminal <"$work/peer.in" \
   >"$work/peer.out" 2>&1 &
-started $!
 peer_pid=$!
 exec 5>"$work/peer.in"
 wait_for "$work/peer.out" '^ROW+ 10.231.0.1 ' || fail "the peer does not see the window program"
@@ -266,7 +266,6 @@ rm -rf /root/.config/Quorvane
 mkdir -m 700 "$work/root-run"
 ip netns exec qvpkg-gui env -i HOME=/root PATH=/usr/bin:/bin LANG=C.UTF-8 \
   XDG_RUNTIME_DIR="$work/root-run" DISPLAY="$display" quorvane </dev/null >"$work/root-gui.out" 2>&1 &
-started $!
 root_pid=$!
 for _ in $(seq 1 600); do [ -f /root/.config/Quorvane/Quorvane.conf ] && break; sleep 0.1; done
 [ -f /root/.config/Quorvane/Quorvane.conf ] || fail "root's first run saved no settings in /root"

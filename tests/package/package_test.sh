@@ -24,10 +24,22 @@ fail() {
 host_state() { dpkg-query -W -f='${Status} ${Version}\n' quorvane 2>/dev/null || echo "not known"; }
 before=$(host_state)
 
-step "package build and lintian"
+step "package build (traced) and lintian"
 start=$(date +%s)
-bash "$top/scripts/package.sh" "-j$(nproc)" || fail "package build or lintian"
+QV_TRACE_BUILD="$work/build.trace" bash "$top/scripts/package.sh" "-j$(nproc)" ||
+  fail "package build or lintian"
 echo "built and checked in $(($(date +%s) - start)) s"
+
+step "build dependencies"
+# What a clean Debian root would tell: the build used nothing that its
+# Build-Depends lines do not bring, and used every line. The same check
+# misses the line of a library the build needs when it is gone.
+check="$top/scripts/checks/build_depends.py"
+python3 "$check" "$work/build.trace" "$top/debian/control" || fail "debian/control's Build-Depends"
+if python3 "$check" "$work/build.trace" "$top/debian/control" --without nettle-dev >/dev/null; then
+  fail "the check did not miss a removed Build-Depends line"
+fi
+rm "$work/build.trace"
 mkdir "$work/in" "$work/layers"
 cp "$top"/build-deb/quorvane_*.deb "$here/installed_copy_test.sh" "$work/in/"
 deb=$(basename "$top"/build-deb/quorvane_*.deb)

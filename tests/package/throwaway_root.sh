@@ -27,4 +27,10 @@ mount -t proc proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmp "$root/tmp"
 mount -t tmpfs -o mode=0755 run "$root/run"
 cp -a "$in" "$root/tmp/in"
-exec chroot "$root" "$@"
+status=0
+chroot "$root" "$@" || status=$?
+# Whatever the command left running in the root goes with it.
+for proc in /proc/[0-9]*; do
+  [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -KILL "${proc#/proc/}" 2>/dev/null
+done
+exit $status

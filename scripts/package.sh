@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the source tree in build-deb/
-# (dpkg-buildpackage writes its results beside the tree it builds) and
-# checks it with lintian. The .deb files end up in build-deb/.
+# Builds the Debian source and binary packages from a copy of the source
+# tree in build-deb/ (dpkg-buildpackage writes its results beside the tree
+# it builds) and checks them with lintian. The .deb files end up in
+# build-deb/.
 #   bash scripts/package.sh [-jN]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ start=$(date +%s)
 # the check of the Build-Depends (scripts/checks/build_depends.py).
 trace=()
 [ -n "${QV_TRACE_BUILD:-}" ] && trace=(strace -f --seccomp-bpf -qq -e trace=openat,open,execve -o "$QV_TRACE_BUILD")
-(cd "$src" && "${trace[@]}" dpkg-buildpackage -us -uc -b "$jobs") >"$out/build.log" 2>&1 || {
+(cd "$src" && "${trace[@]}" dpkg-buildpackage -us -uc "$jobs") >"$out/build.log" 2>&1 || {
   tail -n 60 "$out/build.log"
   echo "package build failed (log: $out/build.log)" >&2
   exit 1

@@ -1,11 +1,13 @@
 #include "comm/core/TQVCore.h"
 
+#include "comm/core/TCoreTexts.h"
+#include "platform/AppPaths.h"
 #include "platform/IGuiDispatcher.h"
 #include "platform/audio/TAudioDevice.h"
 
 TQVCore::TQVCore(std::unique_ptr<TAudioBackend> backend, IGuiDispatcher& gui)
     : Session(Man, Repository), Timer(Man), Engine(Sound, Man), Voice(Man, Engine, &Timer, &gui),
-      Gui(gui) {
+      Files(Man, gui), Gui(gui) {
     Sound.SetBackend(std::move(backend));
     Engine.SetLink(&Voice.Context);
 }
@@ -17,8 +19,28 @@ void TQVCore::LoadSettings(const std::string& commandLine) {
     Timer.SetCommandLine(commandLine);
 }
 
+void TQVCore::ApplyLanguage(const TQVLanguage::Texts& mainForm) {
+    CoreTexts::Apply(mainForm, Voice.Context.Texts, Man.Notices().Texts);
+}
+
+void TQVCore::LoadLanguage() {
+    const std::string language = Man.LanguageFile();
+    if (language.empty())
+        return;
+    ApplyLanguage(TQVLanguage::LoadSection(
+        TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), language),
+        QVLanguageSection::QuorvaneMainForm));
+}
+
 TQVCore::TStartResult TQVCore::Start(const std::string& service) {
     TStartResult result;
+    // Before the first WhoIsThere, so that every peer that answers it gets
+    // our hello.
+    if (Files.Start(TFileTransfers::DefaultConfigDir(), TFileTransfers::PreferredPort,
+                    result.FilesError)) {
+        Timer.TickExtensions = [this] { Files.ExtensionPeers()->Tick(); };
+        Timer.ExtensionsWaiting = [this] { return Files.ExtensionPeers()->AsksWaiting(); };
+    }
     result.NetworkOpened = Session.StartNetwork(Gui, service);
     result.SoundCard = Session.StartSound(Sound, Timer);
     return result;

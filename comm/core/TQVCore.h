@@ -4,11 +4,13 @@
 // its views to the manager and the voice controls, then starts it.
 #pragma once
 
+#include "comm/files/TFileTransfers.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
 #include "comm/voice/TVoiceEngineOnSound.h"
 #include "comm/voice/TVoiceSessions.h"
+#include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 
@@ -24,6 +26,8 @@ public:
     struct TStartResult {
         bool NetworkOpened = false; // false: another program holds the control port
         bool SoundCard = false;     // false: no wave-input device
+        // Empty when the transfer service runs; else why no peer hears of it.
+        std::string FilesError;
     };
 
     // backend: the sound card the command line chose (never null). gui:
@@ -35,6 +39,11 @@ public:
 
     // The settings file, the messages log and the program's argument text.
     void LoadSettings(const std::string& commandLine);
+    // The core's own texts (voice status texts, notices) from the main
+    // window's section of a language. The windows call this whenever they
+    // apply a language; LoadLanguage reads the file the settings name.
+    void ApplyLanguage(const TQVLanguage::Texts& mainForm);
+    void LoadLanguage();
     // Version, addresses and user id, with the settings' mask.
     void SetupIdentity() { Session.SetupIdentity(); }
     // The first show, once the views are attached: the control endpoint, its
@@ -50,6 +59,7 @@ public:
     TMainTimer Timer;
     TVoiceEngineOnSound Engine;
     TVoiceSessions Voice;
+    TFileTransfers Files;
 
 private:
     IGuiDispatcher& Gui;

@@ -17,9 +17,10 @@ def help_words(program):
         m = re.match(r"^  ((?:--|/)[a-z][a-z-]*(?:=[^\s,]+)?(?:, --[a-z][a-z-]*(?:=[^\s,]+)?)*)", line)
         if m:
             words.update(re.findall(r"(?:--|/)[a-z][a-z-]*", m.group(1)))
-        m = re.match(r"^(:[a-z]+)", line)
-        if m:
-            words.add(m.group(1))
+        if line.startswith(":"):
+            # The commands before the gap that starts their description.
+            head = re.split(r"\s{2,}", line)[0]
+            words.update(re.findall(r"(?<!\w)(:[a-z]+)", head))
     return words
 
 

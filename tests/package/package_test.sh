@@ -33,10 +33,11 @@ echo "built and checked in $(($(date +%s) - start)) s"
 step "build dependencies"
 # What a clean Debian root would tell: the build used nothing that its
 # Build-Depends lines do not bring, and used every line. The same check
-# misses the line of a library the build needs when it is gone.
+# misses the line of a library the build needs when it is gone (the GSM
+# codec's; no other line brings it along).
 check="$top/scripts/checks/build_depends.py"
 python3 "$check" "$work/build.trace" "$top/debian/control" || fail "debian/control's Build-Depends"
-if python3 "$check" "$work/build.trace" "$top/debian/control" --without nettle-dev >/dev/null; then
+if python3 "$check" "$work/build.trace" "$top/debian/control" --without libgsm1-dev >/dev/null; then
   fail "the check did not miss a removed Build-Depends line"
 fi
 rm "$work/build.trace"

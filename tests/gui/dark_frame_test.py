@@ -67,14 +67,15 @@ def story(program, grab):
         shot = os.path.join(desk.work, "screen.ppm")
         for cls in ("TQuorvaneMainForm", "TQVMessageForm"):
             left, top, width, height = client_rect(desk, cls)
-            # Drawn once the window shows: read until the bottom has our colours.
-            def bottom_rows():
+            # The screen behind a window not yet drawn is black: read again
+            # until the window's own pixels are there.
+            def drawn_bottom_rows():
                 desk.run([grab, shot])
                 picture = read_ppm(shot)
-                return [row_brightness(picture, left, top + height - n, width)
+                rows = [row_brightness(picture, left, top + height - n, width)
                         for n in (1, 2, 3)]
-            rows = wait_for(cls + " drawn", lambda: (lambda r: r if max(r) > 0 else None)(
-                bottom_rows()))
+                return rows if max(rows) > 0 else None
+            rows = wait_for(cls + " drawn", drawn_bottom_rows)
             assert max(rows) < LIGHT, "%s ends in a light strip: %s" % (cls, rows)
             print("%s: the last rows' brightness %s" % (cls, rows))
     print("ok")

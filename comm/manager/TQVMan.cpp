@@ -282,6 +282,7 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         PlayEventSound(SoundSlot::Entry);
         if (OnPeerFirstRegistered)
             OnPeerFirstRegistered(address);
+        PeerEvents.PeerSeen.Publish({*packet, address, true});
         return true;
     }
     TQVUser& user = it->second;
@@ -307,8 +308,7 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->State == ManagerState::Idle && !(IdleMayPredateLink && IdleMayPredateLink(address)))
-        ResetPeerLink(address);
+    PeerEvents.PeerSeen.Publish({*packet, address, false});
     return true;
 }
 
@@ -474,8 +474,8 @@ bool TQVMan::TickPurge() {
 }
 
 void TQVMan::PurgeStale() {
-    // A link reset may run handlers that change the registry, so every
-    // address is looked up again before it is removed.
+    // A wing told of a gone peer may change the registry, so every address
+    // is looked up again before it is removed.
     std::vector<std::string> stale;
     for (const auto& [address, user] : Registry)
         if (user.Stale)
@@ -484,47 +484,11 @@ void TQVMan::PurgeStale() {
         auto it = Registry.find(address);
         if (it == Registry.end() || !it->second.Stale)
             continue;
-        ResetPeerLink(address);
+        PeerEvents.PeerGone.Publish(address);
         Forget(address);
     }
     // Every peer that answered has taken its marks back; the rest are gone.
     ListModel.ForgetKeptMarks();
-}
-
-void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
-                           const std::string& payload) {
-    OwnBlock.SetReceived(sender, payload);
-    RunHandler(word, OwnBlock);
-}
-
-void TQVMan::ResetPeerLink(const std::string& address) {
-    using W = TCommandWord;
-    switch (LocalState) {
-    case ManagerState::Ringing:
-    case ManagerState::TalkingAlias:
-    case ManagerState::Talking:
-    case ManagerState::Autoresponding:
-        RunOwnHandler(W::StopCall, address, "StopCall ");
-        return;
-    case ManagerState::ConferenceMember:
-        if (Addressee.FromOwner(address)) {
-            RunOwnHandler(W::DisposeConference, address,
-                          "DisposeConference " + Addressee.OwnerAddress + " 0");
-            return;
-        }
-        [[fallthrough]];
-    case ManagerState::ConferenceOwner: {
-        int slot = 0;
-        if (Addressee.FindSlot(address, slot))
-            RunOwnHandler(W::RemoveUserFromConference, address,
-                          "RemoveUserFromConference " + address + " 0 " + std::to_string(slot));
-        return;
-    }
-    default:
-        if (address == Addressee.SpeakerAddress)
-            RunOwnHandler(W::DeleteSpeaker, address, "DeleteSpeaker ");
-        return;
-    }
 }
 
 std::string TQVMan::MainCaption() const {
@@ -554,8 +518,7 @@ void TQVMan::ApplyNick(const std::string& newNick) {
 }
 
 void TQVMan::EndAllSessions() {
-    if (OnEndSessions)
-        OnEndSessions();
+    PeerEvents.Leaving.Publish();
     if (OnStopSoundEngine)
         OnStopSoundEngine();
     Broadcast(TextCommands::BuildExit(Network.Nick));

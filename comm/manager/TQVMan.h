@@ -4,9 +4,9 @@
 // thread; the receive thread reaches it only through the handler table.
 //
 // Talk, radio, conference and messages live in files of their own: they
-// register their command handlers with SetCommandHandler, and the
-// partner-link reset runs whatever is registered for StopCall,
-// DisposeConference, RemoveUserFromConference and DeleteSpeaker.
+// register their command handlers with SetCommandHandler and keep their
+// links by the registry's events (Events(): a peer seen, a peer gone, the
+// user leaving).
 #pragma once
 
 #include "comm/manager/IEventSoundPlayer.h"
@@ -15,6 +15,7 @@
 #include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TDesktopNotices.h"
 #include "comm/manager/TPeerAdmission.h"
+#include "comm/manager/TPeerEvents.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
@@ -185,17 +186,14 @@ public:
     // A speaker's new quality while we listen: the radio code restarts the
     // listener's audio.
     std::function<void(uint8_t quality)> OnSpeakerQualityChanged;
-    // Extra steps of EndAllSessions for talk and conference, run before the
-    // sound engine stops and "Exit" is broadcast.
-    std::function<void()> OnEndSessions;
+    // What the registry tells the wings; each subscribes on its own.
+    TPeerEvents& Events() { return PeerEvents; }
+    // The last step of EndAllSessions before "Exit" is broadcast, after
+    // every wing has had its Leaving.
     std::function<void()> OnStopSoundEngine;
     // A peer entered the registry: heard for the first time, or again after
     // it said Exit or was purged (a restarted copy, most often).
     std::function<void(const std::string& address)> OnPeerFirstRegistered;
-    // Whether an Idle announcement from this address may have been sent
-    // before the peer saw the call we have with it (the talk code knows
-    // when that call began); such an announcement leaves the link alone.
-    std::function<bool(const std::string& address)> IdleMayPredateLink;
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);
@@ -247,7 +245,6 @@ public:
     void SkipPurgeTicks(uint32_t n);
     void PurgeStale();
     void FindPartnerRow();
-    void ResetPeerLink(const std::string& address);
     // Returns the row index or -1.
     int SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon);
     void PlayEventSound(SoundSlot slot);
@@ -256,8 +253,8 @@ public:
     bool ToggleAbsent();
     // The options' Apply: "Rename " once when the nick really changed.
     void ApplyNick(const std::string& newNick);
-    // The network part of the Exit action: end the sessions, stop the sound
-    // engine, broadcast "Exit " + Nick, remove the tray icon.
+    // The network part of the Exit action: Leaving, stop the sound engine, broadcast "Exit " +
+    // Nick, remove the tray icon.
     void EndAllSessions();
     std::string MainCaption() const;
 
@@ -286,7 +283,6 @@ private:
     void ResetAddresseeKeepingLinks();
     uint64_t PartnerRowId() const;
     void FollowPartnerRow(uint64_t partnerId);
-    void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
     // The audio threads read the state while the GUI thread changes it (an
@@ -294,7 +290,8 @@ private:
     std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
     TManagerHandler ExtensionHandler;
-    // The GUI thread's own block: a refresh and the partner-link reset
-    // never write the receive thread's areas.
+    TPeerEvents PeerEvents;
+    // The GUI thread's own block: a refresh never writes the receive
+    // thread's areas.
     CommandBlock OwnBlock;
 };

@@ -191,9 +191,7 @@ void TQVConference::OwnerLost() {
             [](TVoiceActionState& s) { s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true; });
     } else {
         // As if the owner had disposed of the conference.
-        CommandBlock block;
-        block.SetReceived(owner, "DisposeConference " + owner + " 0");
-        OnDisposeConference(block);
+        Disposed(owner, owner);
     }
     Voice.PermanentText(owner.empty() ? Voice.Texts.ConnectionLost : Voice.LostText(owner));
 }
@@ -329,22 +327,23 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
 
 void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
     auto m = VC::ParseRemoveUser(TextAfterWord(block));
-    if (!m)
-        return;
+    if (m)
+        MemberLeft(std::string(block.SenderText()), m->Address, *m->Slot);
+}
+
+void TQVConference::MemberLeft(const std::string& sender, const std::string& member, int slot) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     // A member leaves by itself, or its owner tells; a third host cannot
     // take anyone out of a conference.
-    const std::string sender(block.SenderText());
-    if (sender != m->Address && !a.FromOwner(sender))
+    if (sender != member && !a.FromOwner(sender))
         return;
-    man.SetRowIcon(std::nullopt, m->Address, 0);
+    man.SetRowIcon(std::nullopt, member, 0);
     if (!Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
         return;
-    const int slot = *m->Slot;
     // Only the member that holds the slot frees it; our own slot carries
     // the owner's voice and goes only with the conference.
-    if (!a.SlotUsed[slot] || a.MemberSlots[slot] != m->Address ||
+    if (!a.SlotUsed[slot] || a.MemberSlots[slot] != member ||
         (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
         return;
     RemoveSlot(slot);
@@ -360,17 +359,19 @@ void TQVConference::RemoveSlot(int slot) {
 
 void TQVConference::OnDisposeConference(CommandBlock& block) {
     auto owner = VC::ParseDisposeConference(TextAfterWord(block));
-    if (!owner)
-        return;
+    if (owner)
+        Disposed(std::string(block.SenderText()), *owner);
+}
+
+void TQVConference::Disposed(const std::string& sender, const std::string& owner) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
     // Only an owner ends its conference: the dispose names the owner we know
     // of and comes from one of its addresses, or, when we know none, comes
     // from the address it names. Any other owner's changes only its icon.
-    const std::string sender(block.SenderText());
     const bool ours =
-        a.OwnerAddress.empty() ? sender == *owner : a.FromOwner(sender) && a.FromOwner(*owner);
-    if (!ours && sender != *owner)
+        a.OwnerAddress.empty() ? sender == owner : a.FromOwner(sender) && a.FromOwner(owner);
+    if (!ours && sender != owner)
         return;
     const bool member = Voice.State() == MS::ConferenceMember;
     if (ours) {
@@ -385,7 +386,7 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
             });
         }
     }
-    man.SetRowIcon(std::nullopt, *owner, 0);
+    man.SetRowIcon(std::nullopt, owner, 0);
     ResetConferenceIcons();
     if (Voice.State() == MS::Idle) {
         Voice.PermanentText(std::string());

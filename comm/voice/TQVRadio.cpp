@@ -127,8 +127,12 @@ void TQVRadio::OnCreateSpeaker(CommandBlock& block) {
 }
 
 void TQVRadio::OnDeleteSpeaker(CommandBlock& block) {
+    SpeakerGone(std::string(block.SenderText()));
+}
+
+void TQVRadio::SpeakerGone(const std::string& sender) {
     Voice.Man.SpeakerExists = false;
-    Voice.Man.SetRowIcon(SoundSlot::DeleteSpeaker, std::string(block.SenderText()), 0);
+    Voice.Man.SetRowIcon(SoundSlot::DeleteSpeaker, sender, 0);
 }
 
 void TQVRadio::OnAddListener(CommandBlock& block) {

@@ -300,8 +300,12 @@ void TQVTalk::OnBusy(CommandBlock& block) {
 }
 
 void TQVTalk::OnStopCall(CommandBlock& block) {
+    PartnerStopped(std::string(block.SenderText()));
+}
+
+void TQVTalk::PartnerStopped(const std::string& sender) {
     TQVMan& man = Voice.Man;
-    if (block.SenderText() != man.Addressee.PartnerAddress)
+    if (sender != man.Addressee.PartnerAddress)
         return;
     switch (Voice.State()) {
     case MS::Ringing:
@@ -352,9 +356,7 @@ void TQVTalk::CheckPartner() {
     // alive hears it and ends the call too.
     const std::string partner = Voice.Man.Addressee.PartnerAddress;
     Voice.SendTo(partner, std::string(VoiceCommands::StopCall));
-    CommandBlock block;
-    block.SetReceived(partner, VoiceCommands::StopCall);
-    OnStopCall(block);
+    PartnerStopped(partner);
     Voice.PermanentText(Voice.LostText(partner));
 }
 

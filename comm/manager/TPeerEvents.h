@@ -1,8 +1,8 @@
 // What the registry tells the wings about the peers it keeps: one was heard
-// (a discovery datagram), one is gone (it did not answer a refresh), and
-// this copy is leaving. A wing subscribes and keeps its own state by them,
-// so the registry never needs to know which calls or conferences run.
-// Everything here runs on the GUI thread.
+// (a discovery datagram), one is gone (it did not answer a refresh), the
+// list has no rows left, and this copy is leaving. A wing subscribes and keeps its own state by
+// them, so the registry never needs to know which calls or conferences run. Everything here runs on
+// the GUI thread.
 #pragma once
 
 #include "net/TDiscoveryPacket.h"
@@ -46,12 +46,17 @@ struct TPeerSeen {
     // Its record was made by this datagram (first heard, or again after
     // it left or was purged).
     bool FirstHeard = false;
+    // A row was made for it by this datagram (first heard, or answering
+    // a refresh).
+    bool Listed = false;
 };
 
 struct TPeerEvents {
     TPeerEvent<const TPeerSeen&> PeerSeen;
     // A peer that did not answer a refresh, just before its record goes.
     TPeerEvent<const std::string&> PeerGone;
+    // An Exit took the last row of the list away.
+    TPeerEvent<> ListEmptied;
     // The user exits: before the sound engine stops and "Exit" goes out.
     TPeerEvent<> Leaving;
 };

@@ -184,32 +184,7 @@ int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address
     int row =
         ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State), quorvane);
     FollowPartnerRow(partner);
-    if (packet.State == ManagerState::Speaker) {
-        SpeakerExists = true;
-        uint8_t previous = Addressee.SpeakerQuality;
-        Addressee.SpeakerQuality = packet.SpeakerQuality;
-        if (packet.SpeakerQuality != previous && LocalState == ManagerState::Listener &&
-            OnSpeakerQualityChanged)
-            OnSpeakerQualityChanged(packet.SpeakerQuality);
-    } else if (packet.State == ManagerState::ConferenceOwner &&
-               (Addressee.FromOwner(address) || !ConferenceOwnerLive())) {
-        // Another owner never takes the place of one that is still there.
-        ConferenceExists = true;
-        if (!Addressee.FromOwner(address)) {
-            Addressee.OwnerAddress = address.substr(0, 22);
-            Addressee.OwnerSource.clear();
-        }
-        Addressee.ConferenceDigest = packet.ConferenceDigest;
-        Addressee.ConferenceQuality = packet.ConferenceQuality;
-    }
     return row;
-}
-
-bool TQVMan::ConferenceOwnerLive() const {
-    const TQV_ADDRESSEE& a = Addressee;
-    return ConferenceExists && !a.OwnerAddress.empty() &&
-           (Registry.count(a.OwnerAddress) != 0 ||
-            (!a.OwnerSource.empty() && Registry.count(a.OwnerSource) != 0));
 }
 
 void TQVMan::RegisterPeer(CommandBlock& block) {
@@ -282,10 +257,11 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         PlayEventSound(SoundSlot::Entry);
         if (OnPeerFirstRegistered)
             OnPeerFirstRegistered(address);
-        PeerEvents.PeerSeen.Publish({*packet, address, true});
+        PeerEvents.PeerSeen.Publish({*packet, address, true, true});
         return true;
     }
     TQVUser& user = it->second;
+    const bool listed = user.Stale;
     if (user.Stale) {
         user.Stale = false;
         if (user.Trust == TPeerTrust::Heard) {
@@ -308,7 +284,7 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    PeerEvents.PeerSeen.Publish({*packet, address, false});
+    PeerEvents.PeerSeen.Publish({*packet, address, false, listed});
     return true;
 }
 
@@ -361,9 +337,9 @@ void TQVMan::OnExit(CommandBlock& block) {
 }
 
 void TQVMan::ResetAddresseeKeepingLinks() {
-    // A call or conference that runs goes on without rows: its partner,
-    // owner and member slots are still what its streams, its hang-up and
-    // its leave go by. Only the choices of an empty list are reset.
+    // A call that runs goes on without rows: its partner is still what its
+    // streams and its hang-up go by. Only the choices of an empty list are
+    // reset.
     const TQV_ADDRESSEE kept = Addressee;
     Addressee.Reset();
     using MS = ::ManagerState;
@@ -377,19 +353,10 @@ void TQVMan::ResetAddresseeKeepingLinks() {
         Addressee.PartnerQuality = kept.PartnerQuality;
         Addressee.PartnerName = kept.PartnerName;
         break;
-    case MS::ConferenceOwner:
-    case MS::ConferenceMember:
-        Addressee.OwnerAddress = kept.OwnerAddress;
-        Addressee.OwnerSource = kept.OwnerSource;
-        Addressee.MemberSlots = kept.MemberSlots;
-        Addressee.SlotUsed = kept.SlotUsed;
-        Addressee.MemberCount = kept.MemberCount;
-        Addressee.ConferenceSlotByte = kept.ConferenceSlotByte;
-        Addressee.ConferenceQuality = kept.ConferenceQuality;
-        break;
     default:
         break;
     }
+    PeerEvents.ListEmptied.Publish();
 }
 
 void TQVMan::PlayEventSound(SoundSlot slot) {

@@ -73,17 +73,12 @@ public:
     // --- identity -------------------------------------------------------
     std::array<uint8_t, 4> VersionNumbers{};
     char VersionSuffix = ' ';
-    bool SpeakerExists = false;
-    bool ConferenceExists = false;
-    // A conference is known and its owner still among the peers (by either
-    // of its addresses): no other announcement takes its place.
-    bool ConferenceOwnerLive() const;
     // Written by the audio threads; only the low byte is shown.
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};
     USER_INFORMATION UserInfo;
+    // The row the user chose and the partner of a call.
     TQV_ADDRESSEE Addressee;
-    std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
     // A refresh started the countdown after the last tick run or counted.
@@ -183,9 +178,6 @@ public:
     IMainWindowView* Window = nullptr;
     IWindowPlacement* Placement = nullptr;
     TQVSettingsRepository* Repository = nullptr;
-    // A speaker's new quality while we listen: the radio code restarts the
-    // listener's audio.
-    std::function<void(uint8_t quality)> OnSpeakerQualityChanged;
     // What the registry tells the wings; each subscribes on its own.
     TPeerEvents& Events() { return PeerEvents; }
     // The last step of EndAllSessions before "Exit" is broadcast, after
@@ -279,7 +271,7 @@ private:
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
-    // The reset of an emptied list, short of what a running link uses.
+    // The reset of an emptied list, short of the partner of a running call.
     void ResetAddresseeKeepingLinks();
     uint64_t PartnerRowId() const;
     void FollowPartnerRow(uint64_t partnerId);

@@ -54,7 +54,7 @@ void TQVConference::ConferenceToggle() {
         Voice.ComeBack(false);
     }
     if (Voice.State() == MS::Idle) {
-        if (Voice.Man.ConferenceExists)
+        if (Voice.Link.ConferenceExists)
             Join();
         else
             Create();
@@ -93,7 +93,7 @@ void TQVConference::Create() {
 
 void TQVConference::Join() {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     if (!a.ConferenceDigest.empty() &&
         a.ConferenceDigest != Md5Hex(man.UserInfo.ConferencePassword)) {
         Voice.Controls.ToggleForConference();
@@ -117,7 +117,7 @@ void TQVConference::Join() {
 
 void TQVConference::Leave(bool announce) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const bool owner = Voice.State() == MS::ConferenceOwner;
     Voice.Watch.ForgetAll();
     // The slot threads wait for datagrams in short steps that look at their
@@ -155,7 +155,7 @@ void TQVConference::ResetConferenceIcons() {
 }
 
 void TQVConference::CheckParticipants() {
-    TQV_ADDRESSEE& a = Voice.Man.Addressee;
+    TVoiceLink& a = Voice.Link;
     if (Voice.State() == MS::ConferenceMember) {
         const int own = a.ConferenceSlotByte;
         if (Voice.Watch.Silent(TVoiceWatch::JoinStream) ||
@@ -179,7 +179,7 @@ void TQVConference::CheckParticipants() {
 
 void TQVConference::OwnerLost() {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string owner = a.OwnerAddress;
     // Left as the user would leave: an owner that is alive but whose voice
     // is lost frees our slot. Without a slot there is nothing to free.
@@ -206,13 +206,13 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     if (!c)
         return;
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string sender(block.SenderText());
     // Our own owner may announce its conference again. Nobody else takes the
     // place of an owner that is still there, and while we are a member not
     // even of one that is gone: dispose and assignments are believed from it.
     const bool again = c->Owner == a.OwnerAddress && a.FromOwner(sender);
-    if (!again && (man.ConferenceOwnerLive() ||
+    if (!again && (Voice.Link.ConferenceOwnerLive() ||
                    (Voice.State() == MS::ConferenceMember && !a.OwnerAddress.empty())))
         return;
     // An announcement comes from the owner it names; a host with two
@@ -226,7 +226,7 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     a.OwnerAddress = c->Owner;
     a.ConferenceDigest = c->Digest;
     a.ConferenceQuality = c->Quality;
-    man.ConferenceExists = true;
+    Voice.Link.ConferenceExists = true;
     man.SetRowIcon(std::nullopt, sender, OwnerIcon);
 }
 
@@ -235,7 +235,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     if (!m)
         return;
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string sender(block.SenderText());
     // A slot assignment is the owner's word: from anyone else it does not
     // even change an icon.
@@ -304,7 +304,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
 }
 
 void TQVConference::TakeMemberSlot(int slot, const std::string& address) {
-    Voice.Man.Addressee.TakeSlot(slot, address);
+    Voice.Link.TakeSlot(slot, address);
     Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
     Voice.Watch.Watch(slot);
@@ -314,9 +314,9 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
     TQVMan& man = Voice.Man;
     // The owner's voice plays on our own slot.
     Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceOwner);
-    man.Addressee.TakeSlot(slot, address);
+    Voice.Link.TakeSlot(slot, address);
     Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceMemberBase + slot);
-    man.Addressee.ConferenceSlotByte = static_cast<uint8_t>(slot);
+    Voice.Link.ConferenceSlotByte = static_cast<uint8_t>(slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
     // Our own slot carries the owner's voice.
     Voice.Watch.Forget(TVoiceWatch::JoinStream);
@@ -333,7 +333,7 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
 
 void TQVConference::MemberLeft(const std::string& sender, const std::string& member, int slot) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     // A member leaves by itself, or its owner tells; a third host cannot
     // take anyone out of a conference.
     if (sender != member && !a.FromOwner(sender))
@@ -353,7 +353,7 @@ void TQVConference::RemoveSlot(int slot) {
     Voice.Watch.Forget(slot);
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
-    Voice.Man.Addressee.ReleaseSlot(slot);
+    Voice.Link.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);
 }
 
@@ -365,7 +365,7 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
 
 void TQVConference::Disposed(const std::string& sender, const std::string& owner) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     // Only an owner ends its conference: the dispose names the owner we know
     // of and comes from one of its addresses, or, when we know none, comes
     // from the address it names. Any other owner's changes only its icon.
@@ -375,7 +375,7 @@ void TQVConference::Disposed(const std::string& sender, const std::string& owner
         return;
     const bool member = Voice.State() == MS::ConferenceMember;
     if (ours) {
-        man.ConferenceExists = false;
+        Voice.Link.ConferenceExists = false;
         a.OwnerAddress.clear();
         a.OwnerSource.clear();
         if (member) {

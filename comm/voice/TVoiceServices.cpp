@@ -13,12 +13,9 @@ std::unique_ptr<TUDPServer> OpenEndpoint(uint16_t port) {
 } // namespace
 
 TVoiceServices::TVoiceServices(TQVMan& man, IVoiceEngine& engine)
-    : Man(man), Engine(engine), MakeEndpoint(OpenEndpoint) {}
+    : Man(man), Engine(engine), Link(man), MakeEndpoint(OpenEndpoint) {}
 
-TVoiceServices::~TVoiceServices() {
-    for (auto& e : Man.MemberEndpoints)
-        e = nullptr;
-}
+TVoiceServices::~TVoiceServices() = default;
 
 TUDPServer* TVoiceServices::MemberEndpoint(int slot) const {
     return slot >= 0 && slot < SlotCount ? Members[slot].get() : nullptr;
@@ -47,13 +44,11 @@ void TVoiceServices::CreateMemberEndpoint(int slot, uint16_t port) {
     Members[slot] = MakeEndpoint(port);
     if (Members[slot] && Man.Control)
         Members[slot]->SendAfterRepliesOf(*Man.Control);
-    Man.MemberEndpoints[slot] = Members[slot].get();
 }
 
 void TVoiceServices::DestroyMemberEndpoint(int slot) {
     if (slot < 0 || slot >= SlotCount)
         return;
-    Man.MemberEndpoints[slot] = nullptr;
     Members[slot].reset();
 }
 

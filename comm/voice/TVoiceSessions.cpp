@@ -16,7 +16,7 @@ TVoiceSessions::TVoiceSessions(TQVMan& man, IVoiceEngine& engine, TMainTimer* ti
         events.PeerGone.Subscribe([this](const std::string& address) { EndLinkWith(address); }),
         events.Leaving.Subscribe([this] { EndSessions(); }),
     };
-    man.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
+    Context.Link.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
     if (timer) {
         timer->AutoAnswer = [this] { Talk.AutoAnswer(); };
         timer->CheckVoicePeers = [this] { CheckPeers(); };
@@ -34,7 +34,6 @@ TVoiceSessions::~TVoiceSessions() {
     events.PeerSeen.Unsubscribe(Subscriptions[0]);
     events.PeerGone.Unsubscribe(Subscriptions[1]);
     events.Leaving.Unsubscribe(Subscriptions[2]);
-    man.OnSpeakerQualityChanged = nullptr;
     if (Context.Timer) {
         Context.Timer->AutoAnswer = nullptr;
         Context.Timer->CheckVoicePeers = nullptr;
@@ -85,7 +84,7 @@ void TVoiceSessions::PeerSeen(const TPeerSeen& seen) {
 void TVoiceSessions::EndLinkWith(const std::string& address) {
     // What the peer's own word would have ended, by our state: its hang-up,
     // its owner's dispose, its leave from our conference, its radio's end.
-    const TQV_ADDRESSEE& a = Context.Man.Addressee;
+    const TVoiceLink& a = Context.Link;
     using MS = ManagerState;
     switch (Context.State()) {
     case MS::Ringing:

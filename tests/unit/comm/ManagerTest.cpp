@@ -2,6 +2,7 @@
 
 #include "comm/manager/Md5Hex.h"
 #include "comm/manager/PeerIcons.h"
+#include "comm/voice/TVoiceLink.h"
 #include "net/TextCommands.h"
 
 namespace {
@@ -90,17 +91,18 @@ TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
-    Man.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
+    TVoiceLink link(Man); // what voice learns of the rows
+    link.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
     Man.SetState(ManagerState::Listener);
     Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
-    EXPECT_TRUE(Man.SpeakerExists);
-    EXPECT_EQ(Man.Addressee.SpeakerQuality, 0x09);
+    EXPECT_TRUE(link.SpeakerExists);
+    EXPECT_EQ(link.SpeakerQuality, 0x09);
     EXPECT_EQ(restarts, 9);
     Receive("10.0.0.11", Discovery(true, "conf", ManagerState::ConferenceOwner, 0, "d1g", 0x33));
-    EXPECT_TRUE(Man.ConferenceExists);
-    EXPECT_EQ(Man.Addressee.OwnerAddress, "10.0.0.11");
-    EXPECT_EQ(Man.Addressee.ConferenceDigest, "d1g");
-    EXPECT_EQ(Man.Addressee.ConferenceQuality, 0x33);
+    EXPECT_TRUE(link.ConferenceExists);
+    EXPECT_EQ(link.OwnerAddress, "10.0.0.11");
+    EXPECT_EQ(link.ConferenceDigest, "d1g");
+    EXPECT_EQ(link.ConferenceQuality, 0x33);
     EXPECT_EQ(Captions(), (Strings{"conf@10.0.0.11#3", "radio@10.0.0.7#1"}));
 }
 

@@ -22,20 +22,21 @@ TEST_F(VoiceFixture, APeerGoneEndsTheLinkOfTheLocalState) {
              const Strings calls = Engine.Take();
              return std::find(calls.begin(), calls.end(), "stop file") != calls.end();
          }},
-        {MS::ConferenceMember, [&] { return Man.State() == MS::Idle && !Man.ConferenceExists; }},
+        {MS::ConferenceMember, [&] { return Man.State() == MS::Idle && !Link().ConferenceExists; }},
         {MS::ConferenceOwner,
-         [&] { return Man.State() == MS::ConferenceOwner && !Man.Addressee.SlotUsed[3]; }},
-        {MS::Idle, [&] { return !Man.SpeakerExists; }},
-        {MS::Listener, [&] { return !Man.SpeakerExists; }},
+         [&] { return Man.State() == MS::ConferenceOwner && !Link().SlotUsed[3]; }},
+        {MS::Idle, [&] { return !Link().SpeakerExists; }},
+        {MS::Listener, [&] { return !Link().SpeakerExists; }},
     };
     for (const auto& c : cases) {
         Man.SetState(c.state);
         Man.Addressee.Reset();
+        Link().Reset();
         Man.Addressee.PartnerAddress = gone;
-        Man.Addressee.OwnerAddress = gone;
-        Man.Addressee.SpeakerAddress = gone;
-        Man.Addressee.TakeSlot(3, c.state == MS::ConferenceOwner ? gone : "x");
-        Man.SpeakerExists = Man.ConferenceExists = true;
+        Link().OwnerAddress = gone;
+        Link().SpeakerAddress = gone;
+        Link().TakeSlot(3, c.state == MS::ConferenceOwner ? gone : "x");
+        Link().SpeakerExists = Link().ConferenceExists = true;
         Engine.Take();
         Man.Events().PeerGone.Publish(gone);
         EXPECT_TRUE(c.ended()) << int(StateByte(c.state));
@@ -44,19 +45,19 @@ TEST_F(VoiceFixture, APeerGoneEndsTheLinkOfTheLocalState) {
 
 TEST_F(VoiceFixture, AMemberLosingAnotherMemberFreesItsSlotAsTheOwnerWould) {
     Man.SetState(MS::ConferenceMember);
-    Man.Addressee.OwnerAddress = "10.0.0.1";
-    Man.Addressee.TakeSlot(1, "10.0.0.9");
-    Man.Addressee.SpeakerAddress = "10.0.0.7";
-    Man.SpeakerExists = Man.ConferenceExists = true;
+    Link().OwnerAddress = "10.0.0.1";
+    Link().TakeSlot(1, "10.0.0.9");
+    Link().SpeakerAddress = "10.0.0.7";
+    Link().SpeakerExists = Link().ConferenceExists = true;
     Man.Events().PeerGone.Publish("10.0.0.8"); // neither owner nor member
-    EXPECT_TRUE(Man.Addressee.SlotUsed[1]);
+    EXPECT_TRUE(Link().SlotUsed[1]);
     Man.Events().PeerGone.Publish("10.0.0.9");
-    EXPECT_FALSE(Man.Addressee.SlotUsed[1]);
+    EXPECT_FALSE(Link().SlotUsed[1]);
     EXPECT_EQ(Man.State(), MS::ConferenceMember);
-    EXPECT_TRUE(Man.ConferenceExists);
+    EXPECT_TRUE(Link().ConferenceExists);
     Man.SetState(MS::Idle);
     Man.Events().PeerGone.Publish("10.0.0.8"); // not the speaker
-    EXPECT_TRUE(Man.SpeakerExists);
+    EXPECT_TRUE(Link().SpeakerExists);
 }
 
 } // namespace

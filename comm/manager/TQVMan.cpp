@@ -128,6 +128,29 @@ void TQVMan::Broadcast(const std::string& bytes) {
         Control->SendToAll(bytes);
 }
 
+void TQVMan::SendTo(const std::string& address, const std::string& bytes) {
+    if (Control)
+        Control->SendTo(address, bytes);
+}
+
+void TQVMan::SendAfterControlReplies(TUDPServer& endpoint, bool withTargets) {
+    if (!Control)
+        return;
+    if (withTargets)
+        endpoint.Targets = Control->Targets;
+    endpoint.SendAfterRepliesOf(*Control);
+}
+
+void TQVMan::ModifyTrayIcon(int image, const std::string& tip) {
+    if (Tray)
+        Tray->SetTrayIcon(TrayAction::Modify, image, tip);
+}
+
+void TQVMan::StopEventSound() {
+    if (Sounds)
+        Sounds->Stop();
+}
+
 int TQVMan::BuildDiscovery(CommandBlock& block, bool request) {
     TDiscoveryPacket p;
     p.IsReply = !request;

@@ -256,6 +256,32 @@ public:
 
     // Broadcasts raw bytes to every target of the control endpoint.
     void Broadcast(const std::string& bytes);
+    // Sends raw bytes from the control endpoint to one address.
+    void SendTo(const std::string& address, const std::string& bytes);
+    // A voice endpoint sends what it sends only after the replies the
+    // control endpoint queued (an Answer before the voice it started);
+    // withTargets: it broadcasts to the control endpoint's targets too.
+    void SendAfterControlReplies(TUDPServer& endpoint, bool withTargets);
+
+    // --- what the wings change of the manager's collaborators --------------
+    // The tray icon's image and tip, when a tray is there.
+    void ModifyTrayIcon(int image, const std::string& tip);
+    // Stops whatever event sound plays.
+    void StopEventSound();
+    // Saves the local activity as the next start reads it.
+    void SaveManagerState();
+    // The conference password typed for the current toggle.
+    const std::string& ConferencePassword() const { return UserInfo.ConferencePassword; }
+    void SetConferencePassword(std::string password) {
+        UserInfo.ConferencePassword = std::move(password);
+    }
+    // The level meters' values, written by the audio threads.
+    void SetLevels(std::optional<uint32_t> in, std::optional<uint32_t> out) {
+        if (in)
+            InLevel = *in;
+        if (out)
+            OutLevel = *out;
+    }
 
 private:
     // Builds our WhoIsThere (request) or ThereIs in the block's scratch

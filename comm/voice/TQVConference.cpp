@@ -22,7 +22,7 @@ std::string TextAfterWord(const CommandBlock& block) {
 } // namespace
 
 void TQVConference::ConferenceAction() {
-    Voice.Man.UserInfo.ConferencePassword.clear();
+    Voice.Man.SetConferencePassword({});
     ConferenceToggle();
 }
 
@@ -32,7 +32,7 @@ void TQVConference::ConferenceRightButton(const std::string& typedPassword) {
         Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;
     }
-    Voice.Man.UserInfo.ConferencePassword = typedPassword;
+    Voice.Man.SetConferencePassword(typedPassword);
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     ConferenceToggle();
 }
@@ -83,7 +83,7 @@ void TQVConference::Create() {
     std::string text = Voice.QualityText(man.Settings().TalkQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(OwnerIcon, text);
-    const std::string& password = man.UserInfo.ConferencePassword;
+    const std::string& password = man.ConferencePassword();
     Voice.SendToAll(VC::BuildCreateConference(man.Net().PrimaryAddress(),
                                               password.empty() ? "" : Md5Hex(password),
                                               man.Settings().TalkQualityFlags));
@@ -94,8 +94,7 @@ void TQVConference::Create() {
 void TQVConference::Join() {
     TQVMan& man = Voice.Man;
     TVoiceLink& a = Voice.Link;
-    if (!a.ConferenceDigest.empty() &&
-        a.ConferenceDigest != Md5Hex(man.UserInfo.ConferencePassword)) {
+    if (!a.ConferenceDigest.empty() && a.ConferenceDigest != Md5Hex(man.ConferencePassword())) {
         Voice.Controls.ToggleForConference();
         Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;

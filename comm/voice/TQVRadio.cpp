@@ -4,7 +4,6 @@
 #include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
-#include "settings/TQVSettingsRepository.h"
 
 using MS = ManagerState;
 
@@ -37,8 +36,7 @@ void TQVRadio::RadioToggle() {
     }
     Voice.SetState(MS::Idle);
     Voice.TrayIdle();
-    if (man.Repository)
-        man.Repository->SaveManagerState(StateByte(man.State()));
+    man.SaveManagerState();
     const int glyph = SavedGlyph;
     Voice.Controls.Change([glyph](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = true;

@@ -103,8 +103,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     }
     StartOrAnswer();
     if (Voice.State() == MS::Ringing) {
-        if (man.Sounds)
-            man.Sounds->Stop();
+        man.StopEventSound();
         if (Voice.Timer)
             Voice.Timer->AutoAnswerTicks = 0;
     }
@@ -196,8 +195,7 @@ void TQVTalk::Decline() {
     // The caller hears what a peer already in a call answers: "Busy".
     Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::Busy));
     Voice.SetState(MS::Idle);
-    if (man.Sounds)
-        man.Sounds->Stop();
+    man.StopEventSound();
     if (Voice.Timer)
         Voice.Timer->AutoAnswerTicks = 0;
     Voice.PermanentText(std::string());
@@ -310,8 +308,7 @@ void TQVTalk::PartnerStopped(const std::string& sender) {
     switch (Voice.State()) {
     case MS::Ringing:
         Voice.SetState(MS::Idle);
-        if (man.Sounds)
-            man.Sounds->Stop();
+        man.StopEventSound();
         if (Voice.Timer)
             Voice.Timer->AutoAnswerTicks = 0;
         break;

@@ -183,11 +183,11 @@ bool TVoiceEngineOnSound::SmoothPlayback() const {
 }
 
 void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {
-    Man.OutLevel = level;
+    Man.SetLevels(std::nullopt, level);
 }
 
 void TVoiceEngineOnSound::SetInLevel(uint8_t level) {
-    Man.InLevel = level;
+    Man.SetLevels(level, std::nullopt);
 }
 
 void TVoiceEngineOnSound::VoiceHeard(int slot) {

@@ -23,11 +23,9 @@ TUDPServer* TVoiceServices::MemberEndpoint(int slot) const {
 
 void TVoiceServices::CreateVoiceEndpoint(uint16_t port) {
     Voice = MakeEndpoint(port);
-    if (Voice && Man.Control) {
-        Voice->Targets = Man.Control->Targets;
-        // The Answer a handler queued reaches the caller before our voice.
-        Voice->SendAfterRepliesOf(*Man.Control);
-    }
+    // The Answer a handler queued reaches the caller before our voice.
+    if (Voice)
+        Man.SendAfterControlReplies(*Voice, true);
 }
 
 void TVoiceServices::DestroyVoiceEndpoint() {
@@ -42,8 +40,8 @@ void TVoiceServices::CreateMemberEndpoint(int slot, uint16_t port) {
     if (slot < 0 || slot >= SlotCount)
         return;
     Members[slot] = MakeEndpoint(port);
-    if (Members[slot] && Man.Control)
-        Members[slot]->SendAfterRepliesOf(*Man.Control);
+    if (Members[slot])
+        Man.SendAfterControlReplies(*Members[slot], false);
 }
 
 void TVoiceServices::DestroyMemberEndpoint(int slot) {
@@ -83,8 +81,7 @@ bool TVoiceServices::InState(std::initializer_list<ManagerState> states) const {
 }
 
 void TVoiceServices::SendTo(const std::string& address, const std::string& bytes) {
-    if (Man.Control)
-        Man.Control->SendTo(address, bytes);
+    Man.SendTo(address, bytes);
 }
 
 void TVoiceServices::SendToAll(const std::string& bytes) {
@@ -104,8 +101,7 @@ void TVoiceServices::TemporaryText(const std::string& text) {
 }
 
 void TVoiceServices::Tray(int image, const std::string& tip) {
-    if (Man.Tray)
-        Man.Tray->SetTrayIcon(TrayAction::Modify, image, tip);
+    Man.ModifyTrayIcon(image, tip);
 }
 
 void TVoiceServices::TrayIdle() {

@@ -360,10 +360,10 @@ void TQVMan::OnExit(CommandBlock& block) {
 }
 
 void TQVMan::ResetAddresseeKeepingLinks() {
-    // A call that runs goes on without rows: its partner is still what its
-    // streams and its hang-up go by. Only the choices of an empty list are
+    // A call that runs goes on without rows: its partner's name still finds
+    // the row it comes back with. Only the choices of an empty list are
     // reset.
-    const TQV_ADDRESSEE kept = Addressee;
+    const std::string name = Addressee.PartnerName;
     Addressee.Reset();
     using MS = ::ManagerState;
     switch (LocalState) {
@@ -372,9 +372,7 @@ void TQVMan::ResetAddresseeKeepingLinks() {
     case MS::Talking:
     case MS::Busy:
     case MS::Autoresponding:
-        Addressee.PartnerAddress = kept.PartnerAddress;
-        Addressee.PartnerQuality = kept.PartnerQuality;
-        Addressee.PartnerName = kept.PartnerName;
+        Addressee.PartnerName = name;
         break;
     default:
         break;
@@ -420,6 +418,10 @@ void TQVMan::OnRename(CommandBlock& block) {
     ListModel.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
     FollowPartnerRow(partner);
     NoticeModel.SenderRenamed(std::string(block.SenderText()));
+}
+
+void TQVMan::SetPartnerName(std::string name) {
+    Addressee.PartnerName = std::move(name);
 }
 
 void TQVMan::FindPartnerRow() {

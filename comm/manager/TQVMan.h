@@ -77,8 +77,14 @@ public:
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};
     USER_INFORMATION UserInfo;
-    // The row the user chose and the partner of a call.
+    // The row the user chose and the name of a call's partner.
     TQV_ADDRESSEE Addressee;
+    // The addressee's row, -1 for none; a click on a row chooses it.
+    int PartnerRow() const { return Addressee.PartnerRow; }
+    void SetPartnerRow(int row) { Addressee.PartnerRow = row; }
+    const std::string& PartnerName() const { return Addressee.PartnerName; }
+    // The partner's row is found by this name from now on (FindPartnerRow).
+    void SetPartnerName(std::string name);
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
     // A refresh started the countdown after the last tick run or counted.
@@ -297,7 +303,8 @@ private:
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
-    // The reset of an emptied list, short of the partner of a running call.
+    // The reset of an emptied list, short of the partner of a running call;
+    // then ListEmptied.
     void ResetAddresseeKeepingLinks();
     uint64_t PartnerRowId() const;
     void FollowPartnerRow(uint64_t partnerId);

@@ -50,7 +50,7 @@ void TVoiceEngineOnSound::SelectInputDevice(unsigned index) {
 
 void TVoiceEngineOnSound::PublishPartner() {
     in_addr a{};
-    const std::string& text = Man.Addressee.PartnerAddress;
+    const std::string text = Link ? Link->Link.PartnerAddress : std::string();
     StreamPartner = inet_pton(AF_INET, text.c_str(), &a) == 1 ? a.s_addr : 0;
 }
 

@@ -17,6 +17,8 @@ void TVoiceLink::Reset() {
     // Whether a speaker or a conference exists is not the addressee's to
     // forget: those flags follow the commands alone.
     std::string keepDigest = std::move(ConferenceDigest);
+    PartnerAddress.clear();
+    PartnerQuality = 0;
     SpeakerAddress.clear();
     SpeakerQuality = 1;
     OwnerAddress.clear();
@@ -60,15 +62,34 @@ void TVoiceLink::PeerSeen(const TPeerSeen& seen) {
 }
 
 void TVoiceLink::ListEmptied() {
-    // A conference that runs goes on without rows: its owner and member
-    // slots are still what its streams and its leave go by.
-    const ManagerState state = Man.State();
-    if (state == ManagerState::ConferenceOwner || state == ManagerState::ConferenceMember) {
+    // A call or conference that runs goes on without rows: its partner,
+    // owner and member slots are still what its streams, its hang-up and
+    // its leave go by.
+    using MS = ManagerState;
+    switch (Man.State()) {
+    case MS::Ringing:
+    case MS::TalkingAlias:
+    case MS::Talking:
+    case MS::Busy:
+    case MS::Autoresponding: {
+        const std::string partner = PartnerAddress;
+        const uint8_t quality = PartnerQuality;
+        Reset();
+        PartnerAddress = partner;
+        PartnerQuality = quality;
+        return;
+    }
+    case MS::ConferenceOwner:
+    case MS::ConferenceMember:
+        PartnerAddress.clear();
+        PartnerQuality = 0;
         SpeakerAddress.clear();
         SpeakerQuality = 1;
         return;
+    default:
+        Reset();
+        return;
     }
-    Reset();
 }
 
 int TVoiceLink::FindFreeSlot() const {

@@ -1,9 +1,10 @@
-// What this copy knows of the network's radio speaker and conference, and
-// the member slots of the conference it is in. Voice keeps it by itself:
-// from the commands of radio and conference, and from the rows the
-// registry makes for a speaker or a conference owner (its PeerSeen). The
-// partner of a call stays with the list's addressee (TQV_ADDRESSEE), since
-// the rows it follows are the registry's.
+// Voice's own link state: the partner of a call, what this copy knows of
+// the network's radio speaker and conference, and the member slots of the
+// conference it is in. Voice keeps it by itself: from the commands of talk,
+// radio and conference, and from the rows the registry makes for a speaker
+// or a conference owner (its PeerSeen). The row the user chose and the
+// partner's name that row is found by stay with the registry's addressee
+// (TQV_ADDRESSEE), since the rows are the registry's.
 #pragma once
 
 #include "comm/manager/TPeerEvents.h"
@@ -26,6 +27,10 @@ public:
     TVoiceLink(const TVoiceLink&) = delete;
     TVoiceLink& operator=(const TVoiceLink&) = delete;
 
+    // Whom we call, are called by or talk with, and in which quality. The
+    // audio threads read the copy the engine takes when a stream starts.
+    std::string PartnerAddress;
+    uint8_t PartnerQuality = 0;
     bool SpeakerExists = false;
     bool ConferenceExists = false;
     std::string SpeakerAddress;
@@ -69,8 +74,8 @@ private:
     // A row made for a speaker or a conference owner tells of its radio or
     // conference.
     void PeerSeen(const TPeerSeen& seen);
-    // The last row went: what the link knew is forgotten, short of a
-    // conference we are in.
+    // The last row went: what the link knew is forgotten, short of the
+    // call or conference we are in.
     void ListEmptied();
 
     TQVMan& Man;

@@ -229,12 +229,13 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
+    TVoiceLink link(Man); // the call's partner is voice's
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
     Man.UserList().SetIcon(0, 12);
     Man.UserList().SetCurrentRow(0);
     Man.Addressee.PartnerRow = 1;
-    Man.Addressee.PartnerAddress = "10.0.0.3";
+    link.PartnerAddress = "10.0.0.3";
     Sounds.Events.clear();
     Receive("10.0.0.2", "Exit bob");
     EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
@@ -244,18 +245,19 @@ TEST_F(ManFixture, ExitRemovesRecordAndRow) {
     EXPECT_EQ(Sounds.Events, (Strings{"play "}));
     Receive("10.0.0.3", "Exit carol");
     EXPECT_EQ(Man.UserList().Count(), 0);
-    EXPECT_EQ(Man.Addressee.PartnerAddress, ""); // the last row gone: partner reset
+    EXPECT_EQ(link.PartnerAddress, ""); // the last row gone: partner reset
 }
 
 TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
+    TVoiceLink link(Man);
     Hello("10.0.0.2", "bob");
     Man.RefreshUserList();
     Sounds.Events.clear();
-    Man.Addressee.PartnerAddress = "10.0.0.4";
+    link.PartnerAddress = "10.0.0.4";
     Receive("10.0.0.2", "Exit bob");
     EXPECT_TRUE(Man.Users().empty());
     EXPECT_TRUE(Sounds.Events.empty());
-    EXPECT_EQ(Man.Addressee.PartnerAddress, "10.0.0.4");
+    EXPECT_EQ(link.PartnerAddress, "10.0.0.4");
 }
 
 TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {

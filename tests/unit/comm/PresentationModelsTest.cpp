@@ -219,12 +219,13 @@ TEST(Addressee, MemberSlots) {
 }
 
 TEST(Addressee, ResetKeepsOnlyTheConferenceDigest) {
-    // The partner is the list's addressee, the rest the voice link.
+    // The chosen row and the partner's name are the list's addressee, the
+    // rest the voice link.
     TQV_ADDRESSEE p;
     TQVMan man;
     TVoiceLink a(man);
     p.PartnerRow = 3;
-    p.PartnerAddress = "10.0.0.2";
+    a.PartnerAddress = "10.0.0.2";
     p.PartnerName = "bob";
     a.SpeakerQuality = 9;
     a.ConferenceDigest = "abc";
@@ -232,7 +233,7 @@ TEST(Addressee, ResetKeepsOnlyTheConferenceDigest) {
     p.Reset();
     a.Reset();
     EXPECT_EQ(p.PartnerRow, -1);
-    EXPECT_TRUE(p.PartnerAddress.empty());
+    EXPECT_TRUE(a.PartnerAddress.empty());
     EXPECT_TRUE(p.PartnerName.empty());
     EXPECT_EQ(a.SpeakerQuality, 1);
     EXPECT_EQ(a.ConferenceSlotByte, 255);

@@ -32,7 +32,7 @@ TEST_F(VoiceFixture, APeerGoneEndsTheLinkOfTheLocalState) {
         Man.SetState(c.state);
         Man.Addressee.Reset();
         Link().Reset();
-        Man.Addressee.PartnerAddress = gone;
+        Link().PartnerAddress = gone;
         Link().OwnerAddress = gone;
         Link().SpeakerAddress = gone;
         Link().TakeSlot(3, c.state == MS::ConferenceOwner ? gone : "x");

@@ -1,8 +1,8 @@
 // What the registry tells the wings about the peers it keeps: one was heard
 // (a discovery datagram), one is gone (it did not answer a refresh), the
-// list has no rows left, and this copy is leaving. A wing subscribes and keeps its own state by
-// them, so the registry never needs to know which calls or conferences run. Everything here runs on
-// the GUI thread.
+// list has no rows left, and this copy is leaving. A wing subscribes and
+// keeps its own state by them, so the registry never needs to know which
+// calls or conferences run. Everything here runs on the GUI thread.
 #pragma once
 
 #include "net/TDiscoveryPacket.h"

@@ -5,8 +5,8 @@
 //
 // Talk, radio, conference and messages live in files of their own: they
 // register their command handlers with SetCommandHandler and keep their
-// links by the registry's events (Events(): a peer seen, a peer gone, the
-// user leaving).
+// links by the registry's events (Events(): a peer seen or gone, the list
+// emptied, the user leaving).
 #pragma once
 
 #include "comm/manager/IEventSoundPlayer.h"
@@ -251,8 +251,8 @@ public:
     bool ToggleAbsent();
     // The options' Apply: "Rename " once when the nick really changed.
     void ApplyNick(const std::string& newNick);
-    // The network part of the Exit action: Leaving, stop the sound engine, broadcast "Exit " +
-    // Nick, remove the tray icon.
+    // The network part of the Exit action: Leaving, stop the sound engine,
+    // broadcast "Exit " + Nick, remove the tray icon.
     void EndAllSessions();
     std::string MainCaption() const;
 

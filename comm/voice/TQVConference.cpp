@@ -211,7 +211,7 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     // place of an owner that is still there, and while we are a member not
     // even of one that is gone: dispose and assignments are believed from it.
     const bool again = c->Owner == a.OwnerAddress && a.FromOwner(sender);
-    if (!again && (Voice.Link.ConferenceOwnerLive() ||
+    if (!again && (a.ConferenceOwnerLive() ||
                    (Voice.State() == MS::ConferenceMember && !a.OwnerAddress.empty())))
         return;
     // An announcement comes from the owner it names; a host with two
@@ -225,7 +225,7 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     a.OwnerAddress = c->Owner;
     a.ConferenceDigest = c->Digest;
     a.ConferenceQuality = c->Quality;
-    Voice.Link.ConferenceExists = true;
+    a.ConferenceExists = true;
     man.SetRowIcon(std::nullopt, sender, OwnerIcon);
 }
 

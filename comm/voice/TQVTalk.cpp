@@ -396,7 +396,6 @@ bool TQVTalk::IdleMayPredateCall(const std::string& address) const {
 }
 
 void TQVTalk::EndSessions() {
-    TQVMan& man = Voice.Man;
     Voice.Watch.Forget(TVoiceWatch::PlayStream);
     if (Voice.InState({MS::Talking, MS::TalkingAlias})) {
         Voice.StopPlayback();
@@ -437,7 +436,6 @@ void TQVTalk::StartAutoresponder(const std::string& caller) {
 void TQVTalk::FinishAutoresponder() {
     if (Finished.exchange(true))
         return;
-    TQVMan& man = Voice.Man;
     Voice.DestroyVoiceEndpoint();
     Voice.SendTo(AutoresponderCaller, std::string(VoiceCommands::StopCall));
     Voice.Link.PartnerAddress = SavedPartner;

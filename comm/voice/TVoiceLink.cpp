@@ -14,8 +14,8 @@ TVoiceLink::~TVoiceLink() {
 }
 
 void TVoiceLink::Reset() {
-    // Whether a speaker or a conference exists is not the addressee's to
-    // forget: those flags follow the commands alone.
+    // Whether a speaker or a conference exists is not forgotten here: those
+    // flags follow the commands alone.
     std::string keepDigest = std::move(ConferenceDigest);
     PartnerAddress.clear();
     PartnerQuality = 0;

@@ -11,3 +11,7 @@ if(QV_VOICE_PYTHON)
       SKIP_RETURN_CODE 77 TIMEOUT 900)
   endforeach()
 endif()
+# The clean-ups offline, on recorded signals (voice_lab.py drives it).
+add_executable(qv_voice_lab ${CMAKE_CURRENT_LIST_DIR}/tools/qv_voice_lab.cpp)
+target_link_libraries(qv_voice_lab PRIVATE qv_sound)
+set_target_properties(qv_voice_lab PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -21,12 +21,20 @@ TOOL = os.path.join(HERE, "..", "..", "build", "tests", "qv_voice_lab")
 
 
 def run(tool, rate, far, mic, choice="eng", block_ms=240):
+    """What leaves the processor, moved back by the few milliseconds it
+    holds the microphone (found against the microphone itself)."""
     with tempfile.TemporaryDirectory() as tmp:
         paths = [os.path.join(tmp, n) for n in ("far", "mic", "out")]
         for path, x in zip(paths, (far, mic)):
             np.clip(x, -32767, 32767).astype("<i2").tofile(path)
         subprocess.run([tool, str(rate), str(block_ms), choice] + paths, check=True)
-        return np.fromfile(paths[2], dtype="<i2").astype(np.float64)
+        out = np.fromfile(paths[2], dtype="<i2").astype(np.float64)
+    best, lag = -2.0, 0
+    for k in range(rate // 30):
+        c = df.waveform_correlation(out[k:], mic, 0)
+        if c > best:
+            best, lag = c, k
+    return np.concatenate([out[lag:], np.zeros(lag)])
 
 
 def echo(far, rate, delay_ms, gain_db):
@@ -40,7 +48,7 @@ def table(tool, rate, block_ms=240):
     s = ds.Signals(rate)
     skip = int(ds.SKIP_SECONDS * rate)
     rows = {}
-    for choice in ("eng", ""):
+    for choice in (os.environ.get("QV_LAB_CHOICE", "eng"), ""):
         col = {}
         run_ = (lambda far, mic: run(tool, rate, far, mic, choice, block_ms)) if choice else \
             (lambda far, mic: mic)
@@ -65,12 +73,12 @@ def table(tool, rate, block_ms=240):
             df.near_level(heard, near, rate, later)[0]
         heard = run_(s.tone, near)
         col["tone"] = df.waveform_correlation(heard[skip:], near[skip:], rate // 50)
-        rows[choice or "off"] = col
+        rows["on" if choice else "off"] = col
     return rows
 
 
 def show(rate, rows):
-    on, off = rows["eng"], rows["off"]
+    on, off = rows["on"], rows["off"]
     print("rate %d" % rate)
     for gain in (-6, 0):
         k = "single%d" % gain

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Whether the microphone's background is a steady noise (a fan, hiss, a
+// hum), which noise suppression takes out well, or one that moves like
+// speech (babble, a radio), where suppressing it hard cuts into the talker's
+// own syllables and leaves speech harder to follow than no suppression.
+// Judged by how often a 10 ms frame comes down to the background's floor
+// (the least level of the last 1.5 s): a steady noise does so in every
+// pause, babble hardly ever.
+class TNoiseKind {
+public:
+    TNoiseKind();
+    // One frame's mean square; true while the background is steady.
+    bool Frame(double power);
+    bool Steady() const { return IsSteady; }
+
+private:
+    std::vector<double> Minima; // least level of each of the last windows of frames
+    size_t Window = 0, InWindow = 0;
+    double AtFloor = 0; // share of recent frames near the floor
+    bool IsSteady = true;
+};

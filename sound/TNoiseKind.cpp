@@ -18,7 +18,7 @@ constexpr double SteadyOn = 0.25, SteadyOff = 0.15;
 
 TNoiseKind::TNoiseKind() : Minima(Windows, 0.0), AtFloor(SteadyOn) {}
 
-bool TNoiseKind::Frame(double power) {
+void TNoiseKind::Frame(double power) {
     if (InWindow == 0)
         Minima[Window] = power;
     else
@@ -27,11 +27,10 @@ bool TNoiseKind::Frame(double power) {
         InWindow = 0;
         Window = (Window + 1) % Minima.size();
     }
-    const double floor = *std::min_element(Minima.begin(), Minima.end());
-    AtFloor = AtFloor * Keep + (power <= floor * NearFloor + 1.0 ? 1.0 - Keep : 0.0);
+    Floor = *std::min_element(Minima.begin(), Minima.end());
+    AtFloor = AtFloor * Keep + (power <= Floor * NearFloor + 1.0 ? 1.0 - Keep : 0.0);
     if (AtFloor >= SteadyOn)
         IsSteady = true;
     else if (AtFloor < SteadyOff)
         IsSteady = false;
-    return IsSteady;
 }

@@ -13,13 +13,19 @@
 class TNoiseKind {
 public:
     TNoiseKind();
-    // One frame's mean square; true while the background is steady.
-    bool Frame(double power);
+    // One frame's mean square.
+    void Frame(double power);
     bool Steady() const { return IsSteady; }
+    // Whether there is hardly any background at all (below -60 dBFS): then
+    // there is nothing to suppress, and suppression only costs the talker's
+    // softest sounds.
+    bool Quiet() const { return Floor < QuietFloor; }
+    static constexpr double QuietFloor = 32768.0 * 32768.0 * 1e-6;
 
 private:
     std::vector<double> Minima; // least level of each of the last windows of frames
     size_t Window = 0, InWindow = 0;
     double AtFloor = 0; // share of recent frames near the floor
+    double Floor = 0;
     bool IsSteady = true;
 };

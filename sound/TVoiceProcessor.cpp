@@ -20,6 +20,7 @@ constexpr int64_t DatingToleranceMs = 2;
 
 constexpr auto SteadyNoiseLevel = webrtc::NoiseSuppression::kHigh;
 constexpr auto MovingNoiseLevel = webrtc::NoiseSuppression::kLow;
+constexpr auto QuietRoomLevel = webrtc::NoiseSuppression::kModerate;
 
 } // namespace
 
@@ -45,12 +46,13 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
             return false;
         bool ok = module->echo_cancellation()->Enable(false) == 0;
         ok = ok && module->gain_control()->Enable(false) == 0;
-        ok = ok && module->noise_suppression()->set_level(SteadyNoiseLevel) == 0;
+        ok = ok && module->noise_suppression()->set_level(QuietRoomLevel) == 0;
         ok = ok && module->noise_suppression()->Enable(true) == 0;
         if (!ok)
             return false;
         Module = std::move(module);
         NoiseKind = TNoiseKind();
+        NoiseLevel = static_cast<int>(QuietRoomLevel);
     }
     if (choice.AutomaticGain)
         Gain.emplace();
@@ -166,10 +168,13 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
         double power = 0;
         for (size_t i = 0; i < FrameSamples(); ++i)
             power += double(samples[i]) * samples[i];
-        const bool steady = NoiseKind.Steady();
-        if (NoiseKind.Frame(power / static_cast<double>(FrameSamples())) != steady)
-            Module->noise_suppression()->set_level(NoiseKind.Steady() ? SteadyNoiseLevel
-                                                                      : MovingNoiseLevel);
+        NoiseKind.Frame(power / static_cast<double>(FrameSamples()));
+        const auto level = NoiseKind.Quiet()    ? QuietRoomLevel
+                           : NoiseKind.Steady() ? SteadyNoiseLevel
+                                                : MovingNoiseLevel;
+        if (static_cast<int>(level) != NoiseLevel &&
+            Module->noise_suppression()->set_level(level) == 0)
+            NoiseLevel = static_cast<int>(level);
         webrtc::AudioFrame audio;
         audio.sample_rate_hz_ = static_cast<int>(Rate);
         audio.num_channels_ = Channels;

@@ -90,6 +90,7 @@ private:
     mutable std::mutex Lock;                         // everything below
     std::unique_ptr<webrtc::AudioProcessing> Module; // noise suppression; null without
     TNoiseKind NoiseKind;
+    int NoiseLevel = 0; // the module's level as last set
     std::optional<TSlowGain> Gain;
     std::vector<std::unique_ptr<TEchoStage>> Echo; // one per channel; empty without
     bool Running = false;

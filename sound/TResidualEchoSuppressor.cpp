@@ -1,5 +1,7 @@
 #include "sound/TResidualEchoSuppressor.h"
 
+#include "platform/QvAssert.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,8 @@ namespace {
 // near talker's formants apart from the far end's, wide enough that the
 // leak measured in them is steady.
 constexpr size_t BinsPerBand = 4;
+// A window is a whole number of these (80, 160 or 320 samples).
+constexpr size_t Lanes = 8;
 // The residual is taken out with this much to spare (6 dB): an estimate a
 // little low must not leave an echo audible.
 constexpr float Spare = 4.0f;
@@ -29,34 +33,50 @@ constexpr float Ringing = 0.8f;
 } // namespace
 
 TResidualEchoSuppressor::TResidualEchoSuppressor(size_t window)
-    : Window(window), Bins(window / 2 + 1), Cos(window), Sin(window), Taper(window),
+    : Window(window), Bins(window / 2 + 1), Cos(Bins * window), Sin(Bins * window), Taper(window),
       ResidualIn(window), EstimateIn(window), Overlap(window / 2), BandOf(Bins),
       Leak((Bins + BinsPerBand - 1) / BinsPerBand, LeakStart), Expected(Leak.size()),
       Gain(Leak.size()), ReA(Bins), ImA(Bins), ReB(Bins), ImB(Bins), Frame(window),
       BandResidual(Leak.size()), BandEstimate(Leak.size()) {
     for (size_t n = 0; n < window; ++n) {
         const double a = 2 * M_PI * static_cast<double>(n) / static_cast<double>(window);
-        Cos[n] = static_cast<float>(std::cos(a));
-        Sin[n] = static_cast<float>(std::sin(a));
         // Its square and the square half a window on add up to one, so
         // analysis and synthesis with it give back what came in.
         Taper[n] = static_cast<float>(std::sqrt(0.5 - 0.5 * std::cos(a)));
     }
+    // The whole transform as two tables, a row a bin: the rows are read
+    // straight through, which the compiler turns into vector arithmetic.
+    for (size_t k = 0; k < Bins; ++k)
+        for (size_t n = 0; n < window; ++n) {
+            const double a = 2 * M_PI * static_cast<double>((k * n) % window) / window;
+            Cos[k * window + n] = static_cast<float>(std::cos(a));
+            Sin[k * window + n] = static_cast<float>(std::sin(a));
+        }
     for (size_t k = 0; k < Bins; ++k)
         BandOf[k] = k / BinsPerBand;
 }
 
 void TResidualEchoSuppressor::Transform(const std::vector<float>& x, std::vector<float>& re,
-                                        std::vector<float>& im) const {
+                                        std::vector<float>& im) {
+    for (size_t n = 0; n < Window; ++n)
+        Frame[n] = x[n] * Taper[n];
     for (size_t k = 0; k < Bins; ++k) {
-        float r = 0, i = 0;
-        for (size_t n = 0, m = 0; n < Window; ++n, m = (m + k) % Window) {
-            const float v = x[n] * Taper[n];
-            r += v * Cos[m];
-            i -= v * Sin[m];
+        const float* c = Cos.data() + k * Window;
+        const float* s = Sin.data() + k * Window;
+        // Eight sums side by side, which the compiler keeps in one vector.
+        float r[Lanes] = {}, i[Lanes] = {};
+        for (size_t n = 0; n < Window; n += Lanes)
+            for (size_t j = 0; j < Lanes; ++j) {
+                r[j] += Frame[n + j] * c[n + j];
+                i[j] -= Frame[n + j] * s[n + j];
+            }
+        float sumR = 0, sumI = 0;
+        for (size_t j = 0; j < Lanes; ++j) {
+            sumR += r[j];
+            sumI += i[j];
         }
-        re[k] = r;
-        im[k] = i;
+        re[k] = sumR;
+        im[k] = sumI;
     }
 }
 
@@ -99,12 +119,19 @@ void TResidualEchoSuppressor::Process(const float* residual, const float* estima
     // Back to samples: the real inverse of the bins, tapered again, the first
     // half added to what the previous window left.
     const float scale = 1.0f / static_cast<float>(Window);
-    for (size_t n = 0; n < Window; ++n) {
-        float v = ReA[0] + ((n & 1) ? -ReA[Bins - 1] : ReA[Bins - 1]);
-        for (size_t k = 1, m = n; k + 1 < Bins; ++k, m = (m + n) % Window)
-            v += 2 * (ReA[k] * Cos[m] - ImA[k] * Sin[m]);
-        Frame[n] = v * scale * Taper[n];
+    std::fill(Frame.begin(), Frame.end(), 0.0f);
+    for (size_t k = 0; k < Bins; ++k) {
+        // The first and the last bin stand for themselves, the others also
+        // for their mirror images.
+        const float weight = (k == 0 || k + 1 == Bins) ? scale : 2 * scale;
+        const float r = ReA[k] * weight, i = ImA[k] * weight;
+        const float* c = Cos.data() + k * Window;
+        const float* s = Sin.data() + k * Window;
+        for (size_t n = 0; n < Window; ++n)
+            Frame[n] += r * c[n] - i * s[n];
     }
+    for (size_t n = 0; n < Window; ++n)
+        Frame[n] *= Taper[n];
     for (size_t n = 0; n < hop; ++n) {
         out[n] = Overlap[n] + Frame[n];
         Overlap[n] = Frame[n + hop];

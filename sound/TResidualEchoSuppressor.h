@@ -24,8 +24,7 @@ public:
     void Process(const float* residual, const float* estimate, bool echoOnly, float* out);
 
 private:
-    void Transform(const std::vector<float>& x, std::vector<float>& re,
-                   std::vector<float>& im) const;
+    void Transform(const std::vector<float>& x, std::vector<float>& re, std::vector<float>& im);
 
     size_t Window;
     size_t Bins;

@@ -10,8 +10,11 @@ constexpr double FullScale = 32768.0 * 32768.0;
 // by at most 18 dB.
 constexpr double Target = FullScale * 0.01;
 constexpr double MostGain = 7.94;
-// 2 dB a second, in 10 ms frames.
+// 2 dB a second, in 10 ms frames; but over the first half second of speech
+// 25 dB a second, so a call does not begin quieter than it goes on.
 constexpr double Step = 1.0023;
+constexpr double FirstStep = 1.03;
+constexpr int FirstFrames = 50;
 // A frame 6 dB over the background and above -55 dBFS is speech.
 constexpr double OverNoise = 4.0;
 constexpr double Quietest = FullScale * 3.2e-6;
@@ -33,12 +36,15 @@ void TSlowGain::Frame(int16_t* samples, size_t count) {
     power /= static_cast<double>(std::max<size_t>(count, 1));
     // The background: down at once, up by 0.5 dB a frame.
     Noise = Noise == 0 ? power : std::min(power, Noise * 1.12);
-    if (power > Quietest && power > Noise * OverNoise)
+    if (power > Quietest && power > Noise * OverNoise) {
         Level = Level == 0 ? power : Level + LevelFollow * (power - Level);
+        ++SpeechFrames;
+    }
     double want = 1.0;
     if (Level > 0)
         want = std::clamp(std::sqrt(Target / Level), 1.0, MostGain);
-    double next = std::clamp(want, Gain / Step, Gain * Step);
+    const double step = SpeechFrames <= FirstFrames ? FirstStep : Step;
+    double next = std::clamp(want, Gain / step, Gain * step);
     if (peak > 0) {
         const double limit = 32000.0 / peak;
         next = std::min(next, limit);

@@ -7,7 +7,6 @@
 #include "comm/present/TOptionsModel.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TMessageBox.h"
-#include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TTerminationSignals.h"
 #include "platform/audio/TAudioBackendRegistry.h"
@@ -18,6 +17,7 @@
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtHotKey.h"
 #include "ui/TQtMessages.h"
 #include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
@@ -94,6 +94,11 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
     man.Notices().OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices().OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices().OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices().OnOpenChat = [&man, &messageForm] {
+        messageForm.BringUp();
+        if (man.ViewMode() != ChatViewMode)
+            messageForm.QVChatMessB->click(); // switches and focuses the chat entry
+    };
     man.Notices().OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
 }
 
@@ -101,7 +106,6 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
 void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQtOptionsHost& host,
                TQtNotices& notices) {
     TVoiceSessions& voice = core.Voice;
-    TQVMan& man = core.Man;
     // The beep may come from an audio thread; it sounds on the GUI thread.
     core.Engine.OnBeep = [&app] {
         QMetaObject::invokeMethod(
@@ -118,25 +122,11 @@ void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQ
     mainForm.OnConferenceRightButton = [&voice](const std::string& password) {
         voice.Conference.ConferenceRightButton(password);
     };
-    // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
-        man.Notices().Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
-        man.Notices().Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
-        man.Notices().Texts.Chat = mainForm.KeptText("Notify_Chat");
+    // The core's texts follow the language of the main window.
+    host.MainTextsApplied = [&core, &mainForm, &notices] {
+        core.ApplyLanguage(mainForm.KeptTextTable());
         notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
         notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
-        TVoiceTexts& texts = voice.Context.Texts;
-        texts.Call = mainForm.KeptText("StatusBarMessage_Call");
-        texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
-        texts.Busy = mainForm.KeptText("StatusBarMessage_Busy");
-        texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
-        texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
-        texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
-        texts.ConnectionLost = mainForm.KeptText("StatusBarMessage_ConnectionLost");
-        texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
-        texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
-        texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
-        texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
     };
     host.MainTextsApplied();
 }
@@ -260,9 +250,8 @@ int RunGui(const TGuiOptions& options) {
     mainForm.Attach();
     // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
     // the hot key and a second start bring a hidden window back through it.
-    TQuorvaneHookLoader hook;
-    if (TX11Identity::HaveX11Display())
-        hook.Install();
+    TQtHotKey hotKey(man, mainForm);
+    hotKey.Start(TX11Identity::HaveX11Display(), QGuiApplication::platformName() == "wayland");
     TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
     mainForm.WatchTray([&core] { core.Timer.TrayChanged(); });
     core.SetupIdentity();
@@ -295,7 +284,7 @@ int RunGui(const TGuiOptions& options) {
         if (exiting)
             return;
         exiting = true;
-        hook.Remove();
+        hotKey.Stop();
         core.Exit();
         repository.SaveWindowState(CurrentWindowState(mainForm, messageForm, optionsForm));
         messageForm.hide();

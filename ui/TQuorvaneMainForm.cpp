@@ -13,6 +13,7 @@
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
+#include "ui/TElidedLabel.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
@@ -37,6 +38,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -66,6 +68,8 @@ const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
     {"StatusBarMessage_SpeakerExist", "Speaker is exist"},
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find"},
     {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard"},
+    {"StatusBarMessage_NoHotKey",
+     "Ctrl+Alt+N is not available in this desktop session: use the tray or the window list"},
     {"StatusBarMessage_kHz", "kHz"},
     {"StatusBarMessage_Bit", "bit"},
     {"StatusBarMessage_Mono", "mono"},
@@ -109,12 +113,26 @@ protected:
     }
 };
 
+// A flat speed button whose keyboard focus shows on any theme: styles mark
+// it with a faint frame that a dark palette all but hides.
+class TSpeedButton : public QToolButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
-    auto* button = new QToolButton;
+    auto* button = new TSpeedButton;
     button->setObjectName(name);
     button->setIcon(TQVArtwork::Glyph(glyph));
     button->setIconSize(QSize(16, 16));
-    button->setFixedSize(24, 24);
+    button->setFixedSize(22, 22);
     button->setAutoRaise(true);
     return button;
 }
@@ -290,7 +308,6 @@ void TQuorvaneMainForm::BuildMenus() {
     };
     QMenu* commands = menu("MemuCommands", "&Commands");
     commands->addAction(MIRefreshUserList);
-    commands->addSeparator();
     commands->addAction(AExit);
     QMenu* service = menu("MemuService", "&Service");
     service->addAction(MIMixer);
@@ -298,7 +315,6 @@ void TQuorvaneMainForm::BuildMenus() {
     service->addAction(MIAlwaysOnTop);
     service->addAction(ARunOnStartUp);
     service->addAction(AImIsAbsent);
-    service->addSeparator();
     service->addAction(AOptions);
     QMenu* view = menu("MemuView", "&View");
     view->addAction(AViewMessage);
@@ -357,7 +373,7 @@ void TQuorvaneMainForm::BuildCentral() {
             QVUserContextPM->popup(MyListView->viewport()->mapToGlobal(at));
     });
 
-    MyStatusBar = new QLabel;
+    MyStatusBar = new TElidedLabel;
     MyStatusBar->setObjectName("MyStatusBar");
     statusBar()->addWidget(MyStatusBar, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -376,7 +392,15 @@ void TQuorvaneMainForm::BuildCentral() {
         entry->setPlaceholderText(text);
         TextTargets[key] = [entry](const QString& t) { entry->setPlaceholderText(t); };
     };
-    hint("EntryHint", QVSMSEdit, "Enter: chat to everybody; Alt+Enter: message to ticked users");
+    // The one-line hint is short enough for the designed width; the tip
+    // says it in full, also for a font that makes the short one too long.
+    hint("EntryHint", QVSMSEdit, "Enter: chat; Alt+Enter: to ticked users");
+    const auto tip = [this](const QString& t) {
+        QVSMSEdit->setToolTip(t);
+        QVSMSEdit->setAccessibleDescription(t);
+    };
+    tip("Enter: chat to everybody; Alt+Enter: message to ticked users");
+    TextTargets["EntryTip"] = tip;
     hint("EntryHintMultiLine", QVSMSMemo,
          "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users");
     auto* entry = new QVBoxLayout(QVSMSEditP);
@@ -424,7 +448,7 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
         auto* label = new QLabel;
         label->setObjectName(name);
         label->setPixmap(TQVArtwork::Glyph(glyph).pixmap(18, 18));
-        label->setFixedSize(22, 22);
+        label->setFixedSize(25, 25);
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
@@ -509,8 +533,11 @@ void TQuorvaneMainForm::BuildAccessibility() {
     };
     for (const auto& [key, widget] : spoken) {
         const auto shown = TextTargets.value(key);
-        const auto speak = [widget](const QString& t) {
-            widget->setAccessibleName(t);
+        // The meters' names are their own (below); their hint describes them.
+        const bool names = widget != QVInVoiceI && widget != QVOutVoiceI;
+        const auto speak = [widget, names](const QString& t) {
+            if (names)
+                widget->setAccessibleName(t);
             widget->setAccessibleDescription(t);
         };
         TextTargets[key] = [shown, speak](const QString& t) {
@@ -533,6 +560,31 @@ void TQuorvaneMainForm::BuildAccessibility() {
         QVSMSEdit->setAccessibleName(t);
         QVSMSMemo->setAccessibleName(t);
     });
+    // The two meters share one hint; a screen reader tells them apart by
+    // these names. The pictures and the status line have no text to say.
+    const std::tuple<const char*, const char*, QWidget*> names[] = {
+        {"BarIndicatorSoundName", "Output level", QVInVoiceI},
+        {"BarIndicatorMicrophoneName", "Microphone level", QVOutVoiceI},
+        {"SoundPictureName", "Sound", Snd},
+        {"MicrophonePictureName", "Microphone", Mic},
+        {"StatusBarName", "Status", MyStatusBar},
+    };
+    for (const auto& [key, text, widget] : names)
+        named(key, text, [widget](const QString& t) { widget->setAccessibleName(t); });
+    DescribeMenuKeys();
+}
+
+void TQuorvaneMainForm::DescribeMenuKeys() {
+    // A menu's keys stand beside its items on screen, but a screen reader
+    // says only the menu's name on opening it: its description lists them.
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        QStringList keys;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->shortcut().isEmpty())
+                keys << QString(action->text()).remove('&') + ": " +
+                            action->shortcut().toString(QKeySequence::NativeText);
+        menu->setAccessibleDescription(keys.join("; "));
+    }
 }
 
 void TQuorvaneMainForm::Attach() {
@@ -554,6 +606,8 @@ bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
     if (target == TextTargets.end())
         return false;
     (*target)(text);
+    DescribeMenuKeys();
+    UpdateMinimumSize();
     return true;
 }
 
@@ -801,12 +855,15 @@ void TQuorvaneMainForm::SetRecordingLines(const std::vector<std::string>& names,
 
 void TQuorvaneMainForm::SetMicHint(const std::string& name) {
     Mic->setToolTip(QtText(name));
+    Mic->setAccessibleDescription(Mic->toolTip());
 }
 
 // --- status bar, tray, timer views -------------------------------------------
 
 void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
     MyStatusBar->setText(QtText(text));
+    MyStatusBar->UpdateTip();
+    MyStatusBar->setAccessibleDescription(MyStatusBar->text());
 }
 
 bool TQuorvaneMainForm::HasTray() const {
@@ -912,6 +969,8 @@ bool TQuorvaneMainForm::OptionsDialogVisible() const {
 }
 
 void TQuorvaneMainForm::ShowSoundIcons(bool playing, bool recording) {
+    SoundPlaying = playing;
+    MicRecording = recording;
     Snd->setPixmap(
         TQVArtwork::Glyph(playing ? TQVArtwork::TGlyph::Sound : TQVArtwork::TGlyph::SoundOff)
             .pixmap(18, 18));
@@ -1034,7 +1093,9 @@ void TQuorvaneMainForm::ToggleMultiLine() {
 }
 
 void TQuorvaneMainForm::UpdateMinimumSize() {
-    setMinimumSize(TMainFormModel::MinTrackWidth,
+    // At least the designed width, and wide enough for the whole menu bar
+    // in the language and font in use.
+    setMinimumSize(qMax(TMainFormModel::MinTrackWidth, menuBar()->sizeHint().width()),
                    TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()));
 }
 
@@ -1055,6 +1116,12 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // The two pictures are drawn once; a new theme draws them again in its ink.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        ShowSoundIcons(SoundPlaying, MicRecording);
+    if (event->type() == QEvent::FontChange) // once the menu bar has the new font too
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

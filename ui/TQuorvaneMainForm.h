@@ -9,12 +9,14 @@
 #include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceActions.h"
 
+#include "ui/TElidedLabel.h"
 #include "ui/TQVAboutBox.h"
 
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -62,6 +64,8 @@ public:
     bool ApplyText(const QString& key, const QString& text);
     // The kept status and chat texts (8-bit), with their built-in values.
     std::string KeptText(const std::string& key) const;
+    // Every kept text by its key, as a language section.
+    std::map<std::string, std::string> KeptTextTable() const { return KeptTexts.toStdMap(); }
 
     // What other parts of the program do for the window's commands.
     std::function<void()> OnTalk;
@@ -141,7 +145,7 @@ public:
 
     // The widgets and actions, by the names the rest of the program uses.
     QListWidget* MyListView = nullptr;
-    QLabel* MyStatusBar = nullptr;
+    TElidedLabel* MyStatusBar = nullptr;
     QToolButton *SBCall = nullptr, *SBConference = nullptr, *SBRadio = nullptr, *SBSMS = nullptr;
     QLabel *Snd = nullptr, *Mic = nullptr;
     QSlider *QVSndTrackBar = nullptr, *QVMicTrackBar = nullptr;
@@ -173,6 +177,7 @@ private:
     void BuildCentral();
     QWidget* BuildControlPanel();
     void BuildAccessibility();
+    void DescribeMenuKeys();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;
@@ -204,5 +209,6 @@ private:
     bool TrayWatched = false;
     bool TrayThere = false; // while watched: the tray as last reported
     bool Mirroring = false;
+    bool SoundPlaying = false, MicRecording = false; // as the pictures show them
     bool Snapping = false;
 };

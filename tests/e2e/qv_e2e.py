@@ -111,6 +111,8 @@ class Peer:
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "LANG": "C.UTF-8",
         }
+        # A sanitizer build's reports go where the run says.
+        env.update({k: v for k, v in os.environ.items() if k == "TSAN_OPTIONS"})
         env.update(env_extra or {})
         cmd = ["ip", "netns", "exec", self.ns, self.lan.binary] + (
             ["--terminal"] if terminal else []) + ["--appdir", self.appdir] + list(extra_args)

@@ -159,20 +159,10 @@ def run_conference(seconds=SECONDS, kinds=CONFERENCE_CASES):
                 lans.append(lan)
                 member, owner = peers_for(lan, kind, on, s, QUALITY[8000], tag)
                 pairs.append((kind, on, member, owner))
-        for _, _, m, o in pairs:
-            know_each_other([o, m])
-            o.send(":conference")
-            o.expect(r"^TRAY modify icon=3 ")
-            m.expect(r"^ROW~ %s icon=3 " % o.ip.replace(".", r"\."))
-            m.send(":conference")
-            m.expect(r"^TRAY modify icon=4 ")
+        conferences = [(o, m) for _, _, m, o in pairs]
+        vr.join_conferences(conferences)
         time.sleep(seconds)
-        for _, _, m, o in pairs:
-            m.send(":conference")
-            o.send(":conference")
-        for _, _, m, o in pairs:
-            for p in (o, m):
-                p.expect(r"^TRAY modify icon=8 ")
+        vr.leave_conferences(conferences)
         keep(pairs)
         return collect(pairs, s)
     finally:

@@ -19,6 +19,7 @@ constexpr double SteadyOn = 0.25, SteadyOff = 0.15;
 TNoiseKind::TNoiseKind() : Minima(Windows, 0.0), AtFloor(SteadyOn) {}
 
 void TNoiseKind::Frame(double power) {
+    Frames = std::min(Frames + 1, FramesKnown);
     if (InWindow == 0)
         Minima[Window] = power;
     else

@@ -15,6 +15,8 @@ public:
     TNoiseKind();
     // One frame's mean square.
     void Frame(double power);
+    // Whether a floor is known yet (after the first 1.5 s).
+    bool Known() const { return Frames >= FramesKnown; }
     bool Steady() const { return IsSteady; }
     // Whether there is hardly any background at all (below -60 dBFS): then
     // there is nothing to suppress, and suppression only costs the talker's
@@ -27,5 +29,7 @@ private:
     size_t Window = 0, InWindow = 0;
     double AtFloor = 0; // share of recent frames near the floor
     double Floor = 0;
+    size_t Frames = 0;
+    static constexpr size_t FramesKnown = 150;
     bool IsSteady = true;
 };

@@ -6,6 +6,7 @@
 #include <webrtc/modules/interface/module_common_types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,8 @@ constexpr int64_t DatingToleranceMs = 2;
 constexpr auto SteadyNoiseLevel = webrtc::NoiseSuppression::kHigh;
 constexpr auto MovingNoiseLevel = webrtc::NoiseSuppression::kLow;
 constexpr auto QuietRoomLevel = webrtc::NoiseSuppression::kModerate;
+// Three seconds, in frames of 10 ms.
+constexpr size_t SuppressionRampFrames = 300;
 
 } // namespace
 
@@ -46,13 +49,15 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
             return false;
         bool ok = module->echo_cancellation()->Enable(false) == 0;
         ok = ok && module->gain_control()->Enable(false) == 0;
-        ok = ok && module->noise_suppression()->set_level(QuietRoomLevel) == 0;
+        ok = ok && module->noise_suppression()->set_level(MovingNoiseLevel) == 0;
         ok = ok && module->noise_suppression()->Enable(true) == 0;
         if (!ok)
             return false;
         Module = std::move(module);
         NoiseKind = TNoiseKind();
-        NoiseLevel = static_cast<int>(QuietRoomLevel);
+        NoiseLevel = static_cast<int>(MovingNoiseLevel);
+        SuppressionFrames = 0;
+        Unsuppressed.clear();
     }
     if (choice.AutomaticGain)
         Gain.emplace();
@@ -162,6 +167,8 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
                 samples[i * Channels + c] = channel[i];
         }
     }
+    int16_t heard[MaxFrameSamples];
+    std::copy(samples, samples + FrameSamples(), heard);
     if (Module) {
         // Babble is let through more than a steady noise: suppressing it
         // hard cuts the talker's own syllables with it.
@@ -169,7 +176,10 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
         for (size_t i = 0; i < FrameSamples(); ++i)
             power += double(samples[i]) * samples[i];
         NoiseKind.Frame(power / static_cast<double>(FrameSamples()));
-        const auto level = NoiseKind.Quiet()    ? QuietRoomLevel
+        // Until the background is known, the mildest: a talker who speaks
+        // from the first moment must not be taken for the room's noise.
+        const auto level = !NoiseKind.Known()   ? MovingNoiseLevel
+                           : NoiseKind.Quiet()  ? QuietRoomLevel
                            : NoiseKind.Steady() ? SteadyNoiseLevel
                                                 : MovingNoiseLevel;
         if (static_cast<int>(level) != NoiseLevel &&
@@ -181,10 +191,33 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
         audio.samples_per_channel_ = perChannel;
         std::memcpy(audio.data_, samples, FrameSamples() * 2);
         if (Module->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
-            std::memcpy(samples, audio.data_, FrameSamples() * 2);
+            RampInNoiseSuppression(audio.data_, samples);
     }
     if (Gain)
-        Gain->Frame(samples, FrameSamples());
+        Gain->Frame(heard, samples, FrameSamples());
+}
+
+// The suppressor takes its first seconds for the room's noise, whatever they
+// hold, and a talker who speaks from the first moment would lose to it: its
+// output is faded in over those seconds from the microphone as it came
+// (held back by as much as the suppressor holds it).
+void TVoiceProcessor::RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
+    const size_t n = FrameSamples();
+    if (SuppressionFrames >= SuppressionRampFrames) {
+        std::memcpy(samples, suppressed, n * 2);
+        return;
+    }
+    const size_t delay = Rate == 32000 ? 196 * Channels : Rate * 6 / 1000 * Channels;
+    for (size_t i = 0; i < n; ++i) {
+        Unsuppressed.push_back(samples[i]);
+        const int16_t raw = Unsuppressed.size() > delay ? Unsuppressed.front() : int16_t{0};
+        if (Unsuppressed.size() > delay)
+            Unsuppressed.pop_front();
+        const double w = (static_cast<double>(SuppressionFrames) + static_cast<double>(i) / n) /
+                         SuppressionRampFrames;
+        samples[i] = static_cast<int16_t>(std::lround(w * suppressed[i] + (1 - w) * raw));
+    }
+    ++SuppressionFrames;
 }
 
 void TVoiceProcessor::Captured(uint8_t* block, uint32_t length) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,11 +87,14 @@ private:
     void FromSamples(const int16_t* samples, uint8_t* bytes, size_t count) const;
     int64_t SampleNow(); // the current moment on the lines
     void CleanFrame(int64_t at, int16_t* samples);
+    void RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples);
 
     mutable std::mutex Lock;                         // everything below
     std::unique_ptr<webrtc::AudioProcessing> Module; // noise suppression; null without
     TNoiseKind NoiseKind;
-    int NoiseLevel = 0; // the module's level as last set
+    int NoiseLevel = 0;               // the module's level as last set
+    size_t SuppressionFrames = 0;     // frames the module has cleaned, up to its ramp
+    std::deque<int16_t> Unsuppressed; // the microphone held back as the module holds it
     std::optional<TSlowGain> Gain;
     std::vector<std::unique_ptr<TEchoStage>> Echo; // one per channel; empty without
     bool Running = false;

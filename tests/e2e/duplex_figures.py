@@ -45,9 +45,9 @@ def near_level(heard, source, rate, mask):
 
 def echo_left(heard, rate):
     """What is left of an echo where only the far end spoke: (mean dBFS,
-    worst 20 ms frame dBFS)."""
+    worst 20 ms frame dBFS, the level 99 % of the frames stay below)."""
     p = frame_power(heard, rate)
-    return float(dbfs(np.mean(p))), float(dbfs(np.max(p)))
+    return float(dbfs(np.mean(p))), float(dbfs(np.max(p))), float(dbfs(np.percentile(p, 99)))
 
 
 def envelope_match(heard, source, rate, mask):

@@ -93,8 +93,9 @@ def figures(kind, heard, s):
     if kind in ("echo6", "echo0"):
         # The canceller's first seconds, while it learns, count from when
         # its echo first comes.
-        mean, worst = df.echo_left(heard[first_sound(heard) + int(ds.SKIP_SECONDS * RATE):], RATE)
-        return {"mean": mean, "worst": worst}
+        mean, worst, most = df.echo_left(
+            heard[first_sound(heard) + int(ds.SKIP_SECONDS * RATE):], RATE)
+        return {"mean": mean, "worst": worst, "p99": most}
     if kind == "babble":
         src, valid = aligned_source(heard, s.near_period)
         talk = df.talking(src, RATE) & frame_mask(valid)
@@ -201,9 +202,10 @@ def table(name, f):
             on, off = f[key[0]]["on"], f[key[0]]["off"]
             rows.append("%s | %s | %s | %s" % (text, fmt(on), fmt(off), goal))
     row("single talk, echo 60 ms -6 dB: echo left", ("echo6",),
-        lambda x: "%.1f dBFS, worst frame %.1f" % (x["mean"], x["worst"]), "inaudible")
+        lambda x: "%.1f dBFS, worst frame %.1f (99 %% below %.1f)" % (
+            x["mean"], x["worst"], x["p99"]), "inaudible")
     row("single talk, echo 60 ms 0 dB: worst frame", ("echo0",),
-        lambda x: "%.1f dBFS" % x["worst"], "below -45 dBFS")
+        lambda x: "%.1f dBFS (99 %% below %.1f)" % (x["worst"], x["p99"]), "below -45 dBFS")
     row("double talk with echo -6 dB: near talker (median)", ("double",),
         lambda x: "%.1f dB" % x["level"], ">= -3 dB")
     row("double talk: frames more than 10 dB down", ("double",),

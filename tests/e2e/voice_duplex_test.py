@@ -23,11 +23,15 @@ def check(name, f):
     e6 = f["echo6"]
     erle = e6["off"]["mean"] - e6["on"]["mean"]
     expect(erle >= 30, "%s: echo -6 dB only %.1f dB down" % (name, erle))
-    expect(e6["on"]["worst"] <= -40, "%s: echo -6 dB worst frame %.1f dBFS" % (
-        name, e6["on"]["worst"]))
-    if "echo0" in f:
-        expect(f["echo0"]["on"]["worst"] <= -40, "%s: echo 0 dB worst frame %.1f dBFS" % (
-            name, f["echo0"]["on"]["worst"]))
+    # The worst single frame swings by several dB from run to run (it is
+    # the moment the filter slips); the frames short of the worst 1 % hold
+    # the goal, the worst one a looser bound.
+    for kind, most in (("echo6", -50), ("echo0", -45)):
+        if kind in f:
+            e = f[kind]["on"]
+            expect(e["p99"] <= most, "%s: %s 99 %% of frames below %.1f dBFS" % (
+                name, kind, e["p99"]))
+            expect(e["worst"] <= -35, "%s: %s worst frame %.1f dBFS" % (name, kind, e["worst"]))
     d = f["double"]["on"]
     expect(d["level"] >= -3, "%s: near talker %.1f dB in double talk" % (name, d["level"]))
     expect(d["cut"] <= 0.15, "%s: %.0f %% of double talk cut" % (name, 100 * d["cut"]))

@@ -12,10 +12,12 @@
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "sound/SoundErrors.h"
 #include "ui/QVText.h"
+#include "ui/TFileDropFilter.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
+#include "ui/TQtFileTransfers.h"
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQtHotKey.h"
 #include "ui/TQtMessages.h"
@@ -298,6 +300,22 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
+    TQtFileTransfers transfers(core.Files, mainForm);
+    mainForm.OnShowTransfers = [&transfers] {
+        transfers.Window().show();
+        transfers.Window().raise();
+    };
+    mainForm.OnSendFiles = [&](const std::string& address, const std::vector<std::string>& paths) {
+        std::string error;
+        if (core.Files.Send(address, paths, error) == 0)
+            QMessageBox::warning(&mainForm, "File transfer",
+                                 QString::fromStdString("Nothing was sent: " + error));
+        else
+            mainForm.OnShowTransfers();
+    };
+    new TFileDropFilter(
+        &messageForm, [&man] { return TFileTransfers::DropTargets(man.UserList()); },
+        mainForm.OnSendFiles);
     TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);
     WireVoice(app, core, mainForm, host, notices);

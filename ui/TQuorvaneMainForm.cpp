@@ -30,6 +30,9 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -38,6 +41,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -344,6 +348,82 @@ void TQuorvaneMainForm::BuildMenus() {
     QVUserContextPM->setObjectName("QVUserContextPM");
     QVUserContextPM->addAction(QVCallMI);
     QVUserContextPM->addAction(QVSendMessageMI);
+    // Only a copy of ours can take files; the menu offers them for its row.
+    QVSendFilesMI = new QAction("Send files...", this);
+    QVSendFilesMI->setObjectName("QVSendFilesMI");
+    QVSendFolderMI = new QAction("Send a folder...", this);
+    QVSendFolderMI->setObjectName("QVSendFolderMI");
+    QVUserContextPM->addAction(QVSendFilesMI);
+    QVUserContextPM->addAction(QVSendFolderMI);
+    connect(QVUserContextPM, &QMenu::aboutToShow, this, [this] {
+        const bool ours = !CurrentQuorvaneAddress().empty() && OnSendFiles;
+        QVSendFilesMI->setVisible(ours);
+        QVSendFolderMI->setVisible(ours);
+    });
+    connect(QVSendFilesMI, &QAction::triggered, this, [this] {
+        const std::string address = CurrentQuorvaneAddress();
+        const QStringList names = QFileDialog::getOpenFileNames(this, QVSendFilesMI->text());
+        std::vector<std::string> paths;
+        for (const QString& n : names)
+            paths.push_back(n.toStdString());
+        if (!address.empty() && !paths.empty() && OnSendFiles)
+            OnSendFiles(address, paths);
+    });
+    connect(QVSendFolderMI, &QAction::triggered, this, [this] {
+        const std::string address = CurrentQuorvaneAddress();
+        const QString folder = QFileDialog::getExistingDirectory(this, QVSendFolderMI->text());
+        if (!address.empty() && !folder.isEmpty() && OnSendFiles)
+            OnSendFiles(address, {folder.toStdString()});
+    });
+    MITransfers = new QAction("File transfers", this);
+    MITransfers->setObjectName("MITransfers");
+    connect(MITransfers, &QAction::triggered, this, [this] {
+        if (OnShowTransfers)
+            OnShowTransfers();
+    });
+    menuBar()->findChild<QMenu*>("MemuService")->addAction(MITransfers);
+}
+
+std::string TQuorvaneMainForm::CurrentQuorvaneAddress() const {
+    QListWidgetItem* item = MyListView ? MyListView->currentItem() : nullptr;
+    if (!item)
+        return {};
+    const int row = Man.UserList().FindByAddress(item->data(AddressRole).toString().toStdString());
+    if (row < 0 || !Man.UserList().Row(row).Quorvane)
+        return {};
+    return Man.UserList().Row(row).Address;
+}
+
+void TQuorvaneMainForm::ShowTrayMessage(const QString& title, const QString& text) {
+    if (TrayIcon && TrayIcon->isVisible())
+        TrayIcon->showMessage(title, text);
+}
+
+bool TQuorvaneMainForm::DropFiles(QEvent* event) {
+    // Files dropped on the row of a copy of ours are offered to it; on any
+    // other row, or anything but local files, the drop is refused.
+    auto* drag = static_cast<QDropEvent*>(event);
+    QListWidgetItem* item = MyListView->itemAt(drag->position().toPoint());
+    std::string address;
+    if (item) {
+        const int row =
+            Man.UserList().FindByAddress(item->data(AddressRole).toString().toStdString());
+        if (row >= 0 && Man.UserList().Row(row).Quorvane)
+            address = Man.UserList().Row(row).Address;
+    }
+    std::vector<std::string> paths;
+    if (drag->mimeData()->hasUrls())
+        for (const QUrl& url : drag->mimeData()->urls())
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+    if (address.empty() || paths.empty() || !OnSendFiles) {
+        drag->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        OnSendFiles(address, paths);
+    return true;
 }
 
 void TQuorvaneMainForm::BuildCentral() {
@@ -360,6 +440,7 @@ void TQuorvaneMainForm::BuildCentral() {
     MyListView->viewport()->installEventFilter(this);
     MyListView->installEventFilter(this);
     MyListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    MyListView->viewport()->setAcceptDrops(true);
     connect(MyListView, &QListWidget::itemClicked, this, [this] { SyncListSelection(); });
     connect(MyListView, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (Mirroring)
@@ -625,6 +706,8 @@ void TQuorvaneMainForm::FillItem(QListWidgetItem* item, const TUserListRow& row)
     item->setData(DropTargetRole, row.DropTarget);
     QFont font = item->font();
     font.setBold(row.DropTarget);
+    // A copy of ours, which can take files, stands out a little.
+    font.setItalic(row.Quorvane);
     item->setFont(font);
 }
 
@@ -693,6 +776,8 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
                                    u.OsMinor,      u.OsPlatform, {},        u.VersionSuffix};
             std::copy(u.VersionNumbers.begin(), u.VersionNumbers.end(), fields.Version);
             LastHint = QtText(TMainFormModel::UserHint(fields));
+            if (u.QuorvaneVersion != 0)
+                LastHint += "\nQuorvane: files can be sent (menu, or drop them here)";
         }
     }
     if (LastHint.isEmpty())
@@ -705,6 +790,15 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
 bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MyListView->viewport() && event->type() == QEvent::ToolTip)
         return ShowHint(static_cast<QHelpEvent*>(event)->pos());
+    if (watched == MyListView->viewport() &&
+        (event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+        return DropFiles(event);
+    if (watched == MyListView->viewport() && event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (enter->mimeData()->hasUrls())
+            enter->acceptProposedAction();
+        return true;
+    }
     if (watched == MyListView && event->type() == QEvent::KeyRelease)
         SyncListSelection();
     return QMainWindow::eventFilter(watched, event);

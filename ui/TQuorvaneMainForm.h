@@ -82,6 +82,13 @@ public:
     std::function<void(const std::string& text)> FillChatEntry;
     std::function<void(bool multiLine)> OnMultiLine;
     std::function<void()> OnExit;
+    // Files or folders to offer to the peer of a row that is a copy of
+    // ours (its menu, or what was dropped on it); the transfers window.
+    std::function<void(const std::string& address, const std::vector<std::string>& paths)>
+        OnSendFiles;
+    std::function<void()> OnShowTransfers;
+    // A balloon from the tray icon, where there is one.
+    void ShowTrayMessage(const QString& title, const QString& text);
     // Asks for the conference password; empty when cancelled.
     std::function<std::string()> AskConferencePassword;
     std::string AskPasswordInBox();
@@ -162,6 +169,10 @@ public:
     QAction *MISpeaker = nullptr, *MIListener = nullptr, *QVCallMI = nullptr,
             *QVSendMessageMI = nullptr;
     QMenu *SysTrayPopupMenu = nullptr, *RadioPopupMenu = nullptr, *QVUserContextPM = nullptr;
+    QAction *QVSendFilesMI = nullptr, *QVSendFolderMI = nullptr, *MITransfers = nullptr;
+    // The address of the current row when it is a copy of ours; empty else.
+    std::string CurrentQuorvaneAddress() const;
+    bool DropFiles(QEvent* event);
     QMenu* QVSoundInMixerLinesPM = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
 

@@ -14,10 +14,12 @@
 #include "comm/manager/ITrayView.h"
 #include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TDesktopNotices.h"
+#include "comm/manager/TPeerAdmission.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TTrayPresence.h"
+#include "comm/manager/TUnknownSenderAsks.h"
 #include "comm/manager/TUserListModel.h"
 #include "net/CommandBlock.h"
 #include "net/CommandWords.h"
@@ -29,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +52,7 @@ public:
     static constexpr int PurgeTicks = 50;
     // Far above any real subnet (a /16 holds 65,534 hosts).
     static constexpr size_t MaxUsers = 65536;
+    static_assert(MaxUsers == TPeerAdmission::TLimits{}.Capacity);
     static constexpr size_t ScratchSize = 50;
     // Every copy of the program announces the digest of this text as its id.
     static constexpr const char* UserIdText = "Quorvane LAN communicator";
@@ -127,6 +131,14 @@ public:
     // The name a peer goes by now: its row's caption, which follows a
     // rename, else the name it was registered with, else the address.
     std::string CurrentNick(const std::string& address) const;
+    // Who may enter the registry and who gives way; tests give it limits
+    // of their own before any peer is heard.
+    TPeerAdmission& Admission() { return Entry; }
+    // The clock of the rate rules (admission, asks for unknown senders);
+    // tests give their own.
+    std::function<std::chrono::steady_clock::time_point()> Clock = [] {
+        return std::chrono::steady_clock::now();
+    };
 
     // The views a front end gives the manager; a missing one stays empty.
     struct TViews {
@@ -159,6 +171,8 @@ private:
     TStatusBarModel StatusModel;
     TTrayPresence TrayModel;
     TDesktopNotices NoticeModel{Record.DesktopNotifications};
+    TPeerAdmission Entry;
+    TUnknownSenderAsks UnknownSenderAsks;
 
 public:
     // --- collaborators (any may be missing) -------------------------------
@@ -175,6 +189,9 @@ public:
     // sound engine stops and "Exit" is broadcast.
     std::function<void()> OnEndSessions;
     std::function<void()> OnStopSoundEngine;
+    // A peer entered the registry: heard for the first time, or again after
+    // it said Exit or was purged (a restarted copy, most often).
+    std::function<void(const std::string& address)> OnPeerFirstRegistered;
     // Whether an Idle announcement from this address may have been sent
     // before the peer saw the call we have with it (the talk code knows
     // when that call began); such an announcement leaves the link alone.
@@ -195,11 +212,22 @@ public:
     void RunHandler(TCommandWord word, CommandBlock& block);
     // Routes every word of the listen thread through the table.
     void AttachTo(TNetListenThread& listener);
+    // The handler of the extension word that only our copies speak.
+    void SetExtensionHandler(TManagerHandler handler) { ExtensionHandler = std::move(handler); }
+    void RunExtensionHandler(CommandBlock& block);
+    // A registered peer told us it is a copy of ours speaking this extension
+    // layout: its row says so from now on. False for an address not in the
+    // registry.
+    bool MarkQuorvane(const std::string& address, unsigned version);
 
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
+    // A line or receipt from a sender that has no record: a WhoIsThere to
+    // every target, at most one a second.
+    void AskAboutUnknownSender(CommandBlock& block);
     void RegisterPeer(CommandBlock& block);
-    void RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
+    // True when address has a record now; false when it was kept out.
+    bool RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
     void OnWhoIsThere(CommandBlock& block);
     void OnThereIs(CommandBlock& block);
     void OnExit(CommandBlock& block);
@@ -241,6 +269,16 @@ public:
     void Broadcast(const std::string& bytes);
 
 private:
+    // Builds our WhoIsThere (request) or ThereIs in the block's scratch
+    // area: its length, or -1.
+    int BuildDiscovery(CommandBlock& block, bool request);
+    // Whether a stranger may have a record now (room made if it needs it).
+    bool Admit(const std::string& address, TPeerTrust& trust);
+    bool MakeRoomFor(TPeerTrust trust);
+    // Removes a record, its place and its row (a record that gave way).
+    void Evict(const std::string& address);
+    // Removes a record and its place in the order of giving way.
+    void Forget(const std::string& address);
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
@@ -255,6 +293,7 @@ private:
     // answered call turns Talking after its capture has started).
     std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
+    TManagerHandler ExtensionHandler;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.
     CommandBlock OwnBlock;

@@ -18,8 +18,14 @@ constexpr double SteadyOn = 0.25, SteadyOff = 0.15;
 
 TNoiseKind::TNoiseKind() : Minima(Windows, 0.0), AtFloor(SteadyOn) {}
 
-void TNoiseKind::Frame(double power) {
+void TNoiseKind::Frame(double framePower) {
     Frames = std::min(Frames + 1, FramesKnown);
+    // Levels over 30 ms: a fan's rumble swings a 10 ms frame by several dB,
+    // babble's syllables swing even the longer stretch.
+    Recent[RecentAt++ % Recent.size()] = framePower;
+    double power = 0;
+    for (double p : Recent)
+        power += p / static_cast<double>(Recent.size());
     if (InWindow == 0)
         Minima[Window] = power;
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -7,14 +8,14 @@
 // hum), which noise suppression takes out well, or one that moves like
 // speech (babble, a radio), where suppressing it hard cuts into the talker's
 // own syllables and leaves speech harder to follow than no suppression.
-// Judged by how often a 10 ms frame comes down to the background's floor
-// (the least level of the last 1.5 s): a steady noise does so in every
-// pause, babble hardly ever.
+// Judged by how often the level of 30 ms comes down to the background's
+// floor (the least level of the last 1.5 s): a steady noise does so in
+// every pause, babble hardly ever.
 class TNoiseKind {
 public:
     TNoiseKind();
     // One frame's mean square.
-    void Frame(double power);
+    void Frame(double framePower);
     // Whether a floor is known yet (after the first 1.5 s).
     bool Known() const { return Frames >= FramesKnown; }
     bool Steady() const { return IsSteady; }
@@ -30,6 +31,8 @@ private:
     double AtFloor = 0; // share of recent frames near the floor
     double Floor = 0;
     size_t Frames = 0;
+    std::array<double, 3> Recent{}; // the last frames' levels
+    size_t RecentAt = 0;
     static constexpr size_t FramesKnown = 150;
     bool IsSteady = true;
 };

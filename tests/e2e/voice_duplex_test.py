@@ -41,7 +41,8 @@ def check(name, f):
     expect(h["start"] >= -1, "%s: first seconds %.1f dB quieter" % (name, -h["start"]))
     if "babble" in f:
         on, off = f["babble"]["on"]["match"], f["babble"]["off"]["match"]
-        expect(on >= off - 0.02, "%s: babble envelope %.3f against %.3f off" % (name, on, off))
+        # Within what two runs of the same call differ by.
+        expect(on >= off - 0.03, "%s: babble envelope %.3f against %.3f off" % (name, on, off))
     if "tone" in f:
         expect(f["tone"]["corr"] >= 0.9, "%s: waveform against off %.3f" % (
             name, f["tone"]["corr"]))

@@ -17,8 +17,10 @@ constexpr double Step = 1.0023;
 constexpr double FirstStep = 1.03;
 constexpr int FirstFrames = 100;
 constexpr double FirstLevelFollow = 0.1;
-// A frame 6 dB over the background and above -55 dBFS is speech.
-constexpr double OverNoise = 4.0;
+// A frame 10 dB over the background and above -55 dBFS is speech: a
+// fan's rumble swings by more than 6 dB, and taken for speech it would pull
+// the level down and the gain up in every pause.
+constexpr double OverNoise = 10.0;
 constexpr double Quietest = FullScale * 3.2e-6;
 constexpr double LevelFollow = 0.02; // speech level over about half a second of it
 

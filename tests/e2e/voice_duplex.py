@@ -185,11 +185,17 @@ def collect(pairs, s):
     for kind, on, near, far in pairs:
         out.setdefault(kind, {})["on" if on else "off"] = figures(kind, va.read_wav(far.out), s)
     if "tone" in out:
-        # Period by period, the median: a block that came late on either
-        # call shifts one period, not the call.
-        pairs = zip(out["tone"]["on"]["periods"], out["tone"]["off"]["periods"])
-        out["tone"]["corr"] = float(np.median(
-            [df.waveform_correlation(on, off, RATE // 50) for on, off in pairs] or [0.0]))
+        # Half a second at a time, the median: a block that came late on
+        # either call (a loaded machine) spoils its own piece, not the call.
+        piece = RATE // 2
+        scores = []
+        for on, off in zip(out["tone"]["on"]["periods"], out["tone"]["off"]["periods"]):
+            for a in range(0, min(len(on), len(off)) - piece, piece):
+                if np.std(off[a:a + piece]) < 100:  # a pause of the talker
+                    continue
+                scores.append(df.waveform_correlation(on[a:a + piece], off[a:a + piece],
+                                                      RATE // 50))
+        out["tone"]["corr"] = float(np.median(scores or [0.0]))
     return out
 
 

@@ -1,5 +1,6 @@
 #include "sound/TBaseSound.h"
 
+#include "sound/DeviceSilence.h"
 #include "sound/SoundErrors.h"
 #include "sound/TBlockPair.h"
 
@@ -38,6 +39,14 @@ std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
 std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
                                  const FillCallback& fill) {
     const uint32_t timeout = Periods(BlockSize, format, 40);
+    // A stream started paused (a call not yet answered) opens its device
+    // once it runs: a device opened and left unfed is a gap that a sound
+    // server fills as it likes, for as long as the call rings.
+    PlayPause.Wait();
+    if (PlayStop) {
+        PlayStop = false;
+        return {};
+    }
     std::unique_ptr<TAudioOutputStream> out;
     int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
     const uint32_t capacity = 2 * BlockSize;
@@ -46,8 +55,12 @@ std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
     FillStream = error.empty() ? out.get() : nullptr;
     for (uint64_t n = 0; error.empty() && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
-        PlayPause.Wait();
-        const uint32_t length = std::min(fill(block, capacity), capacity);
+        // Paused once running, the device plays silence block by block and
+        // the callback, which would take datagrams, is not called.
+        const bool paused = !PlayPause.IsSet();
+        if (paused)
+            FillSilence(block, BlockSize, format);
+        const uint32_t length = paused ? BlockSize : std::min(fill(block, capacity), capacity);
         if (length == 0)
             continue;
         if ((result = out->Write(block, length)) != AudioOk)
@@ -119,8 +132,10 @@ std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format,
         sent += got;
     }
     // The device closes only once what it holds has played.
-    if (error.empty() && out && !out->WaitAllDone(2 * timeout))
+    if (error.empty() && out && !DrainThroughSilence(*out, format, 2 * timeout))
         error = SoundErrors::PlayTimeout;
+    if (out)
+        out->Reset();
     PlayStop = false;
     return error;
 }

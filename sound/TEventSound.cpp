@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/audio/TPcmClip.h"
+#include "sound/DeviceSilence.h"
 
 #include <algorithm>
 
@@ -42,10 +43,9 @@ void TEventSound::Play(std::string path, bool loop) {
                     out->WaitForFreeBlock(timeout);
                 }
             } while (loop && !StopFlag);
-            if (StopFlag)
-                out->Reset();
-            else
-                out->WaitAllDone(timeout);
+            if (!StopFlag)
+                DrainThroughSilence(*out, clip.Format, timeout);
+            out->Reset();
         }
     }
     out.reset();

@@ -61,45 +61,64 @@ def settings(peer, nick, sounds):
         f.write("\r\n".join(lines).encode("cp1251"))
 
 
-def call_case(kind):
+def peers_on_servers(lan, kind, servers, voices, extra_args=()):
+    """alice and bob, each with a server of its own whose microphone speaks
+    its voice; bob's ring sounds."""
     lack = sound_servers.missing(kind)
     if lack:
         raise AssertionError("%s is not installed (scripts/deps.d/audio.txt): %s" % (kind, lack))
+    a = lan.peer("alice", start=False)
+    b = lan.peer("bob", start=False)
+    for p, sounds, voice in ((a, False, voices[0]), (b, True, voices[1])):
+        server = sound_servers.SoundServer(kind, p).start()
+        servers.append(server)
+        p.write_settings = (lambda peer, s: lambda n: settings(peer, n, s))(p, sounds)
+        mic = os.path.join(p.home, "voice.wav")
+        va.write_wav(mic, np.tile(voice, 15))  # a minute of speech
+        server.play_into_mic(mic)
+    for p in (a, b):
+        p.start(extra_args)
+    a.expect(r"^ROW\+ %s .* bob$" % re.escape(b.ip))
+    return a, b
+
+
+def ring_and_answer(a, b, sb):
+    a.send(":talk bob")
+    b.expect(r"^STATUS Call alice ")
+    # The ring plays on the callee's default device, through its server.
+    deadline = time.monotonic() + 30
+    while not any("Quorvane" in s for s in sb.streams()):
+        assert time.monotonic() < deadline, "no ring stream on bob's server: %s" % (sb.streams(),)
+        time.sleep(0.2)
+    b.send(":talk")
+    a.expect(r"^STATUS Talk with bob ")
+
+
+def hang_up(a, b):
+    a.send(":talk")
+    for p in (a, b):
+        p.expect(r"^TRAY modify icon=8 ")
+
+
+def stop_recorders(recorders):
+    for r in recorders:
+        r.send_signal(signal.SIGINT)
+        r.wait(timeout=30)
+
+
+def call_case(kind):
     voices = va.voices(2)  # alice speaks the sample, bob the sample backwards
     with qv_e2e.Lan("snd-" + kind[:5]) as lan:
         servers = []
         try:
-            a = lan.peer("alice", start=False)
-            b = lan.peer("bob", start=False)
-            for p, sounds, voice in ((a, False, voices[0]), (b, True, voices[1])):
-                server = sound_servers.SoundServer(kind, p).start()
-                servers.append(server)
-                p.write_settings = (lambda peer, s: lambda n: settings(peer, n, s))(p, sounds)
-                mic = os.path.join(p.home, "voice.wav")
-                va.write_wav(mic, np.tile(voice, 15))  # a minute of speech
-                server.play_into_mic(mic)
+            a, b = peers_on_servers(lan, kind, servers, voices)
             sa, sb = servers
-            for p in (a, b):
-                p.start()
-            a.expect(r"^ROW\+ %s .* bob$" % re.escape(b.ip))
-            a.send(":talk bob")
-            b.expect(r"^STATUS Call alice ")
-            # The ring plays on the callee's default device, through its server.
-            deadline = time.monotonic() + 30
-            while not any("Quorvane" in s for s in sb.streams()):
-                assert time.monotonic() < deadline, "no ring stream on bob's server: %s" % (
-                    sb.streams(),)
-                time.sleep(0.2)
-            b.send(":talk")
-            a.expect(r"^STATUS Talk with bob ")
+            ring_and_answer(a, b, sb)
             raws = [os.path.join(p.home, "heard.raw") for p in (a, b)]
             recorders = [s.record_speaker(r) for s, r in zip(servers, raws)]
             time.sleep(10)  # some seconds of speech; nothing is timed
-            for r in recorders:
-                r.send_signal(signal.SIGINT)
-                r.wait(timeout=30)
-            a.send(":talk")
-            b.expect(r"^TRAY modify icon=8 ")
+            stop_recorders(recorders)
+            hang_up(a, b)
             for listener, raw, speaker, other in ((b, raws[1], voices[0], voices[1]),
                                                   (a, raws[0], voices[1], voices[0])):
                 heard = va.active(np.fromfile(raw, dtype="<i2").astype(np.float64))
@@ -107,6 +126,55 @@ def call_case(kind):
                 print("  %s: %s hears the other at %.3f (its own voice %.3f) over %.1fs" % (
                     kind, listener.nick, score, own, len(heard) / va.RATE), flush=True)
                 assert score >= 0.9 and score > own + 0.2, (listener.nick, score, own)
+        finally:
+            for s in servers:
+                s.stop()
+
+
+FULL_SCALE = 32000
+BURST = va.RATE * 2 // 1000  # 2 ms
+
+
+def longest_full_scale_run(x):
+    """The longest run of samples at full scale, and where it starts."""
+    loud = np.concatenate(([False], np.abs(x) >= FULL_SCALE, [False]))
+    edges = np.flatnonzero(np.diff(loud.astype(np.int8)))
+    starts, ends = edges[::2], edges[1::2]
+    if len(starts) == 0:
+        return 0, 0
+    k = int(np.argmax(ends - starts))
+    return int(ends[k] - starts[k]), int(starts[k])
+
+
+def noise_case(kind, backend, calls=3):
+    """Calls rung, answered, talked and hung up, with both speakers recorded
+    from before the first ring to after the last hang-up: a server that
+    filled a gap of ours with full scale would show as a run of it. The
+    speech itself stays far below full scale."""
+    voices = [v * 0.5 for v in va.voices(2)]
+    with qv_e2e.Lan("fs-%s-%s" % (kind[:4], backend[:4])) as lan:
+        servers = []
+        try:
+            a, b = peers_on_servers(lan, kind, servers, voices, ["--audio=" + backend])
+            sa, sb = servers
+            raws = [os.path.join(p.home, "speaker.raw") for p in (a, b)]
+            recorders = [s.record_speaker(r) for s, r in zip(servers, raws)]
+            for _ in range(calls):
+                ring_and_answer(a, b, sb)
+                time.sleep(3)  # some speech; nothing is timed
+                hang_up(a, b)
+            time.sleep(1)  # what follows a hang-up is recorded too
+            stop_recorders(recorders)
+            for peer, raw in zip((a, b), raws):
+                x = np.fromfile(raw, dtype="<i2").astype(np.float64)
+                run, at = longest_full_scale_run(x)
+                voiced = float(np.sqrt(np.mean(x ** 2))) if len(x) else 0.0
+                print("  %s/%s: %s's speaker: %.1fs recorded, rms %.0f, longest full-scale run "
+                      "%d samples at %.3fs" % (kind, backend, peer.nick, len(x) / va.RATE, voiced,
+                                               run, at / va.RATE), flush=True)
+                assert voiced > 100, "%s heard nothing: the calls carried no voice" % peer.nick
+                assert run < BURST, "%s's speaker played %.1f ms of full scale at %.3fs" % (
+                    peer.nick, run * 1000 / va.RATE, at / va.RATE)
         finally:
             for s in servers:
                 s.stop()
@@ -120,5 +188,10 @@ def test_call_through_pipewire():
     call_case("pipewire")
 
 
+def test_no_full_scale_through_pipewire_on_alsa():
+    noise_case("pipewire", "alsa")
+
+
 if __name__ == "__main__":
-    qv_e2e.main([test_call_through_pulseaudio, test_call_through_pipewire])
+    qv_e2e.main([test_call_through_pulseaudio, test_call_through_pipewire,
+                 test_no_full_scale_through_pipewire_on_alsa])

@@ -81,9 +81,7 @@ std::optional<uint64_t> TBaseSound::PlayQueuedFrames() const {
 
 std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
                                     const BlockCallback& callback) {
-    using Clock = std::chrono::steady_clock;
     const uint32_t timeout = Periods(BlockSize, format, 40);
-    const auto period = std::chrono::milliseconds(Periods(BlockSize, format, 1));
     BytesRecorded = 0;
     std::unique_ptr<TAudioInputStream> in;
     const int result = Backend ? Backend->OpenInput(device, format, BlockSize, in) : AudioNoDriver;
@@ -98,9 +96,9 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
         }
         // While paused the device is still read and what it heard is let go:
         // a call that rang for a while must start with fresh audio, not
-        // with a queue of blocks from before the answer. A block that ends
-        // within one period of the resumption began before it.
-        if (got > 0 && CapturePause.IsSet() && Clock::now() >= CapturePause.ResumedAt() + period) {
+        // with a queue of blocks from before the answer.
+        if (got > 0 && CapturePause.IsSet() &&
+            KeepSinceResumption(block, BlockSize, format, Clock::now(), CapturePause.ResumedAt())) {
             callback(block, BlockSize);
             BytesRecorded += static_cast<uint64_t>(got);
         }
@@ -109,6 +107,23 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
     }
     CaptureStop = false;
     return error;
+}
+
+bool TBaseSound::KeepSinceResumption(uint8_t* block, uint32_t length, const TWaveFormat& f,
+                                     Clock::time_point end, Clock::time_point resumed) {
+    // The block being recorded when the stream resumed (the call was
+    // answered) holds the first words after it: what it heard from the
+    // resumption on goes out, and only what came before is silenced. A
+    // block that ended before the resumption goes nowhere.
+    if (end <= resumed)
+        return false;
+    const size_t frames = length / std::max<uint16_t>(1, f.BlockAlign);
+    const double after = std::chrono::duration<double>(end - resumed).count() * f.SamplesPerSec;
+    if (after >= static_cast<double>(frames))
+        return true;
+    const size_t before = frames - static_cast<size_t>(after);
+    FillSilence(block, before * f.BlockAlign, f);
+    return true;
 }
 
 std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format, uint64_t total,

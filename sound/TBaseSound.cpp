@@ -130,7 +130,8 @@ std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format,
                                      const BlockSource& source) {
     const uint32_t timeout = Periods(BlockSize, format, 2);
     std::unique_ptr<TAudioOutputStream> out;
-    int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
+    int result = Backend ? Backend->OpenOutputFor(TAudioUse::Event, device, format, BlockSize, out)
+                         : AudioNoDriver;
     TBlockPair blocks(BlockSize);
     std::string error = OpeningError(result, blocks);
     uint64_t sent = 0;

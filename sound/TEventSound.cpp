@@ -33,7 +33,7 @@ void TEventSound::Play(std::string path, bool loop) {
     if (clip.Load(path) && !clip.Data.empty()) {
         const uint32_t chunk =
             std::max<uint32_t>(1, clip.Format.SamplesPerSec / 10) * clip.Format.BlockAlign;
-        if (Backend->OpenOutput(0, clip.Format, chunk, out) == AudioOk) {
+        if (Backend->OpenOutputFor(TAudioUse::Event, 0, clip.Format, chunk, out) == AudioOk) {
             const uint32_t timeout = std::max<uint32_t>(1000, clip.Format.DurationMs(chunk) * 40);
             do {
                 for (size_t at = 0; at < clip.Data.size() && !StopFlag; at += chunk) {

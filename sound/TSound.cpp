@@ -91,10 +91,23 @@ void TSound::SelectOutputDevice(unsigned index) {
     // The conference mixer plays on the same device as the other streams.
     if (OutputDevice < OutputDevices.size())
         DirectSound.DeviceIndex = OutputDevice;
+    if (Card)
+        Card->DevicesChosen(OutputDevice, InputDevice);
 }
 
 void TSound::SelectInputDevice(unsigned index) {
     InputDevice = DeviceToOpen(index, InputDevices);
+    if (Card)
+        Card->DevicesChosen(OutputDevice, InputDevice);
+}
+
+void TSound::RefreshDeviceLists() {
+    // Devices come and go while the program runs (a headset plugged in);
+    // a list shown to the user is read afresh.
+    if (!Card)
+        return;
+    OutputDevices = Card->OutputDeviceNames();
+    InputDevices = Card->InputDeviceNames();
 }
 
 bool TSound::StreamsStopped() {

@@ -63,7 +63,9 @@ std::unique_ptr<TAudioBackend> TAudioBackendChoice::Make() const {
     TAudioBackendEntry entry;
     if (!Error().empty() || !Resolve(entry))
         return nullptr;
-    return entry.Make(Options);
+    if (!Named.empty() || !ByOption.empty())
+        return entry.Make(Options);
+    return TAudioBackendRegistry::MakeDefault();
 }
 
 std::string TAudioBackendChoice::HelpText() {

@@ -82,14 +82,35 @@ def peers_on_servers(lan, kind, servers, voices, extra_args=()):
     return a, b
 
 
-def ring_and_answer(a, b, sb):
+def sink_inputs(server):
+    """The properties of every stream that plays on the server, one dict each."""
+    streams = []
+    for block in server.pactl("list", "sink-inputs").split("Sink Input #")[1:]:
+        streams.append(dict(re.findall(r'^\s*([\w.]+) = "([^"]*)"', block, re.M)))
+    return streams
+
+
+def ours(server, role):
+    return [p for p in sink_inputs(server)
+            if p.get("application.name") == "Quorvane" and p.get("media.role") == role]
+
+
+def wait_for(what, condition):
+    deadline = time.monotonic() + 30
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(0.2)
+
+
+def ring_and_answer(a, b, sb, roles=False):
+    """A call from alice to bob; with `roles`, the ring's stream must carry
+    the role of an event sound."""
     a.send(":talk bob")
     b.expect(r"^STATUS Call alice ")
     # The ring plays on the callee's default device, through its server.
-    deadline = time.monotonic() + 30
-    while not any("Quorvane" in s for s in sb.streams()):
-        assert time.monotonic() < deadline, "no ring stream on bob's server: %s" % (sb.streams(),)
-        time.sleep(0.2)
+    wait_for("no ring stream on bob's server: %s" % (sb.streams(),),
+             (lambda: ours(sb, "event")) if roles else
+             (lambda: any("Quorvane" in s for s in sb.streams())))
     b.send(":talk")
     a.expect(r"^STATUS Talk with bob ")
 
@@ -106,12 +127,12 @@ def stop_recorders(recorders):
         r.wait(timeout=30)
 
 
-def call_case(kind):
+def call_case(kind, extra_args=()):
     voices = va.voices(2)  # alice speaks the sample, bob the sample backwards
     with qv_e2e.Lan("snd-" + kind[:5]) as lan:
         servers = []
         try:
-            a, b = peers_on_servers(lan, kind, servers, voices)
+            a, b = peers_on_servers(lan, kind, servers, voices, extra_args)
             sa, sb = servers
             ring_and_answer(a, b, sb)
             raws = [os.path.join(p.home, "heard.raw") for p in (a, b)]
@@ -123,8 +144,9 @@ def call_case(kind):
                                                   (a, raws[0], voices[1], voices[0])):
                 heard = va.active(np.fromfile(raw, dtype="<i2").astype(np.float64))
                 score, own = envelope_match(heard, speaker), envelope_match(heard, other)
-                print("  %s: %s hears the other at %.3f (its own voice %.3f) over %.1fs" % (
-                    kind, listener.nick, score, own, len(heard) / va.RATE), flush=True)
+                print("  %s%s: %s hears the other at %.3f (its own voice %.3f) over %.1fs" % (
+                    kind, " ".join([""] + list(extra_args)), listener.nick, score, own,
+                    len(heard) / va.RATE), flush=True)
                 assert score >= 0.9 and score > own + 0.2, (listener.nick, score, own)
         finally:
             for s in servers:
@@ -146,7 +168,7 @@ def longest_full_scale_run(x):
     return int(ends[k] - starts[k]), int(starts[k])
 
 
-def noise_case(kind, backend, calls=3):
+def noise_case(kind, backend, calls=3, roles=False):
     """Calls rung, answered, talked and hung up, with both speakers recorded
     from before the first ring to after the last hang-up: a server that
     filled a gap of ours with full scale would show as a run of it. The
@@ -160,7 +182,14 @@ def noise_case(kind, backend, calls=3):
             raws = [os.path.join(p.home, "speaker.raw") for p in (a, b)]
             recorders = [s.record_speaker(r) for s, r in zip(servers, raws)]
             for _ in range(calls):
-                ring_and_answer(a, b, sb)
+                ring_and_answer(a, b, sb, roles)
+                if roles:
+                    # A call is a phone call to the server, with our name and icon.
+                    for server, nick in ((sa, "alice"), (sb, "bob")):
+                        wait_for("no phone stream on %s's server: %s" % (
+                            nick, sink_inputs(server)), lambda: ours(server, "phone"))
+                        icons = [p.get("application.icon_name") for p in ours(server, "phone")]
+                        assert "io.github.quorvane.Quorvane" in icons, icons
                 time.sleep(3)  # some speech; nothing is timed
                 hang_up(a, b)
             time.sleep(1)  # what follows a hang-up is recorded too
@@ -192,6 +221,15 @@ def test_no_full_scale_through_pipewire_on_alsa():
     noise_case("pipewire", "alsa")
 
 
+def test_no_full_scale_through_pipewire_natively():
+    noise_case("pipewire", "pulse", roles=True)
+
+
+def test_call_through_pipewire_on_alsa():
+    call_case("pipewire", ["--audio=alsa"])
+
+
 if __name__ == "__main__":
     qv_e2e.main([test_call_through_pulseaudio, test_call_through_pipewire,
-                 test_no_full_scale_through_pipewire_on_alsa])
+                 test_call_through_pipewire_on_alsa, test_no_full_scale_through_pipewire_on_alsa,
+                 test_no_full_scale_through_pipewire_natively])

@@ -74,7 +74,9 @@ std::string TAudioBackendChoice::HelpText() {
         names += "                  " + e.Name + ": " + e.Description + "\n";
         options += e.OptionHelp;
     }
-    return "  --audio=NAME  the sound system to use; the first is the default:\n" + names + options;
+    return "  --audio=NAME  the sound system to use; the first that can play is\n"
+           "                the default:\n" +
+           names + options;
 }
 
 TAudioChoiceResult ChooseAudioBackend(const std::vector<std::string>& args) {

@@ -5,6 +5,7 @@
 #ifdef QV_HAVE_PULSE
 #include "../sound/SoundTestUtil.h"
 #include "TPulseServer.h"
+#include "platform/audio/TAudioBackendChoice.h"
 #include "platform/audio/TAudioMixer.h"
 #include "platform/audio/pulse/TPulseBackend.h"
 #include "platform/audio/pulse/TPulseMixer.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -150,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(Servers, PulseBackend,
                                         ? std::string("PipeWire")
                                         : std::string("PulseAudio");
                          });
+
+TEST(PulseChoice, WithoutAServerThePlainStartTakesTheNextBackend) {
+    // A server address where none listens: as on a machine without one.
+    setenv("PULSE_SERVER", "unix:/nonexistent/quorvane-no-server", 1);
+    EXPECT_FALSE(ChooseAudioBackend({"--audio=pulse"}).Choice.Make());
+    const auto backend = ChooseAudioBackend({}).Choice.Make();
+    EXPECT_TRUE(backend);
+    EXPECT_FALSE(dynamic_cast<TPulseBackend*>(backend.get()));
+    unsetenv("PULSE_SERVER");
+}
 
 TEST(PulseMixer, VolumesMapTheServersScale) {
     struct CASE {

@@ -41,6 +41,7 @@ int RunTerminal(const TTermOptions& options) {
                  gui);
     TQVMan& man = core.Man;
     core.LoadSettings(options.CommandLine);
+    core.LoadLanguage();
 
     TTerminalFrontEnd front(man, options.Output);
     front.Attach();

@@ -101,7 +101,6 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
 void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQtOptionsHost& host,
                TQtNotices& notices) {
     TVoiceSessions& voice = core.Voice;
-    TQVMan& man = core.Man;
     // The beep may come from an audio thread; it sounds on the GUI thread.
     core.Engine.OnBeep = [&app] {
         QMetaObject::invokeMethod(
@@ -118,25 +117,11 @@ void WireVoice(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainForm, TQ
     mainForm.OnConferenceRightButton = [&voice](const std::string& password) {
         voice.Conference.ConferenceRightButton(password);
     };
-    // The status texts of calls follow the language of the main window.
-    host.MainTextsApplied = [&voice, &mainForm, &man, &notices] {
-        man.Notices().Texts.IncomingCall = mainForm.KeptText("Notify_IncomingCall");
-        man.Notices().Texts.MessageFrom = mainForm.KeptText("Notify_MessageFrom");
-        man.Notices().Texts.Chat = mainForm.KeptText("Notify_Chat");
+    // The core's texts follow the language of the main window.
+    host.MainTextsApplied = [&core, &mainForm, &notices] {
+        core.ApplyLanguage(mainForm.KeptTextTable());
         notices.AnswerText = QtText(mainForm.KeptText("Notify_Answer"));
         notices.DeclineText = QtText(mainForm.KeptText("Notify_Decline"));
-        TVoiceTexts& texts = voice.Context.Texts;
-        texts.Call = mainForm.KeptText("StatusBarMessage_Call");
-        texts.TalkWith = mainForm.KeptText("StatusBarMessage_TalkWith");
-        texts.Busy = mainForm.KeptText("StatusBarMessage_Busy");
-        texts.UserNotSelected = mainForm.KeptText("StatusBarMessage_UserNotSelected");
-        texts.SpeakerExist = mainForm.KeptText("StatusBarMessage_SpeakerExist");
-        texts.BroadcastQuality = mainForm.KeptText("StatusBarMessage_BroadcastQuality");
-        texts.ConnectionLost = mainForm.KeptText("StatusBarMessage_ConnectionLost");
-        texts.Quality.kHz = mainForm.KeptText("StatusBarMessage_kHz");
-        texts.Quality.Bit = mainForm.KeptText("StatusBarMessage_Bit");
-        texts.Quality.Stereo = mainForm.KeptText("StatusBarMessage_Stereo");
-        texts.Quality.Mono = mainForm.KeptText("StatusBarMessage_Mono");
     };
     host.MainTextsApplied();
 }

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -62,6 +63,8 @@ public:
     bool ApplyText(const QString& key, const QString& text);
     // The kept status and chat texts (8-bit), with their built-in values.
     std::string KeptText(const std::string& key) const;
+    // Every kept text by its key, as a language section.
+    std::map<std::string, std::string> KeptTextTable() const { return KeptTexts.toStdMap(); }
 
     // What other parts of the program do for the window's commands.
     std::function<void()> OnTalk;

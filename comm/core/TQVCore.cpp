@@ -1,5 +1,7 @@
 #include "comm/core/TQVCore.h"
 
+#include "comm/core/TCoreTexts.h"
+#include "platform/AppPaths.h"
 #include "platform/IGuiDispatcher.h"
 #include "platform/audio/TAudioDevice.h"
 
@@ -15,6 +17,19 @@ TQVCore::~TQVCore() = default;
 void TQVCore::LoadSettings(const std::string& commandLine) {
     Session.LoadSettings();
     Timer.SetCommandLine(commandLine);
+}
+
+void TQVCore::ApplyLanguage(const TQVLanguage::Texts& mainForm) {
+    CoreTexts::Apply(mainForm, Voice.Context.Texts, Man.Notices().Texts);
+}
+
+void TQVCore::LoadLanguage() {
+    const std::string language = Man.LanguageFile();
+    if (language.empty())
+        return;
+    ApplyLanguage(TQVLanguage::LoadSection(
+        TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), language),
+        QVLanguageSection::QuorvaneMainForm));
 }
 
 TQVCore::TStartResult TQVCore::Start(const std::string& service) {

@@ -9,6 +9,7 @@
 #include "comm/manager/TQVSession.h"
 #include "comm/voice/TVoiceEngineOnSound.h"
 #include "comm/voice/TVoiceSessions.h"
+#include "settings/TQVLanguage.h"
 #include "settings/TQVSettingsRepository.h"
 #include "sound/TSound.h"
 
@@ -35,6 +36,11 @@ public:
 
     // The settings file, the messages log and the program's argument text.
     void LoadSettings(const std::string& commandLine);
+    // The core's own texts (voice status texts, notices) from the main
+    // window's section of a language. The windows call this whenever they
+    // apply a language; LoadLanguage reads the file the settings name.
+    void ApplyLanguage(const TQVLanguage::Texts& mainForm);
+    void LoadLanguage();
     // Version, addresses and user id, with the settings' mask.
     void SetupIdentity() { Session.SetupIdentity(); }
     // The first show, once the views are attached: the control endpoint, its

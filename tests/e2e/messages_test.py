@@ -147,6 +147,9 @@ def russian_texts_in_chat_lines():
         b.send('/msg "alice" привет')
         a.expect(r"^MESSAGE 1\\1 %s bob:  привет$" % b.ip)
         b.expect(r"^CHAT green  alice receive message$")
+        # The voice status texts come from the same file as the chat texts.
+        a.send(":talk")
+        a.expect(r"^STATUS Пользователь не выбран!$")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,26 @@
+#include "comm/core/TCoreTexts.h"
+
+#include "comm/manager/TDesktopNotices.h"
+#include "comm/voice/TVoiceServices.h"
+
+namespace CoreTexts {
+
+void Apply(const TQVLanguage::Texts& mainForm, TVoiceTexts& voice, TNoticeTexts& notices) {
+    const auto take = [&mainForm](const char* key, std::string& text) {
+        if (const auto it = mainForm.find(key); it != mainForm.end())
+            text = it->second;
+    };
+    take("StatusBarMessage_Call", voice.Call);
+    take("StatusBarMessage_TalkWith", voice.TalkWith);
+    take("StatusBarMessage_Busy", voice.Busy);
+    take("StatusBarMessage_UserNotSelected", voice.UserNotSelected);
+    take("StatusBarMessage_SpeakerExist", voice.SpeakerExist);
+    take("StatusBarMessage_BroadcastQuality", voice.BroadcastQuality);
+    take("StatusBarMessage_ConnectionLost", voice.ConnectionLost);
+    voice.Quality = TQualityTexts::FromLanguage(mainForm);
+    take("Notify_IncomingCall", notices.IncomingCall);
+    take("Notify_MessageFrom", notices.MessageFrom);
+    take("Notify_Chat", notices.Chat);
+}
+
+} // namespace CoreTexts

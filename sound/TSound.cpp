@@ -40,6 +40,11 @@ TSound::~TSound() {
         if (t->joinable())
             active ? t->detach() : t->join();
     }
+    // The card goes before the members that play on it: a stream of a
+    // sound server's backend lives on that backend's connection.
+    DirectSound.StopAllMemberStreams();
+    DirectSound.WaitMemberStreams();
+    EventSound.Stop();
 }
 
 void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {

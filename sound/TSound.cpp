@@ -106,6 +106,15 @@ void TSound::SelectInputDevice(unsigned index) {
         Card->DevicesChosen(OutputDevice, InputDevice);
 }
 
+void TSound::RefreshDeviceLists() {
+    // Devices come and go while the program runs (a headset plugged in);
+    // a list shown to the user is read afresh.
+    if (!Card)
+        return;
+    OutputDevices = Card->OutputDeviceNames();
+    InputDevices = Card->InputDeviceNames();
+}
+
 bool TSound::StreamsStopped() {
     return !Playing.IsSet() && !Capturing.IsSet();
 }

@@ -8,6 +8,7 @@
 #include "platform/audio/TAudioBackendChoice.h"
 #include "platform/audio/TAudioMixer.h"
 #include "platform/audio/pulse/TPulseBackend.h"
+#include "platform/audio/pulse/TPulseDeviceNames.h"
 #include "platform/audio/pulse/TPulseMixer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,27 @@ TEST(PulseChoice, WithoutAServerThePlainStartTakesTheNextBackend) {
     EXPECT_TRUE(backend);
     EXPECT_FALSE(dynamic_cast<TPulseBackend*>(backend.get()));
     unsetenv("PULSE_SERVER");
+}
+
+TEST(PulseDeviceNames, ShowEachDescriptionOnceInTheProgramsCodePage) {
+    const auto device = [](const char* name, const char* description) {
+        TPulseContext::DEVICE d;
+        d.Name = name;
+        d.Description = description;
+        return d;
+    };
+    const auto names = PulseDeviceNames({
+        device("alsa_output.usb", "USB Headset"),
+        device("alsa_output.pci-1", "Built-in Audio"),
+        device("alsa_output.pci-2", "Built-in Audio"),
+        device("alsa_output.ru", "\xD0\x92\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBD"
+                                 "\xD0\xBD\xD0\xBE\xD0\xB5"), // "Встроенное" in UTF-8
+        device("odd", "Two\nlines"),
+    });
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"USB Headset", "Built-in Audio (alsa_output.pci-1)",
+                                        "Built-in Audio (alsa_output.pci-2)",
+                                        "\xC2\xF1\xF2\xF0\xEE\xE5\xED\xED\xEE\xE5", "Two lines"}));
 }
 
 TEST(PulseMixer, VolumesMapTheServersScale) {

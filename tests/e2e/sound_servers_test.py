@@ -46,8 +46,9 @@ def envelope_match(heard, spoken, seconds=3):
     return best
 
 
-def settings(peer, nick, sounds):
-    # No device indexes: a first start's index 0, the system default.
+def settings(peer, nick, sounds, talk_out=None):
+    # No device indexes unless given: a first start's index 0, the system
+    # default.
     lines = ["[Network]", "NickType=2", "Nickname=" + nick, "",
              "[Autoresponder]", "AutoPhoneUp=FALSE", "",
              "[Sounds]", "DisableSoundMessages=" + ("FALSE" if sounds else "TRUE"),
@@ -57,13 +58,16 @@ def settings(peer, nick, sounds):
              # envelope match by a few hundredths (about 0.95 to 0.88), which
              # is not what this test is about: voice_room_test measures it.
              "[AudioQuality]", "EchoCancellation=FALSE", ""]
+    if talk_out is not None:
+        lines += ["[SoundDevices]", "TalkOutSoundDevice=%d" % talk_out, ""]
     with open(os.path.join(peer.appdir, "Quorvane.conf"), "wb") as f:
         f.write("\r\n".join(lines).encode("cp1251"))
 
 
-def peers_on_servers(lan, kind, servers, voices, extra_args=()):
+def peers_on_servers(lan, kind, servers, voices, extra_args=(), bob_talk_out=None):
     """alice and bob, each with a server of its own whose microphone speaks
-    its voice; bob's ring sounds."""
+    its voice; bob's ring sounds. bob_talk_out(server) may give the index
+    of the output bob's calls play on, once his server runs."""
     lack = sound_servers.missing(kind)
     if lack:
         raise AssertionError("%s is not installed (scripts/deps.d/audio.txt): %s" % (kind, lack))
@@ -72,7 +76,8 @@ def peers_on_servers(lan, kind, servers, voices, extra_args=()):
     for p, sounds, voice in ((a, False, voices[0]), (b, True, voices[1])):
         server = sound_servers.SoundServer(kind, p).start()
         servers.append(server)
-        p.write_settings = (lambda peer, s: lambda n: settings(peer, n, s))(p, sounds)
+        out = bob_talk_out(server) if bob_talk_out and p is b else None
+        p.write_settings = (lambda peer, s, o: lambda n: settings(peer, n, s, o))(p, sounds, out)
         mic = os.path.join(p.home, "voice.wav")
         va.write_wav(mic, np.tile(voice, 15))  # a minute of speech
         server.play_into_mic(mic)
@@ -209,6 +214,66 @@ def noise_case(kind, backend, calls=3, roles=False):
                 s.stop()
 
 
+def sink_of_phone(server):
+    """The name of the sink bob's call plays on, or None."""
+    names = dict(re.findall(r"^(\d+)\s+(\S+)", server.pactl("list", "short", "sinks"), re.M))
+    for block in server.pactl("list", "sink-inputs").split("Sink Input #")[1:]:
+        if 'media.role = "phone"' in block and 'application.name = "Quorvane"' in block:
+            m = re.search(r"^\s*Sink: (\d+)", block, re.M)
+            return names.get(m.group(1)) if m else None
+    return None
+
+
+def moved_call_case(kind):
+    """bob's calls play on a headset; it is unplugged during a call, and
+    the call goes on on the default device."""
+    voices = va.voices(2)
+    module = {}
+
+    def headset(server):
+        module["id"] = server.pactl("load-module", "module-null-sink", "sink_name=headset",
+                                    "sink_properties=device.description=Headset").strip()
+        # The program's list: "System default", then the sinks in the
+        # server's order.
+        sinks = re.findall(r"^\d+\s+(\S+)", server.pactl("list", "short", "sinks"), re.M)
+        return 1 + sinks.index("headset")
+
+    with qv_e2e.Lan("mv-" + kind[:4]) as lan:
+        servers = []
+        try:
+            a, b = peers_on_servers(lan, kind, servers, voices, bob_talk_out=headset)
+            sa, sb = servers
+            raw = os.path.join(b.home, "speaker.raw")
+            recorder = sb.record_speaker(raw)
+            ring_and_answer(a, b, sb)
+            wait_for("bob's call is not on the headset: %s" % sink_inputs(sb),
+                     lambda: sink_of_phone(sb) == "headset")
+            time.sleep(2)  # some speech on the headset; nothing is timed
+            sb.pactl("unload-module", module["id"])
+            wait_for("bob's call did not move to the default: %s" % sink_inputs(sb),
+                     lambda: sink_of_phone(sb) == "speaker")
+            moved = time.monotonic()
+            time.sleep(5)  # the call goes on, now on the speaker
+            assert sink_of_phone(sb) == "speaker"
+            stop_recorders([recorder])
+            hang_up(a, b)
+            x = np.fromfile(raw, dtype="<i2").astype(np.float64)
+            # What the speaker heard over the last seconds of the call: alice.
+            tail = va.active(x[-int(4 * va.RATE):])
+            score = envelope_match(tail, voices[0])
+            print("  %s: after the move bob hears alice at %.3f over %.1fs (%.1fs after it)" % (
+                kind, score, len(tail) / va.RATE, time.monotonic() - moved), flush=True)
+            assert score >= 0.8, score
+        finally:
+            for s in servers:
+                s.stop()
+
+
+def test_call_moves_to_the_default_when_its_headset_goes():
+    moved_call_case("pipewire")
+    moved_call_case("pulseaudio")
+
+
 def test_call_through_pulseaudio():
     call_case("pulseaudio")
 
@@ -232,4 +297,5 @@ def test_call_through_pipewire_on_alsa():
 if __name__ == "__main__":
     qv_e2e.main([test_call_through_pulseaudio, test_call_through_pipewire,
                  test_call_through_pipewire_on_alsa, test_no_full_scale_through_pipewire_on_alsa,
-                 test_no_full_scale_through_pipewire_natively])
+                 test_no_full_scale_through_pipewire_natively,
+                 test_call_moves_to_the_default_when_its_headset_goes])

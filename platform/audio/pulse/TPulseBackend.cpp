@@ -94,7 +94,7 @@ int TPulseBackend::OpenInput(unsigned index, const TWaveFormat& format, size_t b
     int result = AudioError;
     pa_stream* s = ConnectPulseStream(*Ctx, false, device, format, blockBytes, "phone", result);
     if (s)
-        out = std::make_unique<TPulseInputStream>(*Ctx, s, format);
+        out = std::make_unique<TPulseInputStream>(*Ctx, s, format, blockBytes);
     return result;
 }
 

@@ -237,13 +237,33 @@ uint32_t TPulseOutputStream::ServerIndex() const {
 }
 
 TPulseInputStream::TPulseInputStream(const TPulseContext& c, pa_stream* s,
-                                     const TWaveFormat& format)
-    : Ctx(c), Stream(s), Format(format) {
+                                     const TWaveFormat& format, size_t blockBytes)
+    : Ctx(c), Stream(s), Format(format), BlockBytes(blockBytes) {
     TPulseContext::TLock lock(Ctx);
+    Attach();
+}
+
+void TPulseInputStream::Attach() {
     pa_stream_set_read_callback(
         Stream,
         [](pa_stream*, size_t, void* ctx) { static_cast<const TPulseContext*>(ctx)->Signal(); },
         const_cast<TPulseContext*>(&Ctx));
+}
+
+bool TPulseInputStream::Reconnect() {
+    // The microphone went and the server ended its stream: the call goes
+    // on with the default one.
+    int result = AudioError;
+    pa_stream* again = ConnectPulseStream(Ctx, false, {}, Format, BlockBytes, "phone", result);
+    if (!again)
+        return false;
+    TPulseContext::TLock lock(Ctx);
+    pa_stream_set_read_callback(Stream, nullptr, nullptr);
+    pa_stream_set_state_callback(Stream, nullptr, nullptr);
+    pa_stream_unref(Stream);
+    Stream = again;
+    Attach();
+    return true;
 }
 
 TPulseInputStream::~TPulseInputStream() {
@@ -259,10 +279,15 @@ int TPulseInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) {
     const size_t want = frames * Format.Channels * 2;
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        bool ended;
         {
             TPulseContext::TLock lock(Ctx);
-            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(Stream)))
-                return -AudioInvalidHandle;
+            ended = !PA_STREAM_IS_GOOD(pa_stream_get_state(Stream));
+        }
+        if (ended && !Reconnect())
+            return -AudioInvalidHandle;
+        {
+            TPulseContext::TLock lock(Ctx);
             const void* piece = nullptr;
             size_t n = 0;
             while (Heard.size() < want && pa_stream_readable_size(Stream) > 0 &&

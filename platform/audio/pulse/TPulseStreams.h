@@ -2,7 +2,7 @@
 // Playback and capture streams on the sound server. Both travel as signed
 // 16-bit whatever the blocks' width (see DeviceSamples.h), carry our
 // application's properties and a media role, and start with the first
-// frame written. A playback stream whose device goes away plays on
+// frame written. A stream whose device goes away plays (or records) on
 // wherever the server puts it; one the server ended starts again on the
 // default device.
 #include "platform/audio/TAudioDevice.h"
@@ -49,14 +49,19 @@ private:
 
 class TPulseInputStream : public TAudioInputStream {
 public:
-    TPulseInputStream(const TPulseContext& c, pa_stream* s, const TWaveFormat& format);
+    TPulseInputStream(const TPulseContext& c, pa_stream* s, const TWaveFormat& format,
+                      size_t blockBytes);
     ~TPulseInputStream() override;
     int Read(uint8_t* data, size_t length, uint32_t timeoutMs) override;
 
 private:
+    void Attach();
+    bool Reconnect();
+
     const TPulseContext& Ctx;
     pa_stream* Stream;
     TWaveFormat Format;
+    size_t BlockBytes;
     std::deque<uint8_t> Heard; // 16-bit bytes taken from the server, not yet read
     std::vector<int16_t> Wide;
 };

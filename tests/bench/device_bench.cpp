@@ -2,13 +2,15 @@
 // the benchmark starts (PulseAudio, and PipeWire): one stream plays into
 // the default sink, another records that sink's monitor, and a click
 // written after a stretch of silence is looked for in the recording. The
-// round trip is one speaker and one microphone of a call. The writer keeps
-// at most two 20 ms pieces queued, as the voice playout keeps its device
-// short, so the figures differ only by what the backend and the server add.
+// round trip is one speaker and one microphone of a call. The writer
+// writes a piece whenever the backend says one is free: with 20 ms pieces
+// what the figures add to 20 to 40 ms is the backend's and the server's
+// own; with 240 ms pieces (a talk block) they show how deep each backend
+// lets a writer that does not pace itself fill the device.
 //
-//   BM_DeviceRoundTrip/backend/server   backend: 0 ALSA (through the
-//                                       server's plugin), 1 native;
-//                                       server: 0 PulseAudio, 1 PipeWire
+//   BM_DeviceRoundTrip/native/pipewire/piece_ms
+//       native: 0 ALSA (through the server's plugin), 1 the PulseAudio
+//       backend; pipewire: 0 PulseAudio, 1 PipeWire
 #include "../unit/audio/TPulseServer.h"
 #include "platform/audio/TAudioBackendRegistry.h"
 
@@ -23,14 +25,15 @@
 namespace {
 
 constexpr uint32_t Rate = 8000;
-constexpr size_t Piece = Rate / 50; // 20 ms of 8-bit mono
 
-// Seconds from writing the click to reading it back, or -1.
-double RoundTrip(TAudioBackend& backend) {
+// Seconds from writing the click to reading it back, or -1. The click
+// starts a piece of `piece` frames.
+double RoundTrip(TAudioBackend& backend, size_t piece) {
     const TWaveFormat f = TWaveFormat::Pcm(Rate, 8, 1);
     std::unique_ptr<TAudioOutputStream> out;
     std::unique_ptr<TAudioInputStream> in;
-    if (backend.OpenInput(0, f, Piece, in) != AudioOk ||
+    const size_t Piece = piece;
+    if (backend.OpenInput(0, f, Rate / 50, in) != AudioOk ||
         backend.OpenOutput(0, f, Piece, out) != AudioOk)
         return -1;
     std::atomic<bool> clicked{false}, stop{false};
@@ -41,7 +44,7 @@ double RoundTrip(TAudioBackend& backend) {
         for (size_t i = 0; i < Rate / 200; ++i)
             click[i] = 236;
         for (int k = 0; !stop; ++k) {
-            const bool now = k == 50; // after a second of silence
+            const bool now = k == static_cast<int>(Rate / Piece) + 1; // after a second of silence
             if (now)
                 clickAt = std::chrono::steady_clock::now().time_since_epoch().count();
             out->Write(now ? click.data() : quiet.data(), Piece);
@@ -51,8 +54,8 @@ double RoundTrip(TAudioBackend& backend) {
         }
     });
     double seconds = -1;
-    std::vector<uint8_t> block(Piece);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<uint8_t> block(Rate / 50);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (seconds < 0 && std::chrono::steady_clock::now() < until) {
         const int got = in->Read(block.data(), block.size(), 1000);
         const auto readAt = std::chrono::steady_clock::now();
@@ -92,7 +95,8 @@ void BM_DeviceRoundTrip(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         auto backend = entry.Make({});
-        const double s = backend ? RoundTrip(*backend) : -1;
+        const double s =
+            backend ? RoundTrip(*backend, static_cast<size_t>(Rate * state.range(2) / 1000)) : -1;
         if (s < 0) {
             state.SkipWithError("the click did not come back");
             return;
@@ -107,8 +111,8 @@ void BM_DeviceRoundTrip(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DeviceRoundTrip)
-    ->ArgNames({"native", "pipewire"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"native", "pipewire", "piece_ms"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {20, 240}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -33,7 +33,9 @@ bool DrainThroughSilence(TAudioOutputStream& out, const TWaveFormat& f, uint32_t
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto queued = out.QueuedFrames();
-        if (!queued || *queued <= frames)
+        if (!queued) // it can no longer tell: let the silence play too
+            return out.WaitAllDone(timeoutMs);
+        if (*queued <= frames)
             return true;
         if (std::chrono::steady_clock::now() >= until)
             return false;

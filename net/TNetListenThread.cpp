@@ -1,5 +1,6 @@
 #include "net/TNetListenThread.h"
 
+#include "net/TExtensionHello.h"
 #include "platform/TExceptionReport.h"
 
 #include <arpa/inet.h>
@@ -141,10 +142,13 @@ bool TNetListenThread::Accept(TDatagram& d) const {
     // word ends it, as in the zero-filled area.
     std::string_view text(d.Payload, strnlen(d.Payload, d.Length));
     auto word = MatchCommandWord(text);
-    if (!word || !Handlers[static_cast<std::size_t>(*word)])
-        return false;
-    d.Word = *word;
-    return true;
+    d.Extension = false;
+    if (word && Handlers[static_cast<std::size_t>(*word)]) {
+        d.Word = *word;
+        return true;
+    }
+    d.Extension = !word && ExtensionHandler && TExtensionHello::Matches(text);
+    return d.Extension;
 }
 
 void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
@@ -157,7 +161,10 @@ void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
         Block.ClearPayload();
         std::memcpy(Block.Payload, d.Payload, d.Length);
         Block.PayloadLength = static_cast<int>(d.Length);
-        RunHandler(d.Word);
+        if (d.Extension)
+            RunHandler(ExtensionHandler);
+        else
+            RunHandler(d.Word);
     }
     if (OnBatch)
         TExceptionReport::Guard("batch end", [&] { OnBatch(false); });
@@ -165,10 +172,13 @@ void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
 }
 
 void TNetListenThread::RunHandler(TCommandWord word) {
+    RunHandler(Handlers[static_cast<std::size_t>(word)]);
+}
+
+void TNetListenThread::RunHandler(const TCommandHandler& handler) {
     // One handler that throws loses its own datagram, not the rest of the
     // batch, and never the event loop.
-    TExceptionReport::Guard("command handler",
-                            [&] { Handlers[static_cast<std::size_t>(word)](Block); });
+    TExceptionReport::Guard("command handler", [&] { handler(Block); });
     Handled.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -177,7 +187,9 @@ bool TNetListenThread::Dispatch(std::stop_token stop) {
     if (Net.IsLocalAddress(sender) || sender.starts_with(LoopbackPrefix))
         return false;
     auto word = MatchCommandWord(Block.PayloadArea());
-    if (!word || !Handlers[static_cast<std::size_t>(*word)])
-        return false;
-    return Gui.RunAndWait([&] { RunHandler(*word); }, stop);
+    if (word && Handlers[static_cast<std::size_t>(*word)])
+        return Gui.RunAndWait([&] { RunHandler(*word); }, stop);
+    if (!word && ExtensionHandler && TExtensionHello::Matches(Block.PayloadArea()))
+        return Gui.RunAndWait([&] { RunHandler(ExtensionHandler); }, stop);
+    return false;
 }

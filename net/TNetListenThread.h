@@ -43,6 +43,9 @@ public:
     // Handlers are registered before Start; a word without a handler is
     // dropped like an unknown one.
     void SetHandler(TCommandWord word, TCommandHandler handler);
+    // The handler of our own extension word (TExtensionHello), which no
+    // command word matches; none: dropped like any unknown word.
+    void SetExtensionHandler(TCommandHandler handler) { ExtensionHandler = std::move(handler); }
 
     // Runs on the GUI thread before (true) and after (false) each batch's
     // handlers: for work that can be done once a batch, not once a
@@ -72,6 +75,7 @@ private:
         char Payload[CommandBlock::PayloadSize];
         std::size_t Length = 0;
         TCommandWord Word = TCommandWord::WhoIsThere;
+        bool Extension = false; // the extension word, not Word
     };
 
     void Run(std::stop_token stop);
@@ -80,12 +84,14 @@ private:
     bool Accept(TDatagram& datagram) const;
     void RunBatch(std::size_t count, std::stop_token stop);
     void RunHandler(TCommandWord word);
+    void RunHandler(const TCommandHandler& handler);
 
     TUDPServer& Endpoint;
     const NET_INFORMATION& Net;
     IGuiDispatcher& Gui;
     CommandBlock& Block;
     std::array<TCommandHandler, CommandWordCount> Handlers;
+    TCommandHandler ExtensionHandler;
     // Filled by the receive thread; read by the GUI thread only while the
     // receive thread waits for the batch.
     std::vector<TDatagram> Batch;

@@ -5,7 +5,9 @@
 // A signal must end the program even when that loop can no longer run it
 // (a handler that never returns, a loop that ended, a wait that does not):
 // the first signal also arms a deadline after which the process ends
-// whatever it is doing, and a second signal ends it at once.
+// whatever it is doing, and a second signal ends it at once. Either way the
+// exit code is 128 + the signal (143 for SIGTERM, 130 for SIGINT), and the
+// deadline says so on stderr.
 #pragma once
 
 class TTerminationSignals {

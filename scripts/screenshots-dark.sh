@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates docs/screenshots/dark/*.png: the main window, the options'
 # View page, the tray menu and both message views under a dark Fusion
-# palette, drawn by the real widgets on a private Xvfb display.
+# palette, in English and (with -ru) Russian, drawn by the real widgets on a
+# private Xvfb display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -25,7 +26,13 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 out=$top/docs/screenshots/dark
 rm -rf "$out" && mkdir -p "$out"
-"$build/tests/qv_gui_screenshots" "$work/all"
-for shot in main-window tray-menu options-2-view; do cp "$work/all/$shot.png" "$out/"; done
+for lang in en ru; do
+    suffix=$([ $lang = en ] || echo "-$lang")
+    "$build/tests/qv_gui_screenshots" "$work/$lang" "QV_$lang.lng"
+    for shot in main-window tray-menu options-2-view; do
+        cp "$work/$lang/$shot.png" "$out/$shot$suffix.png"
+    done
+done
 "$build/tests/qv_messages_screenshots" "$build/bin" "$out"
+"$build/tests/qv_messages_screenshots" "$build/bin" "$out" QV_ru.lng -ru
 echo "wrote $(ls "$out" | wc -l) pictures to $out"

@@ -73,6 +73,14 @@ void WriteForm(TRegistryStore& key, const std::string& prefix, const QVFormState
     key.WriteDword(prefix + "_Transparency", static_cast<std::uint32_t>(form.Transparency));
 }
 
+// Our own switches, all on by default, go into the file only once the user
+// has switched one off (and stay once there), so that a first start writes
+// the same file as ever and older readers see nothing new.
+void SetSwitchOnceChanged(TConfigFile& file, const char* section, const char* key, bool value) {
+    if (!value || !file.GetString(section, key, "").empty())
+        file.SetBoolean(section, key, value);
+}
+
 std::string SaveFailure(const std::string& what, const std::string& path, int error) {
     if (error == EACCES || error == EPERM || error == EROFS)
         return what + " not saved: " + path + " is read-only";
@@ -81,6 +89,15 @@ std::string SaveFailure(const std::string& what, const std::string& path, int er
         S_ISLNK(st.st_mode))
         return what + " not saved: " + path + " is a link that leads to no file";
     return what + " not saved: " + path + ": " + std::strerror(error);
+}
+
+// Why a file that is there could not be read: a folder or a FIFO in its
+// place is not something the user can fix by changing a mode.
+std::string UnreadableFailure(const std::string& what, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return what + " not saved: " + path + " is not a regular file";
+    return SaveFailure(what, path, EACCES);
 }
 
 } // namespace
@@ -158,10 +175,10 @@ void TQVSettingsRepository::ReadFrom(const TConfigFile& file, QVManagerSettings&
 void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& man) const {
     file.SetInteger("AudioQuality", "AudioSpeakerState", man.SpeakerQualityFlags);
     file.SetInteger("AudioQuality", "AudioTalkState", man.TalkQualityFlags);
-    file.SetBoolean("AudioQuality", "EchoCancellation", man.EchoCancellation);
-    file.SetBoolean("AudioQuality", "NoiseSuppression", man.NoiseSuppression);
-    file.SetBoolean("AudioQuality", "AutomaticGain", man.AutomaticGain);
-    file.SetBoolean("AudioQuality", "SmoothPlayback", man.SmoothPlayback);
+    SetSwitchOnceChanged(file, "AudioQuality", "EchoCancellation", man.EchoCancellation);
+    SetSwitchOnceChanged(file, "AudioQuality", "NoiseSuppression", man.NoiseSuppression);
+    SetSwitchOnceChanged(file, "AudioQuality", "AutomaticGain", man.AutomaticGain);
+    SetSwitchOnceChanged(file, "AudioQuality", "SmoothPlayback", man.SmoothPlayback);
 
     file.SetBoolean("Autoresponder", "AutoPhoneUp", man.AutoPhoneUp);
     file.SetInteger("Autoresponder", "AutoPhoneUpWaitTime", man.AutoPhoneUpWaitTime);
@@ -185,10 +202,7 @@ void TQVSettingsRepository::WriteTo(TConfigFile& file, const QVManagerSettings& 
         file.SetString("Sounds", SoundKeyNames[i], SoundFiles.Path[i]);
 
     file.SetString("View", "Language", Language);
-    // Written once the user has switched notifications off, so that a first
-    // start writes the same file as ever.
-    if (!man.DesktopNotifications || !file.GetString("View", "DesktopNotifications", "").empty())
-        file.SetBoolean("View", "DesktopNotifications", man.DesktopNotifications);
+    SetSwitchOnceChanged(file, "View", "DesktopNotifications", man.DesktopNotifications);
 }
 
 bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
@@ -198,7 +212,7 @@ bool TQVSettingsRepository::SaveSettings(const QVManagerSettings& man) const {
         file = std::move(*existing);
     } else if (PathExists(path)) {
         // Unreadable: writing now would lose what it holds.
-        Tell(SaveFailure("Settings", path, EACCES));
+        Tell(UnreadableFailure("Settings", path));
         return false;
     }
     if (!file.ReadToEnd()) {
@@ -269,7 +283,7 @@ bool TQVSettingsRepository::LoadSmiles(const std::string& appDir) {
 bool TQVSettingsRepository::SaveWindowState(const QVWindowState& state) const {
     TRegistryStore key(RegistryFile);
     if (!key.Create(RegistryKey)) {
-        Tell(SaveFailure("Window state", RegistryFile, EACCES));
+        Tell(UnreadableFailure("Window state", RegistryFile));
         return false;
     }
     key.WriteDword("EnableTransparency", state.EnableTransparency ? 1 : 0);
@@ -309,7 +323,7 @@ bool TQVSettingsRepository::LoadAlwaysOnTop(bool& alwaysOnTop) const {
 bool TQVSettingsRepository::SaveManagerState(std::uint8_t managerState) const {
     TRegistryStore key(RegistryFile);
     if (!key.Create(RegistryKey)) {
-        Tell(SaveFailure("Window state", RegistryFile, EACCES));
+        Tell(UnreadableFailure("Window state", RegistryFile));
         return false;
     }
     key.WriteDword("QuorvaneState", managerState);

@@ -13,3 +13,15 @@ void ApplyQuality(uint8_t quality, TStreamRole role, TQualityTarget& sound) {
     sound.SetFlags(channels != 1, bits == 16);
     sound.SetBlockUnits(channels * factor * bits / 8);
 }
+
+uint32_t VoiceDatagramBytes(uint8_t quality, TStreamRole role) {
+    const uint16_t channels = ChannelsOf(quality);
+    const uint16_t bits = BitsOf(quality);
+    const uint32_t block =
+        640u * channels * BlockFactor(quality & QualityFlags::RateMask, role) * bits / 8;
+    std::unique_ptr<TCodec> codec = CreateCodec(CodecKindOf(quality));
+    if (!codec)
+        return block;
+    codec->SetBlockSize(block, bits == 16 ? 1 : 0);
+    return codec->EncodedSize();
+}

@@ -25,3 +25,7 @@ public:
 // a stream in `role`. Call it only while no stream runs: the audio threads
 // read all of this without locks.
 void ApplyQuality(uint8_t quality, TStreamRole role, TQualityTarget& sound);
+
+// The bytes of one voice datagram of a stream in `quality` and `role`: one
+// block, coded when the quality names a codec.
+uint32_t VoiceDatagramBytes(uint8_t quality, TStreamRole role);

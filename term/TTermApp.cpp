@@ -7,6 +7,7 @@
 #include "platform/TSingleInstance.h"
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "term/TTermEventLoop.h"
+#include "term/TTermFiles.h"
 #include "term/TTermMessages.h"
 #include "term/TTermText.h"
 #include "term/TTermVoiceCommands.h"
@@ -67,10 +68,16 @@ int RunTerminal(const TTermOptions& options) {
     front.OnCommand = [&](const std::string& name, const std::string& argument) {
         return voice.Command(name, argument) || messages.Command(name, argument);
     };
+    TTermFiles files(man, core.Files, front);
+    front.OnFileCommand = [&](const std::string& name, const std::string& argument) {
+        return files.Command(name, argument);
+    };
     if (options.Extend)
         options.Extend(man, front, core.Timer);
 
     const TQVCore::TStartResult started = core.Start(options.Service);
+    if (!started.FilesError.empty())
+        front.Info("file transfer is off: " + started.FilesError);
     if (!started.NetworkOpened) {
         // Said where a person looks, not only in the event lines.
         std::fprintf(stderr,

@@ -50,14 +50,26 @@ std::string TTerminalFrontEnd::RowText(const TUserListRow& row) const {
 
 void TTerminalFrontEnd::OnRowInserted(int, const TUserListRow& row) {
     Print("ROW+ " + RowText(row));
+    ShowQuorvaneMark(row);
 }
 
 void TTerminalFrontEnd::OnRowRemoved(int, const TUserListRow& row) {
     Print("ROW- " + TermText::Visible(row.Address) + " " + TermText::Visible(row.Caption));
+    // A peer that said Exit may come back as another program.
+    if (Man.Users().find(row.Address) == Man.Users().end())
+        MarkedQuorvane.erase(row.Address);
 }
 
 void TTerminalFrontEnd::OnRowChanged(int, int, const TUserListRow& row) {
     Print("ROW~ " + RowText(row));
+    ShowQuorvaneMark(row);
+}
+
+void TTerminalFrontEnd::ShowQuorvaneMark(const TUserListRow& row) {
+    if (row.Quorvane && MarkedQuorvane.insert(row.Address).second)
+        Print("QUORVANE " + TermText::Visible(row.Address) + " " + TermText::Visible(row.Caption));
+    else if (!row.Quorvane && MarkedQuorvane.erase(row.Address))
+        Print("QUORVANE- " + TermText::Visible(row.Address));
 }
 
 void TTerminalFrontEnd::OnCleared() {
@@ -129,6 +141,11 @@ std::string TTerminalFrontEnd::HelpText() {
            ":send TEXT    send TEXT as a message to the ticked users\n"
            ":check ADDR   tick or untick the user with address ADDR\n"
            ":talk [NICK]  call NICK (or the current row), answer a ringing call, hang up\n"
+           ":sendfile NICK PATH...  offer files or folders to a Quorvane user (quote a\n"
+           "              name with spaces: \"my file.txt\")\n"
+           ":accept N, :decline N, :cancel N, :transfers  answer, stop or list transfers\n"
+           ":trustkey NICK  accept the new key a Quorvane user shows\n"
+           ":receivefolder [PATH|-]  where received files go (\"-\": the default)\n"
            ":radio speaker, :radio listener  start broadcasting or listening\n"
            ":radio        end the radio role\n"
            ":conference [PASSWORD]  create or join a conference (with PASSWORD), or leave\n"
@@ -181,6 +198,8 @@ void TTerminalFrontEnd::Command(const std::string& name, const std::string& argu
         const std::string page = AppPaths::Resolve(TMainFormModel::HelpPageFor(Man.LanguageName()));
         if (std::filesystem::is_regular_file(page))
             Print("INFO the help pages: " + page);
+    } else if (OnFileCommand && OnFileCommand(name, argument)) {
+        // the file transfers'
     } else if (OnCommand && OnCommand(name, Utf8ToCp1251(argument))) {
         // taken by the messages (or another part)
     } else {

@@ -8,6 +8,8 @@
 //   ROW- ADDRESS CAPTION                     a row went away
 //   ROW~ ADDRESS icon=N checked=C CAPTION    a row changed (icon, caption...)
 //   ROWS cleared                             the list was emptied (refresh)
+//   QUORVANE ADDRESS CAPTION                 the row's peer is a copy of ours
+//   QUORVANE- ADDRESS                        ... and no longer says so
 //   USER ADDRESS icon=N checked=C state=S CAPTION, then USERS N known=K
 //                                            (:users; K counts the registry)
 //   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 class TQVMan;
@@ -52,6 +55,9 @@ public:
     // Commands of other parts (name without ":", argument in Windows-1251); true
     // when the command was theirs.
     std::function<bool(const std::string& name, const std::string& argument)> OnCommand;
+    // The same for commands whose argument names files: it comes as typed,
+    // in UTF-8, as the file system names them. Asked first.
+    std::function<bool(const std::string& name, const std::string& argument)> OnFileCommand;
 
     // Prints a line: prefix and text as they are, then a line end, flushed.
     void Print(const std::string& line);
@@ -88,8 +94,12 @@ public:
 private:
     void Command(const std::string& name, const std::string& argument);
     std::string RowText(const TUserListRow& row) const;
+    // The QUORVANE lines, once per change of the mark (a refresh that shows
+    // the row again says nothing new).
+    void ShowQuorvaneMark(const TUserListRow& row);
 
     TQVMan& Man;
     std::FILE* Out;
     bool Holding = false;
+    std::set<std::string> MarkedQuorvane;
 };

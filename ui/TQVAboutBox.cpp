@@ -31,11 +31,15 @@ TQVAboutBox::TQVAboutBox(const QString& mainCaption, const QString& versionText,
     setAutoFillBackground(true);
 
     Version = AddLabel("Version", 16, 87, "Version " + versionText, true, false);
-    // Each value sits at its design place, or closer to its caption where
-    // the desktop's font would push it past the right edge.
+    // Each value sits at its design place. A larger font moves it: right of
+    // a caption that grew into it, and left where it would run past the
+    // frame, but never over its caption.
     auto value = [this](QLabel* caption, const char* name, int left, const QString& text) {
-        return AddLabel(name, qMin(left, caption->geometry().right() + 8), caption->y(), text,
-                        false, false);
+        QLabel* label = AddLabel(name, left, caption->y(), text, false, false);
+        const int afterCaption = caption->geometry().right() + 8;
+        const int lastFitting = width() - 4 - label->width();
+        label->move(qMax(afterCaption, qMin(qMax(left, afterCaption), lastFitting)), caption->y());
+        return label;
     };
     value(AddLabel("Author", 136, 12, "Author:", true, true), "MyName", 202, AuthorLine);
     value(AddLabel("Aide", 136, 32, "Aide:", true, true), "AideName", 256, AideLine);

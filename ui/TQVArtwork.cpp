@@ -1,5 +1,7 @@
 #include "ui/TQVArtwork.h"
 
+#include "comm/present/ReadableColour.h"
+
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -55,6 +57,22 @@ QIcon Drawn(TDraw draw) {
 
 QPen Outline(const QColor& colour, qreal width = 0.9) {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The parts of a picture that are one plain dark colour are drawn in the
+// palette's text colour when they are painted, so that a dark theme shows
+// them light. The designed grey stands on a light palette.
+QColor Ink(const QColor& designed) {
+    if (!qApp)
+        return designed;
+    const QPalette palette = QApplication::palette();
+    const auto rgb = [](const QColor& c) {
+        return ReadableColour::TRgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                                    static_cast<uint8_t>(c.blue())};
+    };
+    return ReadableColour::IsDark(rgb(palette.color(QPalette::Window)))
+               ? palette.color(QPalette::WindowText)
+               : designed;
 }
 
 // A head and shoulders; x shifts it sideways, scale shrinks it about its feet.
@@ -167,8 +185,12 @@ void Loudspeaker(QPainter& p) {
 }
 
 void Microphone(QPainter& p) {
-    p.setPen(Outline(QColor(0x33, 0x33, 0x33)));
-    p.setBrush(QColor(0x70, 0x78, 0x84));
+    const QColor ink = Ink(QColor(0x33, 0x33, 0x33));
+    p.setPen(Outline(ink));
+    QColor body = Ink(QColor(0x70, 0x78, 0x84));
+    if (body == ink)
+        body.setAlphaF(0.55); // a lighter body inside the outline, on any background
+    p.setBrush(body);
     p.drawRoundedRect(QRectF(5.5, 1.2, 5, 8.4), 2.5, 2.5);
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(3.6, 3.6, 8.8, 8.6), 180 * 16, 180 * 16);
@@ -187,7 +209,7 @@ void Envelope(QPainter& p) {
 }
 
 void Antenna(QPainter& p) {
-    p.setPen(Outline(QColor(0x44, 0x44, 0x44), 1.1));
+    p.setPen(Outline(Ink(QColor(0x44, 0x44, 0x44)), 1.1));
     p.setBrush(Qt::NoBrush);
     QPolygonF mast;
     mast << QPointF(4.5, 15) << QPointF(8, 6.5) << QPointF(11.5, 15);
@@ -303,7 +325,7 @@ QIcon TQVArtwork::Glyph(TGlyph glyph) {
     case TGlyph::Sound:
         return Drawn([](QPainter& p) {
             Loudspeaker(p);
-            Waves(p, QColor(0x27, 0x3a, 0x55), 9.5, 8);
+            Waves(p, Ink(QColor(0x27, 0x3a, 0x55)), 9.5, 8);
         });
     case TGlyph::SoundOff:
         return Drawn([](QPainter& p) {

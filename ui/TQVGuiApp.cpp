@@ -7,17 +7,19 @@
 #include "comm/present/TOptionsModel.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TMessageBox.h"
-#include "platform/TQuorvaneHookLoader.h"
 #include "platform/TSingleInstance.h"
 #include "platform/TTerminationSignals.h"
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "sound/SoundErrors.h"
 #include "ui/QVText.h"
+#include "ui/TFileDropFilter.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
+#include "ui/TQtFileTransfers.h"
 #include "ui/TQtGuiDispatcher.h"
+#include "ui/TQtHotKey.h"
 #include "ui/TQtMessages.h"
 #include "ui/TQtNotices.h"
 #include "ui/TQtOptionsHost.h"
@@ -94,6 +96,11 @@ void WireNotices(TQVCore& core, TQtNotices& notices, TQuorvaneMainForm& mainForm
     man.Notices().OnAnswer = [&voice] { voice.Talk.Answer(); };
     man.Notices().OnDecline = [&voice] { voice.Talk.Decline(); };
     man.Notices().OnOpenMessages = [&messageForm] { messageForm.BringUp(); };
+    man.Notices().OnOpenChat = [&man, &messageForm] {
+        messageForm.BringUp();
+        if (man.ViewMode() != ChatViewMode)
+            messageForm.QVChatMessB->click(); // switches and focuses the chat entry
+    };
     man.Notices().OnShowWindow = [&mainForm] { mainForm.RestoreFromTray(); };
 }
 
@@ -245,9 +252,8 @@ int RunGui(const TGuiOptions& options) {
     mainForm.Attach();
     // The Ctrl+Alt+N hot key lives from the main window's creation to Exit;
     // the hot key and a second start bring a hidden window back through it.
-    TQuorvaneHookLoader hook;
-    if (TX11Identity::HaveX11Display())
-        hook.Install();
+    TQtHotKey hotKey(man, mainForm);
+    hotKey.Start(TX11Identity::HaveX11Display(), QGuiApplication::platformName() == "wayland");
     TX11RestoreRequest::Install(&mainForm, [&mainForm] { mainForm.RestoreFromTray(); });
     mainForm.WatchTray([&core] { core.Timer.TrayChanged(); });
     core.SetupIdentity();
@@ -280,7 +286,7 @@ int RunGui(const TGuiOptions& options) {
         if (exiting)
             return;
         exiting = true;
-        hook.Remove();
+        hotKey.Stop();
         core.Exit();
         repository.SaveWindowState(CurrentWindowState(mainForm, messageForm, optionsForm));
         messageForm.hide();
@@ -294,6 +300,22 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
+    TQtFileTransfers transfers(core.Files, mainForm);
+    mainForm.OnShowTransfers = [&transfers] {
+        transfers.Window().show();
+        transfers.Window().raise();
+    };
+    mainForm.OnSendFiles = [&](const std::string& address, const std::vector<std::string>& paths) {
+        std::string error;
+        if (core.Files.Send(address, paths, error) == 0)
+            QMessageBox::warning(&mainForm, "File transfer",
+                                 QString::fromStdString("Nothing was sent: " + error));
+        else
+            mainForm.OnShowTransfers();
+    };
+    new TFileDropFilter(
+        &messageForm, [&man] { return TFileTransfers::DropTargets(man.UserList()); },
+        mainForm.OnSendFiles);
     TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);
     WireVoice(app, core, mainForm, host, notices);

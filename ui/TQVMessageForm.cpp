@@ -2,6 +2,7 @@
 #include "ui/TReadableLabel.h"
 
 #include "comm/messages/UrlsInText.h"
+#include "comm/present/SnapToWorkArea.h"
 #include "ui/QVText.h"
 #include "ui/QVWindowSnap.h"
 #include "ui/TQVRichTextBrowser.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
@@ -51,8 +54,8 @@ protected:
 TQVMessageForm::TQVMessageForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("QVMessageForm");
     setWindowTitle("No messages");
-    setMinimumSize(350, 220);
-    resize(350, 220);
+    setMinimumSize(DesignedWidth, DesignedHeight);
+    resize(DesignedWidth, DesignedHeight);
     OpenLink = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
 
     auto* layout = new QVBoxLayout(this);
@@ -275,6 +278,25 @@ void TQVMessageForm::SetButtonTexts(const QString& answer, const QString& del, c
     MessageButtonDelete->setText(del);
     MessageButtonOK->setText(ok);
     MessagesInfo->setText(messages + ":");
+    UpdateMinimumSize();
+}
+
+void TQVMessageForm::UpdateMinimumSize() {
+    // 350 x 220 as designed, or what the buttons and views need in a larger
+    // font or a longer language, within the work area.
+    const QSize needed = layout()->minimumSize();
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const TWindowFit fit = FitToWorkArea(area.width(), area.height(), DesignedWidth, DesignedHeight,
+                                         needed.width(), needed.height());
+    setMinimumSize(fit.Width, fit.Height);
+}
+
+void TQVMessageForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Once the buttons and views have the new font too.
+    if (event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
 }
 
 void TQVMessageForm::StateChanged() {

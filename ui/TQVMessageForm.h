@@ -69,8 +69,11 @@ public:
     QSplitter* Splitter1 = nullptr;
     QMenu* QVChatPM = nullptr;
 
+    static constexpr int DesignedWidth = 350, DesignedHeight = 220;
+
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Enter that no entry took presses the default button, as in a dialog.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -81,6 +84,7 @@ private:
     void BuildChatMenu();
     void RemoveSelectedChatText();
     void ShowSplitterHandle(bool show);
+    void UpdateMinimumSize();
 
     TQVMessageFormModel* Model = nullptr;
     TQtLineEntry EditEntry{nullptr};

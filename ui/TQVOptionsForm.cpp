@@ -1,6 +1,7 @@
 #include "ui/TQVOptionsForm.h"
 
 #include "comm/present/FileDialogFilter.h"
+#include "comm/present/SnapToWorkArea.h"
 
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -34,6 +37,18 @@
 #include <QVBoxLayout>
 
 namespace {
+// The pages' scroll area asks for all that the pages need, so that the
+// dialog grows with them and scrolls only where the screen ends.
+class TPagesScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->minimumSizeHint() + QSize(frame, frame)
+                        : QScrollArea::sizeHint();
+    }
+};
+
 const char* const PageKeys[] = {"BookmarkSounds",
                                 "BookmarkView",
                                 "BookmarkAutoresponder",
@@ -109,7 +124,7 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
 
     QVOptionsListLV = new QListWidget(this);
     QVOptionsListLV->setObjectName("QVOptionsListLV");
-    QVOptionsListLV->setFixedWidth(150);
+    QVOptionsListLV->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < 9; ++i) {
         QVOptionsListLV->addItem(PageListText(PageCaptions[i]));
         TextTargets[PageKeys[i]] = [this, i](const QString& t) {
@@ -143,9 +158,14 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
         button->setMinimumWidth(84);
         buttons->addWidget(button);
     }
+    PagesScroll = new TPagesScroll(this);
+    PagesScroll->setObjectName("PagesScroll");
+    PagesScroll->setFrameShape(QFrame::NoFrame);
+    PagesScroll->setWidgetResizable(true);
+    PagesScroll->setWidget(PagesStack);
     auto* body = new QHBoxLayout;
     body->addWidget(QVOptionsListLV);
-    body->addWidget(PagesStack, 1);
+    body->addWidget(PagesScroll, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
@@ -165,8 +185,27 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
                    ? dialog.selectedFiles().first()
                    : QString();
     };
-    setFixedSize(640, 420);
+    FitToScreen();
     TX11Identity::Apply(this, "TQVOptionsForm");
+}
+
+void TQVOptionsForm::FitToScreen() {
+    // The page list as wide as its longest entry, 150 pixels at least.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QVOptionsListLV->setFixedWidth(qMax(150, QVOptionsListLV->sizeHintForColumn(0) +
+                                                 2 * QVOptionsListLV->frameWidth() + scrollBar +
+                                                 8));
+    // The designed 640 x 420, or what the pages need, within the work area
+    // less the window's frame (known once the window manager has framed it).
+    layout()->invalidate();
+    const QSize needed = layout()->sizeHint();
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize frame = QSize(8, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8)
+                            .expandedTo(frameGeometry().size() - size());
+    const TWindowFit fit =
+        FitToWorkArea(area.width() - frame.width(), area.height() - frame.height(), DesignedWidth,
+                      DesignedHeight, needed.width(), needed.height());
+    setFixedSize(fit.Width, fit.Height);
 }
 
 template <typename T> T* TQVOptionsForm::Named(T* widget, const char* key, const QString& text) {
@@ -674,7 +713,21 @@ bool TQVOptionsForm::ApplyText(const QString& key, const QString& text) {
     if (target == TextTargets.end())
         return false;
     (*target)(text);
+    // A language's texts come one by one: the size follows once they are in.
+    if (!FitPending) {
+        FitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FitPending = false;
+            FitToScreen();
+        });
+    }
     return true;
+}
+
+void TQVOptionsForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitToScreen();
 }
 
 void TQVOptionsForm::FormCreate() {
@@ -707,6 +760,7 @@ void TQVOptionsForm::showEvent(QShowEvent* event) {
     QVOptionsListLV->setCurrentRow(0);
     ShowPage(Sounds);
     QVOptionsListLV->setFocus();
+    FitToScreen();
     if (auto* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
@@ -101,8 +102,14 @@ public:
     QCheckBox* LogCheckBoxes[3] = {};
     QLineEdit* LogPathEdits[3] = {};
 
+    // The dialog's size at the default font; larger fonts and languages
+    // make it as large as its pages need, within the screen.
+    static constexpr int DesignedWidth = 640, DesignedHeight = 420;
+    QScrollArea* PagesScroll = nullptr;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
@@ -128,6 +135,7 @@ private:
     void ChooseSoundFile();
     void ChooseLogFile(int log);
     void TranslucencyChanged();
+    void FitToScreen();
 
     TOptionsController& Controller;
     TAutoresponderPage AutoresponderPage;
@@ -142,4 +150,5 @@ private:
     QString SoundFilter = "WAV Sound files|*.wav";
     QString SoundDialogTitle = "Sound file search";
     bool Writing = false;
+    bool FitPending = false;
 };

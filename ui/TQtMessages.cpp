@@ -103,6 +103,8 @@ void TQtMessages::CopyEntryHints() {
     // Enter and Alt+Enter send from the chat view's entry as from the main
     // window's: both say so in the same words.
     MessageForm.QVSMSEdit->setPlaceholderText(MainForm.QVSMSEdit->placeholderText());
+    MessageForm.QVSMSEdit->setToolTip(MainForm.QVSMSEdit->toolTip());
+    MessageForm.QVSMSEdit->setAccessibleDescription(MainForm.QVSMSEdit->accessibleDescription());
     MessageForm.QVSMSMemo->setPlaceholderText(MainForm.QVSMSMemo->placeholderText());
     MessageForm.QVSMSEdit->setAccessibleName(MainForm.QVSMSEdit->accessibleName());
     MessageForm.QVSMSMemo->setAccessibleName(MainForm.QVSMSMemo->accessibleName());

@@ -13,6 +13,7 @@
 #include "settings/QVLanguageKeys.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/QVText.h"
+#include "ui/TElidedLabel.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
@@ -29,6 +30,9 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -37,6 +41,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -66,6 +72,8 @@ const std::pair<const char*, const char*> BuiltInStatusTexts[] = {
     {"StatusBarMessage_SpeakerExist", "Speaker is exist"},
     {"StatusBarMessage_SoundCardNotFind", "Sound card is not find"},
     {"StatusBarMessage_PortBusy", "UDP port 2000 is used by another program: nobody is heard"},
+    {"StatusBarMessage_NoHotKey",
+     "Ctrl+Alt+N is not available in this desktop session: use the tray or the window list"},
     {"StatusBarMessage_kHz", "kHz"},
     {"StatusBarMessage_Bit", "bit"},
     {"StatusBarMessage_Mono", "mono"},
@@ -109,12 +117,26 @@ protected:
     }
 };
 
+// A flat speed button whose keyboard focus shows on any theme: styles mark
+// it with a faint frame that a dark palette all but hides.
+class TSpeedButton : public QToolButton {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 QToolButton* ControlButton(const char* name, TQVArtwork::TGlyph glyph) {
-    auto* button = new QToolButton;
+    auto* button = new TSpeedButton;
     button->setObjectName(name);
     button->setIcon(TQVArtwork::Glyph(glyph));
     button->setIconSize(QSize(16, 16));
-    button->setFixedSize(24, 24);
+    button->setFixedSize(22, 22);
     button->setAutoRaise(true);
     return button;
 }
@@ -290,7 +312,6 @@ void TQuorvaneMainForm::BuildMenus() {
     };
     QMenu* commands = menu("MemuCommands", "&Commands");
     commands->addAction(MIRefreshUserList);
-    commands->addSeparator();
     commands->addAction(AExit);
     QMenu* service = menu("MemuService", "&Service");
     service->addAction(MIMixer);
@@ -298,7 +319,6 @@ void TQuorvaneMainForm::BuildMenus() {
     service->addAction(MIAlwaysOnTop);
     service->addAction(ARunOnStartUp);
     service->addAction(AImIsAbsent);
-    service->addSeparator();
     service->addAction(AOptions);
     QMenu* view = menu("MemuView", "&View");
     view->addAction(AViewMessage);
@@ -328,6 +348,82 @@ void TQuorvaneMainForm::BuildMenus() {
     QVUserContextPM->setObjectName("QVUserContextPM");
     QVUserContextPM->addAction(QVCallMI);
     QVUserContextPM->addAction(QVSendMessageMI);
+    // Only a copy of ours can take files; the menu offers them for its row.
+    QVSendFilesMI = new QAction("Send files...", this);
+    QVSendFilesMI->setObjectName("QVSendFilesMI");
+    QVSendFolderMI = new QAction("Send a folder...", this);
+    QVSendFolderMI->setObjectName("QVSendFolderMI");
+    QVUserContextPM->addAction(QVSendFilesMI);
+    QVUserContextPM->addAction(QVSendFolderMI);
+    connect(QVUserContextPM, &QMenu::aboutToShow, this, [this] {
+        const bool ours = !CurrentQuorvaneAddress().empty() && OnSendFiles;
+        QVSendFilesMI->setVisible(ours);
+        QVSendFolderMI->setVisible(ours);
+    });
+    connect(QVSendFilesMI, &QAction::triggered, this, [this] {
+        const std::string address = CurrentQuorvaneAddress();
+        const QStringList names = QFileDialog::getOpenFileNames(this, QVSendFilesMI->text());
+        std::vector<std::string> paths;
+        for (const QString& n : names)
+            paths.push_back(n.toStdString());
+        if (!address.empty() && !paths.empty() && OnSendFiles)
+            OnSendFiles(address, paths);
+    });
+    connect(QVSendFolderMI, &QAction::triggered, this, [this] {
+        const std::string address = CurrentQuorvaneAddress();
+        const QString folder = QFileDialog::getExistingDirectory(this, QVSendFolderMI->text());
+        if (!address.empty() && !folder.isEmpty() && OnSendFiles)
+            OnSendFiles(address, {folder.toStdString()});
+    });
+    MITransfers = new QAction("File transfers", this);
+    MITransfers->setObjectName("MITransfers");
+    connect(MITransfers, &QAction::triggered, this, [this] {
+        if (OnShowTransfers)
+            OnShowTransfers();
+    });
+    menuBar()->findChild<QMenu*>("MemuService")->addAction(MITransfers);
+}
+
+std::string TQuorvaneMainForm::CurrentQuorvaneAddress() const {
+    QListWidgetItem* item = MyListView ? MyListView->currentItem() : nullptr;
+    if (!item)
+        return {};
+    const int row = Man.UserList().FindByAddress(item->data(AddressRole).toString().toStdString());
+    if (row < 0 || !Man.UserList().Row(row).Quorvane)
+        return {};
+    return Man.UserList().Row(row).Address;
+}
+
+void TQuorvaneMainForm::ShowTrayMessage(const QString& title, const QString& text) {
+    if (TrayIcon && TrayIcon->isVisible())
+        TrayIcon->showMessage(title, text);
+}
+
+bool TQuorvaneMainForm::DropFiles(QEvent* event) {
+    // Files dropped on the row of a copy of ours are offered to it; on any
+    // other row, or anything but local files, the drop is refused.
+    auto* drag = static_cast<QDropEvent*>(event);
+    QListWidgetItem* item = MyListView->itemAt(drag->position().toPoint());
+    std::string address;
+    if (item) {
+        const int row =
+            Man.UserList().FindByAddress(item->data(AddressRole).toString().toStdString());
+        if (row >= 0 && Man.UserList().Row(row).Quorvane)
+            address = Man.UserList().Row(row).Address;
+    }
+    std::vector<std::string> paths;
+    if (drag->mimeData()->hasUrls())
+        for (const QUrl& url : drag->mimeData()->urls())
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+    if (address.empty() || paths.empty() || !OnSendFiles) {
+        drag->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        OnSendFiles(address, paths);
+    return true;
 }
 
 void TQuorvaneMainForm::BuildCentral() {
@@ -344,6 +440,7 @@ void TQuorvaneMainForm::BuildCentral() {
     MyListView->viewport()->installEventFilter(this);
     MyListView->installEventFilter(this);
     MyListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    MyListView->viewport()->setAcceptDrops(true);
     connect(MyListView, &QListWidget::itemClicked, this, [this] { SyncListSelection(); });
     connect(MyListView, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (Mirroring)
@@ -357,7 +454,7 @@ void TQuorvaneMainForm::BuildCentral() {
             QVUserContextPM->popup(MyListView->viewport()->mapToGlobal(at));
     });
 
-    MyStatusBar = new QLabel;
+    MyStatusBar = new TElidedLabel;
     MyStatusBar->setObjectName("MyStatusBar");
     statusBar()->addWidget(MyStatusBar, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -376,7 +473,15 @@ void TQuorvaneMainForm::BuildCentral() {
         entry->setPlaceholderText(text);
         TextTargets[key] = [entry](const QString& t) { entry->setPlaceholderText(t); };
     };
-    hint("EntryHint", QVSMSEdit, "Enter: chat to everybody; Alt+Enter: message to ticked users");
+    // The one-line hint is short enough for the designed width; the tip
+    // says it in full, also for a font that makes the short one too long.
+    hint("EntryHint", QVSMSEdit, "Enter: chat; Alt+Enter: to ticked users");
+    const auto tip = [this](const QString& t) {
+        QVSMSEdit->setToolTip(t);
+        QVSMSEdit->setAccessibleDescription(t);
+    };
+    tip("Enter: chat to everybody; Alt+Enter: message to ticked users");
+    TextTargets["EntryTip"] = tip;
     hint("EntryHintMultiLine", QVSMSMemo,
          "Ctrl+Enter: chat to everybody; Ctrl+Alt+Enter: message to ticked users");
     auto* entry = new QVBoxLayout(QVSMSEditP);
@@ -424,7 +529,7 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
         auto* label = new QLabel;
         label->setObjectName(name);
         label->setPixmap(TQVArtwork::Glyph(glyph).pixmap(18, 18));
-        label->setFixedSize(22, 22);
+        label->setFixedSize(25, 25);
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
@@ -509,8 +614,11 @@ void TQuorvaneMainForm::BuildAccessibility() {
     };
     for (const auto& [key, widget] : spoken) {
         const auto shown = TextTargets.value(key);
-        const auto speak = [widget](const QString& t) {
-            widget->setAccessibleName(t);
+        // The meters' names are their own (below); their hint describes them.
+        const bool names = widget != QVInVoiceI && widget != QVOutVoiceI;
+        const auto speak = [widget, names](const QString& t) {
+            if (names)
+                widget->setAccessibleName(t);
             widget->setAccessibleDescription(t);
         };
         TextTargets[key] = [shown, speak](const QString& t) {
@@ -533,6 +641,31 @@ void TQuorvaneMainForm::BuildAccessibility() {
         QVSMSEdit->setAccessibleName(t);
         QVSMSMemo->setAccessibleName(t);
     });
+    // The two meters share one hint; a screen reader tells them apart by
+    // these names. The pictures and the status line have no text to say.
+    const std::tuple<const char*, const char*, QWidget*> names[] = {
+        {"BarIndicatorSoundName", "Output level", QVInVoiceI},
+        {"BarIndicatorMicrophoneName", "Microphone level", QVOutVoiceI},
+        {"SoundPictureName", "Sound", Snd},
+        {"MicrophonePictureName", "Microphone", Mic},
+        {"StatusBarName", "Status", MyStatusBar},
+    };
+    for (const auto& [key, text, widget] : names)
+        named(key, text, [widget](const QString& t) { widget->setAccessibleName(t); });
+    DescribeMenuKeys();
+}
+
+void TQuorvaneMainForm::DescribeMenuKeys() {
+    // A menu's keys stand beside its items on screen, but a screen reader
+    // says only the menu's name on opening it: its description lists them.
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        QStringList keys;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator() && !action->shortcut().isEmpty())
+                keys << QString(action->text()).remove('&') + ": " +
+                            action->shortcut().toString(QKeySequence::NativeText);
+        menu->setAccessibleDescription(keys.join("; "));
+    }
 }
 
 void TQuorvaneMainForm::Attach() {
@@ -554,6 +687,8 @@ bool TQuorvaneMainForm::ApplyText(const QString& key, const QString& text) {
     if (target == TextTargets.end())
         return false;
     (*target)(text);
+    DescribeMenuKeys();
+    UpdateMinimumSize();
     return true;
 }
 
@@ -571,6 +706,8 @@ void TQuorvaneMainForm::FillItem(QListWidgetItem* item, const TUserListRow& row)
     item->setData(DropTargetRole, row.DropTarget);
     QFont font = item->font();
     font.setBold(row.DropTarget);
+    // A copy of ours, which can take files, stands out a little.
+    font.setItalic(row.Quorvane);
     item->setFont(font);
 }
 
@@ -639,6 +776,8 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
                                    u.OsMinor,      u.OsPlatform, {},        u.VersionSuffix};
             std::copy(u.VersionNumbers.begin(), u.VersionNumbers.end(), fields.Version);
             LastHint = QtText(TMainFormModel::UserHint(fields));
+            if (u.QuorvaneVersion != 0)
+                LastHint += "\nQuorvane: files can be sent (menu, or drop them here)";
         }
     }
     if (LastHint.isEmpty())
@@ -651,6 +790,15 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
 bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MyListView->viewport() && event->type() == QEvent::ToolTip)
         return ShowHint(static_cast<QHelpEvent*>(event)->pos());
+    if (watched == MyListView->viewport() &&
+        (event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+        return DropFiles(event);
+    if (watched == MyListView->viewport() && event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (enter->mimeData()->hasUrls())
+            enter->acceptProposedAction();
+        return true;
+    }
     if (watched == MyListView && event->type() == QEvent::KeyRelease)
         SyncListSelection();
     return QMainWindow::eventFilter(watched, event);
@@ -801,12 +949,15 @@ void TQuorvaneMainForm::SetRecordingLines(const std::vector<std::string>& names,
 
 void TQuorvaneMainForm::SetMicHint(const std::string& name) {
     Mic->setToolTip(QtText(name));
+    Mic->setAccessibleDescription(Mic->toolTip());
 }
 
 // --- status bar, tray, timer views -------------------------------------------
 
 void TQuorvaneMainForm::ShowStatusText(const std::string& text) {
     MyStatusBar->setText(QtText(text));
+    MyStatusBar->UpdateTip();
+    MyStatusBar->setAccessibleDescription(MyStatusBar->text());
 }
 
 bool TQuorvaneMainForm::HasTray() const {
@@ -912,6 +1063,8 @@ bool TQuorvaneMainForm::OptionsDialogVisible() const {
 }
 
 void TQuorvaneMainForm::ShowSoundIcons(bool playing, bool recording) {
+    SoundPlaying = playing;
+    MicRecording = recording;
     Snd->setPixmap(
         TQVArtwork::Glyph(playing ? TQVArtwork::TGlyph::Sound : TQVArtwork::TGlyph::SoundOff)
             .pixmap(18, 18));
@@ -1034,7 +1187,9 @@ void TQuorvaneMainForm::ToggleMultiLine() {
 }
 
 void TQuorvaneMainForm::UpdateMinimumSize() {
-    setMinimumSize(TMainFormModel::MinTrackWidth,
+    // At least the designed width, and wide enough for the whole menu bar
+    // in the language and font in use.
+    setMinimumSize(qMax(TMainFormModel::MinTrackWidth, menuBar()->sizeHint().width()),
                    TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()));
 }
 
@@ -1055,6 +1210,12 @@ void TQuorvaneMainForm::closeEvent(QCloseEvent* event) {
 
 void TQuorvaneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // The two pictures are drawn once; a new theme draws them again in its ink.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        ShowSoundIcons(SoundPlaying, MicRecording);
+    if (event->type() == QEvent::FontChange) // once the menu bar has the new font too
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

@@ -9,6 +9,7 @@
 #include "comm/present/TSoundControls.h"
 #include "comm/voice/TVoiceActions.h"
 
+#include "ui/TElidedLabel.h"
 #include "ui/TQVAboutBox.h"
 
 #include <QMainWindow>
@@ -81,6 +82,13 @@ public:
     std::function<void(const std::string& text)> FillChatEntry;
     std::function<void(bool multiLine)> OnMultiLine;
     std::function<void()> OnExit;
+    // Files or folders to offer to the peer of a row that is a copy of
+    // ours (its menu, or what was dropped on it); the transfers window.
+    std::function<void(const std::string& address, const std::vector<std::string>& paths)>
+        OnSendFiles;
+    std::function<void()> OnShowTransfers;
+    // A balloon from the tray icon, where there is one.
+    void ShowTrayMessage(const QString& title, const QString& text);
     // Asks for the conference password; empty when cancelled.
     std::function<std::string()> AskConferencePassword;
     std::string AskPasswordInBox();
@@ -144,7 +152,7 @@ public:
 
     // The widgets and actions, by the names the rest of the program uses.
     QListWidget* MyListView = nullptr;
-    QLabel* MyStatusBar = nullptr;
+    TElidedLabel* MyStatusBar = nullptr;
     QToolButton *SBCall = nullptr, *SBConference = nullptr, *SBRadio = nullptr, *SBSMS = nullptr;
     QLabel *Snd = nullptr, *Mic = nullptr;
     QSlider *QVSndTrackBar = nullptr, *QVMicTrackBar = nullptr;
@@ -161,6 +169,10 @@ public:
     QAction *MISpeaker = nullptr, *MIListener = nullptr, *QVCallMI = nullptr,
             *QVSendMessageMI = nullptr;
     QMenu *SysTrayPopupMenu = nullptr, *RadioPopupMenu = nullptr, *QVUserContextPM = nullptr;
+    QAction *QVSendFilesMI = nullptr, *QVSendFolderMI = nullptr, *MITransfers = nullptr;
+    // The address of the current row when it is a copy of ours; empty else.
+    std::string CurrentQuorvaneAddress() const;
+    bool DropFiles(QEvent* event);
     QMenu* QVSoundInMixerLinesPM = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
 
@@ -176,6 +188,7 @@ private:
     void BuildCentral();
     QWidget* BuildControlPanel();
     void BuildAccessibility();
+    void DescribeMenuKeys();
     QAction* Action(const char* key, const QString& text, const QKeySequence& shortcut = {});
     QListWidgetItem* MakeItem(const TUserListRow& row) const;
     void FillItem(QListWidgetItem* item, const TUserListRow& row) const;
@@ -207,5 +220,6 @@ private:
     bool TrayWatched = false;
     bool TrayThere = false; // while watched: the tray as last reported
     bool Mirroring = false;
+    bool SoundPlaying = false, MicRecording = false; // as the pictures show them
     bool Snapping = false;
 };

@@ -4,6 +4,7 @@
 // its views to the manager and the voice controls, then starts it.
 #pragma once
 
+#include "comm/files/TFileTransfers.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
@@ -25,6 +26,8 @@ public:
     struct TStartResult {
         bool NetworkOpened = false; // false: another program holds the control port
         bool SoundCard = false;     // false: no wave-input device
+        // Empty when the transfer service runs; else why no peer hears of it.
+        std::string FilesError;
     };
 
     // backend: the sound card the command line chose (never null). gui:
@@ -56,6 +59,7 @@ public:
     TMainTimer Timer;
     TVoiceEngineOnSound Engine;
     TVoiceSessions Voice;
+    TFileTransfers Files;
 
 private:
     IGuiDispatcher& Gui;

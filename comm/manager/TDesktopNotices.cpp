@@ -34,22 +34,41 @@ void TDesktopNotices::MessageArrived(const std::string& nick, const std::string&
     View->ShowNotice(notice);
 }
 
-void TDesktopNotices::ChatLine(const std::string& nick, const std::string& text) {
+std::string TDesktopNotices::NameOf(const std::string& sender) const {
+    return NickOf ? NickOf(sender) : sender;
+}
+
+void TDesktopNotices::ChatLine(const std::string& sender, const std::string& text) {
     if (!ShouldNotify())
         return;
-    // "nick: text" rather than the chat view's "<nick>", which services that
-    // read markup would swallow as a tag.
-    ChatLines.push_back(nick + ": " + text);
+    ChatLines.push_back({sender, text});
     if (ChatLines.size() > ChatLinesShown)
         ChatLines.pop_front();
     ++ChatCount;
+    ShowChat();
+}
+
+void TDesktopNotices::SenderRenamed(const std::string& sender) {
+    if (!View || ChatCount == 0)
+        return;
+    for (const TChatLine& line : ChatLines)
+        if (line.Sender == sender) {
+            ShowChat();
+            return;
+        }
+}
+
+void TDesktopNotices::ShowChat() {
     TNotice notice;
     notice.Kind = TNoticeKind::Chat;
     notice.Summary = Texts.Chat;
     if (ChatCount > 1)
         notice.Summary += " (" + std::to_string(ChatCount) + ")";
-    for (const std::string& line : ChatLines)
-        notice.Body += (notice.Body.empty() ? "" : "\n") + line;
+    // "nick: text" rather than the chat view's "<nick>", which services that
+    // read markup would swallow as a tag. Unlike the transcript, a notice
+    // names each sender as it is called now.
+    for (const TChatLine& line : ChatLines)
+        notice.Body += (notice.Body.empty() ? "" : "\n") + NameOf(line.Sender) + ": " + line.Text;
     notice.Replaces = true;
     View->ShowNotice(notice);
 }
@@ -86,7 +105,7 @@ void TDesktopNotices::ActionInvoked(TNoticeKind kind, TNoticeAction action) {
               : action == TNoticeAction::Decline ? &OnDecline
                                                  : &OnShowWindow;
     else if (action == TNoticeAction::Open)
-        run = &OnOpenMessages;
+        run = kind == TNoticeKind::Chat ? &OnOpenChat : &OnOpenMessages;
     if (run && *run)
         (*run)();
 }

@@ -29,13 +29,19 @@ public:
 
     INoticeView* View = nullptr;
     TNoticeTexts Texts;
-    // What the notices' actions do.
-    std::function<void()> OnAnswer, OnDecline, OnOpenMessages, OnShowWindow;
+    // What the notices' actions do: a message notice opens the messages, a
+    // chat notice the chat.
+    std::function<void()> OnAnswer, OnDecline, OnOpenMessages, OnOpenChat, OnShowWindow;
+    // The name a sender goes by now (by default the sender text itself).
+    std::function<std::string(const std::string& sender)> NickOf;
 
     // `callText` is the status line of the ringing call: caller, address and quality.
     void IncomingCall(const std::string& nick, const std::string& callText);
     void MessageArrived(const std::string& nick, const std::string& text);
-    void ChatLine(const std::string& nick, const std::string& text);
+    // `sender` is the peer's address; its lines show the name it has now.
+    void ChatLine(const std::string& sender, const std::string& text);
+    // A peer took another name: a chat notice that quotes it shows the new one.
+    void SenderRenamed(const std::string& sender);
     // Every main timer tick: the call's notice goes when the ringing ends,
     // and the chat notice when the user is back in the window.
     void Tick(ManagerState managerState);
@@ -48,10 +54,15 @@ public:
 
 private:
     bool ShouldNotify() const;
+    std::string NameOf(const std::string& sender) const;
+    void ShowChat();
 
     const bool& Enabled;
     bool CallNoticeUp = false;
     bool Urgent = false;
-    std::deque<std::string> ChatLines;
+    struct TChatLine {
+        std::string Sender, Text;
+    };
+    std::deque<TChatLine> ChatLines;
     int ChatCount = 0;
 };

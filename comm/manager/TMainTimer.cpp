@@ -44,6 +44,8 @@ void TMainTimer::Tick() {
     }
     if (CheckVoicePeers)
         CheckVoicePeers();
+    if (TickExtensions)
+        TickExtensions();
 }
 
 void TMainTimer::TickTray() {
@@ -110,7 +112,8 @@ uint32_t TMainTimer::IdleTicksAhead() const {
                       (CallButtonTicks != 0 && Man.UserList().Count() > 0) ||
                       Man.StatusBar().StatusHoldTicks() != 0 || AutoAnswerTicks != 0 ||
                       IconsNeedTicks() || MetersNeedTicks() ||
-                      Man.Notices().TickHasWork(Man.State());
+                      Man.Notices().TickHasWork(Man.State()) ||
+                      (ExtensionsWaiting && ExtensionsWaiting());
     if (busy)
         return 0;
     // The tick that brings the counter round to 0 refreshes; the purge

@@ -56,6 +56,10 @@ public:
     std::function<void()> AutoAnswer;
     // Ends a call or conference whose peers have fallen silent.
     std::function<void()> CheckVoicePeers;
+    // The extensions' own tick, and whether it has work waiting (then no
+    // tick is slept through).
+    std::function<void()> TickExtensions;
+    std::function<bool()> ExtensionsWaiting;
 
 private:
     // The tray came or went since the last tick: move the window by the tray rule.

@@ -16,6 +16,9 @@ struct TQV_ADDRESSEE {
     uint8_t PartnerQuality = 0;
     std::string SpeakerAddress;
     std::string OwnerAddress;
+    // Where the owner's announcement came from when that was not the address
+    // it names (a host with two addresses names its first); empty otherwise.
+    std::string OwnerSource;
     std::array<std::string, SlotCount> MemberSlots{};
     std::array<bool, SlotCount> SlotUsed{};
     uint8_t MemberCount = 0;
@@ -26,6 +29,13 @@ struct TQV_ADDRESSEE {
     uint8_t ConferenceQuality = 1;
 
     void Reset();
+
+    // A datagram from `sender` is the known conference owner's: from the
+    // address it announced or from the one its announcement came from.
+    bool FromOwner(const std::string& sender) const {
+        return !OwnerAddress.empty() &&
+               (sender == OwnerAddress || (!OwnerSource.empty() && sender == OwnerSource));
+    }
 
     int FindFreeSlot() const;
     void TakeSlot(int slot, const std::string& address);

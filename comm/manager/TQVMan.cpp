@@ -38,6 +38,16 @@ void ReadOsVersion(uint8_t& major, uint8_t& minor) {
 
 TQVMan::TQVMan() {
     RegisterOwnHandlers();
+    NoticeModel.NickOf = [this](const std::string& address) { return CurrentNick(address); };
+}
+
+std::string TQVMan::CurrentNick(const std::string& address) const {
+    // The row shows a rename at once; the registry keeps the name it met.
+    const int row = ListModel.FindByAddress(address);
+    if (row >= 0)
+        return ListModel.Row(row).Caption;
+    const auto user = Registry.find(address);
+    return user != Registry.end() ? user->second.Nick : address;
 }
 
 void TQVMan::RegisterOwnHandlers() {
@@ -87,11 +97,28 @@ void TQVMan::RunHandler(TCommandWord word, CommandBlock& block) {
         h(block);
 }
 
+void TQVMan::RunExtensionHandler(CommandBlock& block) {
+    if (ExtensionHandler)
+        ExtensionHandler(block);
+}
+
+bool TQVMan::MarkQuorvane(const std::string& address, unsigned version) {
+    auto it = Registry.find(address);
+    if (it == Registry.end())
+        return false;
+    it->second.QuorvaneVersion = version;
+    int row = ListModel.FindByAddress(address);
+    if (row >= 0)
+        ListModel.SetQuorvane(row, version != 0);
+    return true;
+}
+
 void TQVMan::AttachTo(TNetListenThread& listener) {
     for (size_t i = 0; i < CommandWordCount; ++i) {
         auto word = static_cast<TCommandWord>(i);
         listener.SetHandler(word, [this, word](CommandBlock& b) { RunHandler(word, b); });
     }
+    listener.SetExtensionHandler([this](CommandBlock& b) { RunExtensionHandler(b); });
     // The log lines of a batch of messages go out in one write.
     listener.OnBatch = [this](bool starting) { LogFile.Hold(starting); };
 }
@@ -143,7 +170,10 @@ void TQVMan::FollowPartnerRow(uint64_t partnerId) {
 
 int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address) {
     uint64_t partner = PartnerRowId();
-    int row = ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State));
+    auto user = Registry.find(address);
+    bool quorvane = user != Registry.end() && user->second.QuorvaneVersion != 0;
+    int row =
+        ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State), quorvane);
     FollowPartnerRow(partner);
     if (packet.State == ManagerState::Speaker) {
         SpeakerExists = true;
@@ -152,13 +182,25 @@ int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address
         if (packet.SpeakerQuality != previous && LocalState == ManagerState::Listener &&
             OnSpeakerQualityChanged)
             OnSpeakerQualityChanged(packet.SpeakerQuality);
-    } else if (packet.State == ManagerState::ConferenceOwner) {
+    } else if (packet.State == ManagerState::ConferenceOwner &&
+               (Addressee.FromOwner(address) || !ConferenceOwnerLive())) {
+        // Another owner never takes the place of one that is still there.
         ConferenceExists = true;
-        Addressee.OwnerAddress = address.substr(0, 22);
+        if (!Addressee.FromOwner(address)) {
+            Addressee.OwnerAddress = address.substr(0, 22);
+            Addressee.OwnerSource.clear();
+        }
         Addressee.ConferenceDigest = packet.ConferenceDigest;
         Addressee.ConferenceQuality = packet.ConferenceQuality;
     }
     return row;
+}
+
+bool TQVMan::ConferenceOwnerLive() const {
+    const TQV_ADDRESSEE& a = Addressee;
+    return ConferenceExists && !a.OwnerAddress.empty() &&
+           (Registry.count(a.OwnerAddress) != 0 ||
+            (!a.OwnerSource.empty() && Registry.count(a.OwnerSource) != 0));
 }
 
 void TQVMan::RegisterPeer(CommandBlock& block) {
@@ -192,6 +234,8 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         ListModel.TakeKeptMarks(address); // a peer met anew starts unticked
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
+        if (OnPeerFirstRegistered)
+            OnPeerFirstRegistered(address);
         return;
     }
     TQVUser& user = it->second;
@@ -212,7 +256,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->State == ManagerState::Idle)
+    if (packet->State == ManagerState::Idle && !(IdleMayPredateLink && IdleMayPredateLink(address)))
         ResetPeerLink(address);
 }
 
@@ -273,6 +317,7 @@ void TQVMan::ResetAddresseeKeepingLinks() {
     case MS::ConferenceOwner:
     case MS::ConferenceMember:
         Addressee.OwnerAddress = kept.OwnerAddress;
+        Addressee.OwnerSource = kept.OwnerSource;
         Addressee.MemberSlots = kept.MemberSlots;
         Addressee.SlotUsed = kept.SlotUsed;
         Addressee.MemberCount = kept.MemberCount;
@@ -321,6 +366,7 @@ void TQVMan::OnRename(CommandBlock& block) {
     uint64_t partner = PartnerRowId();
     ListModel.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
     FollowPartnerRow(partner);
+    NoticeModel.SenderRenamed(std::string(block.SenderText()));
 }
 
 void TQVMan::FindPartnerRow() {
@@ -398,8 +444,9 @@ void TQVMan::ResetPeerLink(const std::string& address) {
         RunOwnHandler(W::StopCall, address, "StopCall ");
         return;
     case ManagerState::ConferenceMember:
-        if (address == Addressee.OwnerAddress) {
-            RunOwnHandler(W::DisposeConference, address, "DisposeConference " + address + " 0");
+        if (Addressee.FromOwner(address)) {
+            RunOwnHandler(W::DisposeConference, address,
+                          "DisposeConference " + Addressee.OwnerAddress + " 0");
             return;
         }
         [[fallthrough]];

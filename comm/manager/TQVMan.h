@@ -70,6 +70,9 @@ public:
     char VersionSuffix = ' ';
     bool SpeakerExists = false;
     bool ConferenceExists = false;
+    // A conference is known and its owner still among the peers (by either
+    // of its addresses): no other announcement takes its place.
+    bool ConferenceOwnerLive() const;
     // Written by the audio threads; only the low byte is shown.
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};
@@ -121,6 +124,9 @@ public:
     // Notifications for a user who is not looking; the front end gives it a view.
     TDesktopNotices& Notices() { return NoticeModel; }
     const TDesktopNotices& Notices() const { return NoticeModel; }
+    // The name a peer goes by now: its row's caption, which follows a
+    // rename, else the name it was registered with, else the address.
+    std::string CurrentNick(const std::string& address) const;
 
     // The views a front end gives the manager; a missing one stays empty.
     struct TViews {
@@ -144,7 +150,7 @@ private:
     std::string Version;
     std::string LanguageDisplayName;
     uint8_t ViewModeByte = 1;
-    uint8_t BaffleThreshold = 3;
+    std::atomic<uint8_t> BaffleThreshold{3}; // the playback thread reads it
     NET_INFORMATION Network;
     std::string StartupLink;
     TMessageLog LogFile;
@@ -169,6 +175,13 @@ public:
     // sound engine stops and "Exit" is broadcast.
     std::function<void()> OnEndSessions;
     std::function<void()> OnStopSoundEngine;
+    // A peer entered the registry: heard for the first time, or again after
+    // it said Exit or was purged (a restarted copy, most often).
+    std::function<void(const std::string& address)> OnPeerFirstRegistered;
+    // Whether an Idle announcement from this address may have been sent
+    // before the peer saw the call we have with it (the talk code knows
+    // when that call began); such an announcement leaves the link alone.
+    std::function<bool(const std::string& address)> IdleMayPredateLink;
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);
@@ -185,6 +198,13 @@ public:
     void RunHandler(TCommandWord word, CommandBlock& block);
     // Routes every word of the listen thread through the table.
     void AttachTo(TNetListenThread& listener);
+    // The handler of the extension word that only our copies speak.
+    void SetExtensionHandler(TManagerHandler handler) { ExtensionHandler = std::move(handler); }
+    void RunExtensionHandler(CommandBlock& block);
+    // A registered peer told us it is a copy of ours speaking this extension
+    // layout: its row says so from now on. False for an address not in the
+    // registry.
+    bool MarkQuorvane(const std::string& address, unsigned version);
 
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
@@ -241,8 +261,11 @@ private:
     void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
-    ManagerState LocalState = ManagerState::Idle;
+    // The audio threads read the state while the GUI thread changes it (an
+    // answered call turns Talking after its capture has started).
+    std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
+    TManagerHandler ExtensionHandler;
     // The GUI thread's own block: a refresh and the partner-link reset
     // never write the receive thread's areas.
     CommandBlock OwnBlock;

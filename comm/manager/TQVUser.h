@@ -22,6 +22,9 @@ struct TQVUser {
     std::array<uint8_t, 4> VersionNumbers{};
     char VersionSuffix = ' ';
     bool Stale = false;
+    // The extension layout a Quorvane copy told us it speaks; 0 for a peer
+    // that never did (and gets nothing beyond the common protocol).
+    unsigned QuorvaneVersion = 0;
 };
 
 // Ordered by plain text comparison of the address, so that walks over the

@@ -88,12 +88,14 @@ std::vector<std::string> TUserListModel::CheckedAddresses() const {
     return out;
 }
 
-int TUserListModel::AddRow(const std::string& caption, const std::string& address, int icon) {
+int TUserListModel::AddRow(const std::string& caption, const std::string& address, int icon,
+                           bool quorvane) {
     auto node = std::make_unique<TNode>();
     node->Row.Id = NextId++;
     node->Row.Caption = caption;
     node->Row.Address = address;
     node->Row.Icon = icon;
+    node->Row.Quorvane = quorvane;
     TNode* added = node.get();
     int at = Insert(std::move(node));
     if (Observer)
@@ -178,6 +180,14 @@ void TUserListModel::SetIcon(int index, int icon) {
     if (!node || node->Row.Icon == icon)
         return;
     node->Row.Icon = icon;
+    Changed(index, index);
+}
+
+void TUserListModel::SetQuorvane(int index, bool on) {
+    TNode* node = NodeAt(index);
+    if (!node || node->Row.Quorvane == on)
+        return;
+    node->Row.Quorvane = on;
     Changed(index, index);
 }
 

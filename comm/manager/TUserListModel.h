@@ -36,7 +36,8 @@ public:
     // The addresses of the ticked rows in the shown order.
     std::vector<std::string> CheckedAddresses() const;
 
-    int AddRow(const std::string& caption, const std::string& address, int icon);
+    int AddRow(const std::string& caption, const std::string& address, int icon,
+               bool quorvane = false);
     void RemoveRow(int index);
     void Clear();
     // The last row whose address equals the text exactly, or -1.
@@ -51,6 +52,7 @@ public:
     void SetChecked(int index, bool checked);
     void SetSelected(int index, bool selected);
     void SetDropTarget(int index, bool on);
+    void SetQuorvane(int index, bool on);
 
     // The row of the current addressee; -1 when none.
     int CurrentRow() const;

@@ -12,4 +12,5 @@ struct TUserListRow {
     int Icon = -1;
     bool Selected = false;
     bool DropTarget = false;
+    bool Quorvane = false; // a copy of ours: offers what only we speak
 };

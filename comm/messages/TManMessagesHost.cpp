@@ -76,11 +76,9 @@ void RegisterMessageHandlers(TQVMan& man, TMessageHandlers& handlers) {
     man.SetCommandHandler(W::ChatMessage, [&man, &handlers](CommandBlock& b) {
         const std::string sender(b.SenderText());
         // Our own lines come back to us by broadcast; they are no news.
-        if (!man.Net().IsLocalAddress(sender)) {
-            const auto user = man.Users().find(sender);
-            man.Notices().ChatLine(user != man.Users().end() ? user->second.Nick : sender,
+        if (!man.Net().IsLocalAddress(sender))
+            man.Notices().ChatLine(sender,
                                    std::string(TextCommands::ParseChatMessage(b.PayloadText())));
-        }
         handlers.OnChatMessage(sender, b.PayloadText());
     });
     man.SetCommandHandler(W::ReceiveMessage, [&handlers](CommandBlock& b) {

@@ -30,11 +30,16 @@ double Contrast(TRgb a, TRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+bool IsDark(TRgb background) {
+    return Contrast({255, 255, 255}, background) >= Contrast({0, 0, 0}, background);
+}
+
 TRgb On(TRgb colour, TRgb background, double minimum) {
-    if (Contrast(colour, background) >= minimum)
-        return colour;
     // Which way has room: against a dark background towards white.
-    const bool dark = Contrast({255, 255, 255}, background) >= Contrast({0, 0, 0}, background);
+    const bool dark = IsDark(background);
+    const double contrast = Contrast(colour, background);
+    if (contrast >= minimum || (!dark && contrast >= LostOnLight))
+        return colour;
     const uint8_t end = dark ? 255 : 0;
     // The contrast grows with the mix: halve the interval to the least mix
     // that is enough.

@@ -28,3 +28,12 @@ TWindowRect CentreOnWorkArea(const TWorkArea& area, int width, int height) {
     return {area.Left + (area.Right - area.Left - width) / 2,
             area.Top + (area.Bottom - area.Top - height) / 2, width, height};
 }
+
+TWindowFit FitToWorkArea(int areaWidth, int areaHeight, int designedWidth, int designedHeight,
+                         int neededWidth, int neededHeight) {
+    TWindowFit fit;
+    fit.Width = std::min(std::max(designedWidth, neededWidth), areaWidth);
+    fit.Height = std::min(std::max(designedHeight, neededHeight), areaHeight);
+    fit.Scrolls = neededWidth > areaWidth || neededHeight > areaHeight;
+    return fit;
+}

@@ -30,3 +30,16 @@ TWindowRect KeepOnWorkArea(const TWorkArea& area, TWindowRect place);
 
 // A window of this size in the middle of the work area.
 TWindowRect CentreOnWorkArea(const TWorkArea& area, int width, int height);
+
+// The size a window takes: its designed size, or more where its contents
+// need more (a larger font, a longer language), but never more than the work
+// area. Where the contents need more than the area, the window scrolls them.
+struct TWindowFit {
+    int Width = 0;
+    int Height = 0;
+    bool Scrolls = false;
+
+    bool operator==(const TWindowFit&) const = default;
+};
+TWindowFit FitToWorkArea(int areaWidth, int areaHeight, int designedWidth, int designedHeight,
+                         int neededWidth, int neededHeight);

@@ -179,7 +179,12 @@ void TQVConference::CheckParticipants() {
 
 void TQVConference::OwnerLost() {
     TQVMan& man = Voice.Man;
-    const std::string owner = man.Addressee.OwnerAddress;
+    TQV_ADDRESSEE& a = man.Addressee;
+    const std::string owner = a.OwnerAddress;
+    // Left as the user would leave: an owner that is alive but whose voice
+    // is lost frees our slot. Without a slot there is nothing to free.
+    if (a.ConferenceSlotByte < TVoiceServices::SlotCount)
+        Voice.SendToAll(VC::BuildLeaveConference(man.Net().PrimaryAddress(), a.ConferenceSlotByte));
     if (owner.empty()) {
         Leave(false);
         Voice.Controls.Change(
@@ -203,17 +208,28 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     if (!c)
         return;
     TQVMan& man = Voice.Man;
-    // While we are a member, only our owner may announce its conference
-    // again: another announcement must not take over where dispose and
-    // assignments are believed from.
-    if (Voice.State() == MS::ConferenceMember && !man.Addressee.OwnerAddress.empty() &&
-        c->Owner != man.Addressee.OwnerAddress)
+    TQV_ADDRESSEE& a = man.Addressee;
+    const std::string sender(block.SenderText());
+    // Our own owner may announce its conference again. Nobody else takes the
+    // place of an owner that is still there, and while we are a member not
+    // even of one that is gone: dispose and assignments are believed from it.
+    const bool again = c->Owner == a.OwnerAddress && a.FromOwner(sender);
+    if (!again && (man.ConferenceOwnerLive() ||
+                   (Voice.State() == MS::ConferenceMember && !a.OwnerAddress.empty())))
         return;
-    man.Addressee.OwnerAddress = c->Owner;
-    man.Addressee.ConferenceDigest = c->Digest;
-    man.Addressee.ConferenceQuality = c->Quality;
+    // An announcement comes from the owner it names; a host with two
+    // addresses names its first and may send from the other, which is
+    // believed only while the named address is no peer of its own.
+    const bool fromNamed = sender == c->Owner;
+    if (!again && !fromNamed && man.Users().count(c->Owner) != 0)
+        return;
+    if (!again)
+        a.OwnerSource = fromNamed ? std::string() : sender.substr(0, VC::OwnerAddressMax);
+    a.OwnerAddress = c->Owner;
+    a.ConferenceDigest = c->Digest;
+    a.ConferenceQuality = c->Quality;
     man.ConferenceExists = true;
-    man.SetRowIcon(std::nullopt, std::string(block.SenderText()), OwnerIcon);
+    man.SetRowIcon(std::nullopt, sender, OwnerIcon);
 }
 
 void TQVConference::OnAddUserToConference(CommandBlock& block) {
@@ -226,21 +242,29 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     // A slot assignment is the owner's word: from anyone else it does not
     // even change an icon.
     if (m->Slot && Voice.State() != MS::ConferenceOwner && !a.OwnerAddress.empty() &&
-        sender != a.OwnerAddress)
+        !a.FromOwner(sender))
         return;
     man.SetRowIcon(std::nullopt, m->Address, MemberIcon);
     if (Voice.State() == MS::ConferenceOwner) {
         if (sender.size() > VC::MemberAddressMax)
             return;
-        const int slot = a.FindFreeSlot();
+        // A member that asks again (its assignment was lost, or a forger
+        // repeats itself) gets the slot it holds: one address, one slot.
+        int slot = 0;
+        const bool held = a.FindSlot(sender, slot) && a.SlotUsed[slot];
+        if (!held)
+            slot = a.FindFreeSlot();
         if (slot < 0) {
             Voice.SendTo(sender, VC::BuildSlotAssignment(sender, -1));
             return;
         }
         for (int i = 0; i < TVoiceServices::SlotCount; ++i)
-            if (a.SlotUsed[i])
+            if (a.SlotUsed[i] && i != slot)
                 Voice.SendTo(sender, VC::BuildSlotAssignment(a.MemberSlots[i], i));
         Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
+        // Its stream and its silence watch go on as they were.
+        if (held)
+            return;
         a.TakeSlot(slot, sender);
         Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
         Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
@@ -248,7 +272,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
         return;
     }
     // Assignments come from the owner only, and each slot is filled once.
-    if (Voice.State() != MS::ConferenceMember || !m->Slot || sender != a.OwnerAddress)
+    if (Voice.State() != MS::ConferenceMember || !m->Slot || !a.FromOwner(sender))
         return;
     const int slot = *m->Slot;
     const bool waiting = a.ConferenceSlotByte == TVoiceServices::NoSlot;
@@ -307,7 +331,7 @@ void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
     // A member leaves by itself, or its owner tells; a third host cannot
     // take anyone out of a conference.
     const std::string sender(block.SenderText());
-    if (sender != m->Address && (a.OwnerAddress.empty() || sender != a.OwnerAddress))
+    if (sender != m->Address && !a.FromOwner(sender))
         return;
     man.SetRowIcon(std::nullopt, m->Address, 0);
     if (!Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
@@ -335,16 +359,19 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
         return;
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& a = man.Addressee;
-    // Only an owner ends its conference: the dispose must come from the
-    // address it names, and from the owner we know of, if we know one.
+    // Only an owner ends its conference: the dispose names the owner we know
+    // of and comes from one of its addresses, or, when we know none, comes
+    // from the address it names. Any other owner's changes only its icon.
     const std::string sender(block.SenderText());
-    if (sender != *owner)
+    const bool ours =
+        a.OwnerAddress.empty() ? sender == *owner : a.FromOwner(sender) && a.FromOwner(*owner);
+    if (!ours && sender != *owner)
         return;
-    const bool ours = a.OwnerAddress.empty() || *owner == a.OwnerAddress;
     const bool member = Voice.State() == MS::ConferenceMember;
     if (ours) {
         man.ConferenceExists = false;
         a.OwnerAddress.clear();
+        a.OwnerSource.clear();
         if (member) {
             Leave(false);
             Voice.Controls.Change([](TVoiceActionState& s) {

@@ -5,9 +5,13 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
+#include "net/TUDPServer.h"
 #include "net/VoiceCommands.h"
 #include "platform/IGuiDispatcher.h"
+#include "sound/ApplyQuality.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +19,13 @@
 using MS = ManagerState;
 
 namespace {
+
+constexpr int ProbesPerTick = 64;
+
+uint32_t Ipv4OfDotted(const std::string& dotted) {
+    in_addr a{};
+    return inet_pton(AF_INET, dotted.c_str(), &a) == 1 ? a.s_addr : 0;
+}
 
 std::string Described(const std::string& word, const std::string& name, const std::string& address,
                       const std::string& quality) {
@@ -158,6 +169,7 @@ void TQVTalk::StartOrAnswer() {
         const TUserListRow& row = man.UserList().Row(partner.PartnerRow);
         partner.PartnerName = row.Caption;
         partner.PartnerAddress = row.Address;
+        CallBeganMs = Voice.Watch.NowMs();
         Voice.SendTo(row.Address,
                      VoiceCommands::BuildCall(man.Net().Nick, man.Settings().TalkQualityFlags));
         Voice.Engine.ApplyQuality(man.Settings().TalkQualityFlags, Voice.State());
@@ -215,6 +227,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
     if (state == MS::Absent) {
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
+        CallBeganMs = Voice.Watch.NowMs();
         Voice.SendTo(sender, VoiceCommands::BuildAnswer(QualityFlags::Fallback));
         Voice.Engine.ApplyQuality(QualityFlags::Fallback, state);
         StartAutoresponder(sender);
@@ -233,6 +246,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
         partner.PartnerAddress = sender;
         partner.PartnerQuality = call->Quality;
         CallerNick = call->Nick;
+        CallBeganMs = Voice.Watch.NowMs();
         man.Notices().IncomingCall(call->Nick, text);
     }
     if (Voice.State() == MS::Ringing)
@@ -242,15 +256,18 @@ void TQVTalk::OnCall(CommandBlock& block) {
 }
 
 void TQVTalk::OnAnswer(CommandBlock& block) {
+    const std::string sender(block.SenderText());
+    if (Voice.State() != MS::Talking || sender != Voice.Man.Addressee.PartnerAddress)
+        return;
+    Answered(VoiceCommands::ParseAnswer(block.PayloadArea()));
+}
+
+void TQVTalk::Answered(uint8_t quality) {
     TQVMan& man = Voice.Man;
     TQV_ADDRESSEE& partner = man.Addressee;
-    const std::string sender(block.SenderText());
-    if (Voice.State() != MS::Talking || sender != partner.PartnerAddress)
-        return;
-    const uint8_t quality = VoiceCommands::ParseAnswer(block.PayloadArea());
     Voice.SetState(MS::Talking);
-    std::string text =
-        Described(Voice.Texts.TalkWith, partner.PartnerName, sender, Voice.QualityText(quality));
+    std::string text = Described(Voice.Texts.TalkWith, partner.PartnerName, partner.PartnerAddress,
+                                 Voice.QualityText(quality));
     Voice.PermanentText(text);
     Voice.Tray(6, text);
     Voice.Watch.Watch(TVoiceWatch::PlayStream);
@@ -319,15 +336,64 @@ void TQVTalk::OnStopCall(CommandBlock& block) {
 }
 
 void TQVTalk::CheckPartner() {
-    if (!Voice.InState({MS::Talking, MS::TalkingAlias}) ||
-        !Voice.Watch.Silent(TVoiceWatch::PlayStream))
+    if (!Voice.InState({MS::Talking, MS::TalkingAlias}))
         return;
-    // As if the partner had hung up; nothing goes out, it cannot hear us.
+    if (!Voice.Watch.Watched(TVoiceWatch::PlayStream)) {
+        // Placed, not answered yet: a callee that speaks to us has answered,
+        // whether or not its Answer reached us.
+        uint8_t quality = 0;
+        if (Voice.State() == MS::Talking && VoiceAnswered(quality))
+            Answered(quality);
+        return;
+    }
+    if (!Voice.Watch.Silent(TVoiceWatch::PlayStream))
+        return;
+    // Hung up as the user would: a partner whose voice is lost but that is
+    // alive hears it and ends the call too.
     const std::string partner = Voice.Man.Addressee.PartnerAddress;
+    Voice.SendTo(partner, std::string(VoiceCommands::StopCall));
     CommandBlock block;
     block.SetReceived(partner, VoiceCommands::StopCall);
     OnStopCall(block);
     Voice.PermanentText(Voice.LostText(partner));
+}
+
+bool TQVTalk::VoiceAnswered(uint8_t& quality) {
+    // The paused streams read nothing yet, so what waits here is ours to
+    // read. An answer is in our own quality or in the one every callee can
+    // play; the datagram's size tells which.
+    TUDPServer* endpoint = Voice.VoiceEndpoint();
+    if (!endpoint)
+        return false;
+    const uint8_t own = Voice.Man.Settings().TalkQualityFlags;
+    const uint32_t ownBytes = VoiceDatagramBytes(own, TStreamRole::Talk);
+    const uint32_t fallbackBytes = VoiceDatagramBytes(QualityFlags::Fallback, TStreamRole::Talk);
+    const uint32_t partner = Ipv4OfDotted(Voice.Man.Addressee.PartnerAddress);
+    Probe.resize(std::max(ownBytes, fallbackBytes) + 1);
+    // A bounded number per tick: a flood of strangers must not hold the tick.
+    for (int i = 0; i < ProbesPerTick; ++i) {
+        uint32_t sender = 0;
+        const int got = endpoint->ReceiveRawNow(&sender, Probe.data(), Probe.size());
+        if (got < 0)
+            return false;
+        if (partner == 0 || sender != partner)
+            continue;
+        if (static_cast<uint32_t>(got) == ownBytes) {
+            quality = own;
+            return true;
+        }
+        if (static_cast<uint32_t>(got) == fallbackBytes) {
+            quality = QualityFlags::Fallback;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TQVTalk::IdleMayPredateCall(const std::string& address) const {
+    return address == Voice.Man.Addressee.PartnerAddress &&
+           Voice.InState({MS::Ringing, MS::Talking, MS::TalkingAlias, MS::Autoresponding}) &&
+           Voice.Watch.NowMs() - CallBeganMs < IdleGraceMs;
 }
 
 void TQVTalk::EndSessions() {

@@ -8,8 +8,10 @@
 #include "net/CommandBlock.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TVoiceServices;
 
@@ -18,6 +20,10 @@ public:
     static constexpr const char* AutoresponderFile = ".\\Sounds\\Autoresponder.wav";
     static constexpr int CallButtonHoldTicks = 7;
     static constexpr int AutoresponderTailMs = 300;
+    // How long after a call begins an Idle announcement from its partner
+    // may still be one sent before the partner saw the call: a reply to a
+    // discovery crosses our Call on a jittery link.
+    static constexpr int64_t IdleGraceMs = 5000;
 
     explicit TQVTalk(TVoiceServices& voice);
     ~TQVTalk();
@@ -41,9 +47,13 @@ public:
     void OnBusy(CommandBlock& block);
     void OnStopCall(CommandBlock& block);
 
-    // A main timer step: an answered call whose partner has sent no voice
-    // for the watch's limit ends as the partner's StopCall would end it.
+    // A main timer step. A placed call whose Answer was lost takes the
+    // partner's first voice for it; an answered call whose partner has sent
+    // no voice for the watch's limit is hung up as the user would.
     void CheckPartner();
+    // True while the call with `address` is young enough that its Idle
+    // announcement may predate our Call (see IdleGraceMs).
+    bool IdleMayPredateCall(const std::string& address) const;
 
     // The talk part of the exit: a running call is ended with "StopCall",
     // the capture stream stopped in every state.
@@ -58,6 +68,11 @@ private:
     void MoveHighlightTo(int row);
     void EndRunningCall();
     void StartOrAnswer();
+    // The partner's answer in `quality`, by its Answer or by its voice.
+    void Answered(uint8_t quality);
+    // Reads what waits on the paused call's voice endpoint; true once the
+    // partner's voice was there, answering in `quality`.
+    bool VoiceAnswered(uint8_t& quality);
     // The name an answered caller is shown by.
     std::string CallerName() const;
     void StartAutoresponder(const std::string& caller);
@@ -70,4 +85,7 @@ private:
     std::string SavedPartner;
     // The nick of the ringing call, for a caller that has no row.
     std::string CallerNick;
+    // When the call was placed or began to ring, on the watch's clock.
+    int64_t CallBeganMs = 0;
+    std::vector<uint8_t> Probe; // a datagram read while waiting for the answer
 };

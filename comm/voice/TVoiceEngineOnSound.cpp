@@ -9,6 +9,8 @@
 #include "sound/ApplyQuality.h"
 #include "sound/TSound.h"
 
+#include <arpa/inet.h>
+
 TVoiceEngineOnSound::TVoiceEngineOnSound(TSound& sound, TQVMan& man)
     : Sound(sound), Man(man), Handlers(sound, *this) {}
 
@@ -46,7 +48,14 @@ void TVoiceEngineOnSound::SelectInputDevice(unsigned index) {
     Sound.SelectInputDevice(index);
 }
 
+void TVoiceEngineOnSound::PublishPartner() {
+    in_addr a{};
+    const std::string& text = Man.Addressee.PartnerAddress;
+    StreamPartner = inet_pton(AF_INET, text.c_str(), &a) == 1 ? a.s_addr : 0;
+}
+
 void TVoiceEngineOnSound::StartPlayStream() {
+    PublishPartner();
     // What the device is handed, after decoding, concealment and the noise
     // gate, is the echo the microphone will hear.
     Sound.StartFillStream([this, fill = Handlers.Play()](uint8_t* block, uint32_t capacity) {
@@ -57,6 +66,7 @@ void TVoiceEngineOnSound::StartPlayStream() {
 }
 
 void TVoiceEngineOnSound::StartCaptureStream() {
+    PublishPartner();
     // The microphone is cleaned before it is encoded; the autoresponder's
     // file (StreamWaveFile) goes out as recorded.
     Sound.StartCaptureStream([this](uint8_t* block, uint32_t length) {
@@ -100,6 +110,7 @@ bool TVoiceEngineOnSound::CaptureRunning() {
 }
 
 void TVoiceEngineOnSound::StreamWaveFile(const std::string& path) {
+    PublishPartner();
     Sound.StreamWaveFile(AppPaths::Resolve(path), Handlers.Capture());
 }
 
@@ -148,7 +159,11 @@ ManagerState TVoiceEngineOnSound::State() const {
 }
 
 std::string TVoiceEngineOnSound::PartnerAddress() const {
-    return Man.Addressee.PartnerAddress;
+    const in_addr a{StreamPartner.load()};
+    char text[INET_ADDRSTRLEN] = "";
+    if (a.s_addr == 0 || !inet_ntop(AF_INET, &a, text, sizeof text))
+        return std::string();
+    return text; // at most 15 characters: no allocation
 }
 
 TUDPServer* TVoiceEngineOnSound::VoiceEndpoint() {

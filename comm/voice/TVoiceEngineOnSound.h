@@ -7,6 +7,8 @@
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceBlockHandlers.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 class TQVMan;
@@ -68,8 +70,14 @@ private:
     // Once the last voice stream has ended, the processor goes with it.
     void StopProcessingWhenIdle();
 
+    // The partner as the streams were started with it: the GUI thread
+    // changes the manager's text whenever it likes, the audio threads read
+    // this copy.
+    void PublishPartner();
+
     TSound& Sound;
     TQVMan& Man;
     TVoiceServices* Link = nullptr;
     TVoiceBlockHandlers Handlers;
+    std::atomic<uint32_t> StreamPartner{0}; // IPv4, network order; 0 none
 };

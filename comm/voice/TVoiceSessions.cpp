@@ -12,6 +12,7 @@ TVoiceSessions::TVoiceSessions(TQVMan& man, IVoiceEngine& engine, TMainTimer* ti
     RegisterHandlers();
     man.OnEndSessions = [this] { EndSessions(); };
     man.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
+    man.IdleMayPredateLink = [this](const std::string& a) { return Talk.IdleMayPredateCall(a); };
     if (timer) {
         timer->AutoAnswer = [this] { Talk.AutoAnswer(); };
         timer->CheckVoicePeers = [this] { CheckPeers(); };
@@ -27,6 +28,7 @@ TVoiceSessions::~TVoiceSessions() {
         man.SetCommandHandler(w, nullptr);
     man.OnEndSessions = nullptr;
     man.OnSpeakerQualityChanged = nullptr;
+    man.IdleMayPredateLink = nullptr;
     if (Context.Timer) {
         Context.Timer->AutoAnswer = nullptr;
         Context.Timer->CheckVoicePeers = nullptr;

@@ -15,10 +15,11 @@ declare -A may=(
   [comm/voice]="comm/manager sound net settings platform"
   [comm/messages]="comm/manager sound net settings platform"
   [comm/present]="comm/manager sound net settings platform"
-  [comm/core]="comm/manager comm/voice sound net settings platform"
-  [term]="comm/core comm/manager comm/voice comm/messages comm/present sound net settings platform"
-  [ui]="comm/core comm/manager comm/voice comm/messages comm/present sound net settings platform"
-  [app]="ui term comm/core comm/manager comm/voice comm/messages comm/present sound net settings platform"
+  [comm/files]="comm/manager sound net settings platform"
+  [comm/core]="comm/manager comm/voice comm/files sound net settings platform"
+  [term]="comm/core comm/manager comm/voice comm/messages comm/present comm/files sound net settings platform"
+  [ui]="comm/core comm/manager comm/voice comm/messages comm/present comm/files sound net settings platform"
+  [app]="ui term comm/core comm/manager comm/voice comm/messages comm/present comm/files sound net settings platform"
   [hook]="platform"
 )
 

@@ -3,7 +3,8 @@ terminal peer calls a windowed copy whose window is minimised; the call's
 notification names the caller and the quality, and its Answer action,
 chosen in dunst's own menu, answers the call; Decline refuses the next one. A message and chat lines while
 the user is in neither window give notifications too; repeated chat lines
-update one; clicking the chat notification opens the message window."""
+update one, and name a sender that renamed itself by its new name; clicking
+the chat notification opens the message window in the chat view."""
 import os
 import re
 import shutil
@@ -222,6 +223,9 @@ def message_and_chat_story(a, g, desk):
     a.send(":send see you at noon")
     n = desk.notice(r"^Message from alice$")
     assert n[2] == "see you at noon", n
+    # The user dismisses the message's notice, so that the click below
+    # lands on the chat's.
+    assert desk.run(["dunstctl", "close-all"]).returncode == 0
     # The message brought the message window up; the user puts it away.
     wait_for("the message window", lambda: desk.state("TQVMessageForm") == "Normal")
     desk.run(["xdotool", "windowminimize", "--sync", desk.window("TQVMessageForm")])
@@ -241,10 +245,16 @@ def message_and_chat_story(a, g, desk):
     desk.save_shot("notification-chat.png")
     assert latest[0] == first[0], "chat lines piled up: %r %r" % (first, latest)
     assert re.match(r"^Chat \(\d+\)$", latest[1]), latest
-    # A click on the chat notification opens the message window.
+    # Alice takes another name: the notice names her as she is called now.
+    a.send(":nick alicia")
+    renamed = desk.notice_with_body(r"alicia: first line\|alicia: second line$")
+    assert renamed[0] == first[0], renamed
+    # A click on the chat notification opens the message window in the chat view.
     assert desk.run(["dunstctl", "action", "0"]).returncode == 0
     wait_for("the message window opened by the click",
              lambda: desk.state("TQVMessageForm") == "Normal")
+    wait_for("the chat view", lambda: '"QVChat"' in desk.run(
+        ["xprop", "-id", desk.window("TQVMessageForm"), "WM_NAME"]).stdout)
 
 
 if __name__ == "__main__":

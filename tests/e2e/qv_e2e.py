@@ -111,13 +111,16 @@ class Peer:
             "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
             "LANG": "C.UTF-8",
         }
+        # A sanitizer build's reports go where the run says.
+        env.update({k: v for k, v in os.environ.items() if k == "TSAN_OPTIONS"})
         env.update(env_extra or {})
         cmd = ["ip", "netns", "exec", self.ns, self.lan.binary] + (
             ["--terminal"] if terminal else []) + ["--appdir", self.appdir] + list(extra_args)
         self.proc = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, env=env,
                                      preexec_fn=_die_with_parent)
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
         self.expect(r"^READY ")
         return self
 
@@ -199,6 +202,16 @@ class Peer:
                     rows[u.group(1)] = (u.group(3), int(u.group(2)))
         assert len(rows) == int(m.group(1)), (rows, m.group(0))
         return rows, int(m.group(2))
+
+    def restart(self, extra_args=()):
+        """Kills the copy outright (no Exit said) and starts it again in the
+        same folders; output starts afresh."""
+        self.stop()
+        self.reader.join(timeout=DEFAULT_TIMEOUT)  # its end-of-output mark must not outlive it
+        with self.cond:
+            self.lines = []
+            self.cursor = 0
+        return self.start(extra_args)
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         return self.proc.wait(timeout=timeout)

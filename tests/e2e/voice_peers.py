@@ -27,12 +27,13 @@ class VoiceLan(Lan):
         self.tag = "qvvoice-%d-%s" % (os.getpid(), tag)
 
     def voice_peer(self, nick, signal, talk=PCM, speaker=PCM, auto_answer=None, refuse=None,
-                   processing=None, smooth=True, clock_ppm=0):
+                   processing=None, smooth=True, clock_ppm=0, before_start=None):
         """A peer whose microphone loops `signal`; auto_answer: seconds of
         the auto phone-up, None for answering by hand; processing: the
         microphone's clean-ups on or off (None: as a first start has them);
         smooth=False switches its smooth playback off, as the Quality page
-        does; clock_ppm: its card's clock off nominal (positive: fast)."""
+        does; clock_ppm: its card's clock off nominal (positive: fast);
+        before_start(peer): runs once its namespace is up, before the start."""
         p = self.peer(nick, start=False)
         wav = os.path.join(p.home, "in.wav")
         va.write_wav(wav, signal)
@@ -57,6 +58,8 @@ class VoiceLan(Lan):
             args.append("--virtual-refuse-rate=%d" % refuse)
         if clock_ppm:
             args.append("--virtual-clock=%g" % clock_ppm)
+        if before_start:
+            before_start(p)
         p.start(args)
         return p
 

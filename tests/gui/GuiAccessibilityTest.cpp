@@ -1,5 +1,6 @@
 // A screen reader finds every control of the main window by the texts of
-// the language in use, and the entry says where Enter sends.
+// the language in use, hears the menus' keys, and the entry says where
+// Enter sends.
 #include "comm/manager/TQVMan.h"
 #include "settings/TQVSettingsRepository.h"
 #include "ui/TLevelMeterWidget.h"
@@ -9,8 +10,10 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QToolButton>
@@ -37,17 +40,32 @@ TEST(GuiAccessibility, ControlsAreNamedAndDescribedInTheWindowsLanguage) {
         {form.SBSMS, "Send message"},
         {form.QVSndTrackBar, "Sound volume control"},
         {form.QVMicTrackBar, "Microphone sensitivity control"},
-        {form.QVInVoiceI, "Volume indicator"},
+        {form.QVInVoiceI, "Output level"},
+        {form.QVOutVoiceI, "Microphone level"},
         {form.QVMicMuteUnMuteCB, "Microphone On/Off"},
         {form.MyListView, "Users"},
         {form.QVSMSEdit, "Message"},
+        {form.Snd, "Sound"},
+        {form.Mic, "Microphone"},
+        {form.MyStatusBar, "Status"},
     };
     for (const auto& [widget, name] : controls) {
         EXPECT_EQ(Spoken(widget, QAccessible::Name), name) << widget->objectName().toStdString();
-        if (widget != form.QVSMSEdit)
+        if (widget != form.Snd && widget != form.Mic && widget != form.MyStatusBar)
             EXPECT_FALSE(Spoken(widget, QAccessible::Description).isEmpty())
                 << widget->objectName().toStdString();
     }
+    // The meters keep their shared hint as the description.
+    EXPECT_EQ(Spoken(form.QVOutVoiceI, QAccessible::Description), "Volume indicator");
+    // The status line says its text.
+    form.ShowStatusText("Talk with Olga");
+    EXPECT_EQ(Spoken(form.MyStatusBar, QAccessible::Description), "Talk with Olga");
+    // A menu's description lists its items' keys.
+    QMenu* commands = form.findChild<QMenu*>("MemuCommands");
+    ASSERT_NE(commands, nullptr);
+    EXPECT_EQ(Spoken(commands, QAccessible::Description), "Refresh user list: F5; Exit: Alt+F4");
+    EXPECT_TRUE(form.ApplyText("MemuCommandsRefreshUserList", "&Обновить список"));
+    EXPECT_EQ(Spoken(commands, QAccessible::Description), "Обновить список: F5; Exit: Alt+F4");
     // A language file renames them, and the hints with them.
     EXPECT_TRUE(form.ApplyText("RegulatorSoundVolume", "Громкость"));
     EXPECT_TRUE(form.ApplyText("UserListName", "Пользователи"));
@@ -56,6 +74,9 @@ TEST(GuiAccessibility, ControlsAreNamedAndDescribedInTheWindowsLanguage) {
     EXPECT_EQ(form.QVSndTrackBar->toolTip(), "Громкость");
     EXPECT_EQ(Spoken(form.MyListView, QAccessible::Name), "Пользователи");
     EXPECT_EQ(Spoken(form.SBCall, QAccessible::Name), "Разговор");
+    EXPECT_TRUE(form.ApplyText("BarIndicatorSoundHint", "Индикатор уровня"));
+    EXPECT_EQ(Spoken(form.QVInVoiceI, QAccessible::Name), "Output level");
+    EXPECT_EQ(Spoken(form.QVInVoiceI, QAccessible::Description), "Индикатор уровня");
 
     // The empty entries say where Enter and Alt+Enter send.
     EXPECT_TRUE(form.QVSMSEdit->placeholderText().contains("Alt+Enter"));

@@ -48,6 +48,17 @@ TEST(GuiAboutBox, LabelsLinksAndClosing) {
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.Version->text(), "Version 1.0.0 ");
     EXPECT_EQ(about.Version->pos(), QPoint(16, 87));
+    // The values stand at their design places at the default font.
+    const std::pair<QLabel*, QPoint> places[] = {
+        {about.findChild<QLabel*>("MyName"), {202, 12}},
+        {about.findChild<QLabel*>("AideName"), {256, 32}},
+        {about.Mail_Addr, {224, 52}},
+        {about.Home_Page, {232, 72}},
+    };
+    for (const auto& [label, place] : places) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pos(), place) << label->objectName().toStdString();
+    }
     for (QLabel* label : about.findChildren<QLabel*>())
         EXPECT_LE(label->geometry().right(), about.width() - 2)
             << label->objectName().toStdString();

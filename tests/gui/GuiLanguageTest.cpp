@@ -4,13 +4,22 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
+#include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
+#include "ui/TQtMessages.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,7 +68,89 @@ struct GuiLanguage : ::testing::Test {
         Options->FormCreate();
     }
 };
+
+// The width of the empty entry's hint, and the room the entry gives it
+// (the line edit leaves 2 pixels each side of its contents).
+std::pair<int, int> HintAndRoom(QLineEdit* entry) {
+    QStyleOptionFrame frame;
+    frame.initFrom(entry);
+    frame.lineWidth = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, entry);
+    frame.state |= QStyle::State_Sunken;
+    const QRect contents =
+        entry->style()->subElementRect(QStyle::SE_LineEditContents, &frame, entry);
+    return {entry->fontMetrics().horizontalAdvance(entry->placeholderText()),
+            contents.marginsRemoved(entry->textMargins()).width() - 4};
+}
 } // namespace
+
+struct GuiLanguageEntry : GuiLanguage, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GuiLanguageEntry, HintsFitTheWindowsAtTheirDesignedSizes) {
+    Start(GetParam());
+    TQVMessageForm window;
+    TQtMessages glue(Man, Repository, *MainForm, window);
+    glue.ApplyLanguage(GetParam());
+    MainForm->resize(284, 180);
+    MainForm->show();
+    MainForm->QVSMSEditP->show();
+    window.resize(350, 220);
+    window.show();
+    window.QVChatMessB->click(); // the chat view, with its entry
+    QApplication::processEvents();
+    ASSERT_TRUE(window.QVSMSEdit->isVisible());
+    for (QLineEdit* entry : {MainForm->QVSMSEdit, window.QVSMSEdit}) {
+        const auto [hint, room] = HintAndRoom(entry);
+        EXPECT_LE(hint, room) << entry->window()->objectName().toStdString() << ": "
+                              << entry->placeholderText().toStdString();
+        // The tip says it in full.
+        EXPECT_GT(entry->toolTip().size(), entry->placeholderText().size());
+    }
+}
+TEST_P(GuiLanguageEntry, MainWindowFollowsTheFont) {
+    Start(GetParam());
+    MainForm->resize(284, 180);
+    MainForm->show();
+    QApplication::processEvents();
+    EXPECT_EQ(MainForm->width(), 284); // as designed at the default font
+    // A font half as large again: the whole menu bar still shows, Help included.
+    QFont big = MainForm->font();
+    big.setPixelSize(3 * QFontInfo(big).pixelSize() / 2);
+    MainForm->setFont(big);
+    QApplication::processEvents();
+    auto* overflow = MainForm->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
+    EXPECT_TRUE(!overflow || !overflow->isVisible());
+    QAction* help = MainForm->menuBar()->actions().last();
+    EXPECT_TRUE(MainForm->menuBar()->rect().contains(MainForm->menuBar()->actionGeometry(help)));
+    // A status text longer than the window ends in an ellipsis and is whole in the tip.
+    const std::string longText = MainForm->KeptText("StatusBarMessage_PortBusy");
+    MainForm->ShowStatusText(longText);
+    TElidedLabel* status = MainForm->MyStatusBar;
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->ShownText()),
+              status->contentsRect().width());
+    EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(status->toolTip(), QtText(longText));
+}
+
+TEST_P(GuiLanguageEntry, MessageWindowFollowsTheFont) {
+    Start(GetParam());
+    TQVMessageForm window;
+    TQtMessages glue(Man, Repository, *MainForm, window);
+    glue.ApplyLanguage(GetParam());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.minimumSize(), QSize(350, 220)); // as designed at the default font
+    // Twice the font: the window is never smaller than its buttons and views need.
+    QFont big = window.font();
+    big.setPixelSize(2 * QFontInfo(big).pixelSize());
+    window.setFont(big);
+    QApplication::processEvents();
+    const QSize needed = window.layout()->minimumSize();
+    EXPECT_GE(window.width(), needed.width());
+    EXPECT_GE(window.height(), needed.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, GuiLanguageEntry,
+                         ::testing::Values("QV_en.lng", "QV_ru.lng"));
 
 TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     Start("QV_ru.lng");

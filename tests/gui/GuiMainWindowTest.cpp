@@ -88,6 +88,41 @@ TEST_F(GuiMainWindow, ThreePeersShowSortedWithTheirPictures) {
     EXPECT_GE(Form->minimumWidth(), 284);
 }
 
+TEST_F(GuiMainWindow, ControlPanelSizesAsDesigned) {
+    for (QToolButton* button : {Form->SBCall, Form->SBConference, Form->SBRadio, Form->SBSMS})
+        EXPECT_EQ(button->size(), QSize(22, 22)) << button->objectName().toStdString();
+    for (QLabel* picture : {Form->Snd, Form->Mic})
+        EXPECT_EQ(picture->size(), QSize(25, 25)) << picture->objectName().toStdString();
+    // The four buttons stand in one row at the top of the panel.
+    EXPECT_EQ(Form->SBCall->y(), Form->SBSMS->y());
+    EXPECT_LT(Form->SBCall->x(), Form->SBConference->x());
+}
+
+TEST_F(GuiMainWindow, MenusHoldTheirItemsInOrder) {
+    // An empty name stands for a separator. Items of features of our own
+    // (named otherwise) are not part of the comparison.
+    const auto items = [](QMenu* menu) {
+        QStringList names;
+        for (QAction* action : menu->actions())
+            if (action->isSeparator() || action->objectName().startsWith("Memu"))
+                names << (action->isSeparator() ? QString() : action->objectName());
+        return names;
+    };
+    const QList<QAction*> bar = Form->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 4);
+    EXPECT_EQ(items(bar[0]->menu()),
+              QStringList({"MemuCommandsRefreshUserList", "MemuCommandsExit"}));
+    EXPECT_EQ(items(bar[1]->menu()),
+              QStringList({"MemuServiceMixer", "MemuServiceDisableSoundMessages",
+                           "MemuServiceAlwaysOnTop", "MemuServiceRunOnStartUp",
+                           "MemuServiceImIsAbsent", "MemuServiceSettings"}));
+    EXPECT_EQ(items(bar[2]->menu()), QStringList({"MemuViewMessages", "MemuViewMultiLineMessage"}));
+    EXPECT_EQ(items(bar[3]->menu()), QStringList({"MemuHelpHelp", "", "MemuHelpAbout"}));
+    EXPECT_EQ(items(Form->SysTrayPopupMenu),
+              QStringList({"MemuServiceSettings", "", "MemuServiceImIsAbsent", "", "MemuHelpHelp",
+                           "MemuHelpAbout", "", "MemuCommandsExit"}));
+}
+
 TEST_F(GuiMainWindow, SelectingHighlightsUnlessTalking) {
     ClickRow(1);
     EXPECT_EQ(Man->UserList().Row(1).Icon, 14);

@@ -1,5 +1,7 @@
 #include "QVGuiFakes.h"
 #include "settings/QVLanguageKeys.h"
+#include "settings/TQVLanguage.h"
+#include "ui/QVText.h"
 #include "ui/TQVOptionsForm.h"
 
 #include <QCheckBox>
@@ -9,6 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <filesystem>
@@ -169,4 +174,39 @@ TEST_F(GuiOptionsForm, QualityPageSwitchesAndTheProcessingRateNote) {
     EXPECT_FALSE(Manager.NoiseSuppression);
     EXPECT_TRUE(Manager.AutomaticGain);
     EXPECT_FALSE(Manager.SmoothPlayback);
+}
+
+TEST_F(GuiOptionsForm, SizesFromItsPagesAndTheScreen) {
+    Open();
+    EXPECT_EQ(Form->size(), QSize(640, 420)); // as designed at the default font
+    Form->hide();
+
+    // Russian texts and a font twice as large, as on a screen scaled by two.
+    const std::string russian = std::string(std::getenv("QV_TEST_APPDIR")) + "/Languages/QV_ru.lng";
+    for (const auto& [key, text] :
+         TQVLanguage::LoadSection(russian, QVLanguageSection::OptionsForm))
+        Form->ApplyText(QString::fromStdString(key), QtText(text));
+    QFont big = Form->font();
+    big.setPixelSize(2 * QFontInfo(big).pixelSize());
+    Form->setFont(big);
+    Open();
+
+    const QRect area = Form->screen()->availableGeometry();
+    EXPECT_LE(Form->frameGeometry().height(), area.height());
+    EXPECT_LE(Form->frameGeometry().width(), area.width());
+    // OK, Apply and Cancel stay in the dialog; the pages scroll instead of
+    // being squeezed below what they need.
+    for (QPushButton* button : {Form->QVOkB, Form->QVApplyB, Form->QVCancleB})
+        EXPECT_TRUE(Form->rect().contains(button->geometry()))
+            << button->objectName().toStdString();
+    QWidget* pages = Form->PagesScroll->widget();
+    EXPECT_GE(pages->height(), pages->minimumSizeHint().height());
+    EXPECT_GE(pages->width(), pages->minimumSizeHint().width());
+    // Every page's name reads in full in the list, without a scroll bar.
+    QListWidget* list = Form->QVOptionsListLV;
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(i)->text()),
+                  list->viewport()->width() - 6)
+            << list->item(i)->text().toStdString();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }

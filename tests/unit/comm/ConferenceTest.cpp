@@ -101,6 +101,41 @@ TEST_F(VoiceFixture, TheOwnerHandsOutSlotsInOrderAndRefusesASixth) {
     EXPECT_EQ(TakeSent().back(), "AddUserToConference 127.0.0.7 0 1");
 }
 
+// One address, one slot: a repeated join (a lost assignment, or a forger
+// repeating itself) gets the slot it holds, and the others stay free.
+TEST_F(VoiceFixture, AJoinRepeatedFromOneAddressGetsItsOwnSlotAgain) {
+    Voice->Conference.ConferenceAction();
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
+    TakeSent();
+    Engine.Take();
+    Ports.clear();
+    for (int i = 0; i < 5; ++i)
+        Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
+    const Strings again = {"AddUserToConference 127.0.0.2 0 0",
+                           "AddUserToConference 127.0.0.3 0 1"};
+    Strings expected;
+    for (int i = 0; i < 5; ++i)
+        expected.insert(expected.end(), again.begin(), again.end());
+    EXPECT_EQ(TakeSent(), expected);
+    EXPECT_TRUE(Engine.Take().empty()); // its stream goes on as it was
+    EXPECT_TRUE(Ports.empty());
+    EXPECT_EQ(Man.Addressee.MemberCount, 2);
+    // Three real joiners still find their slots.
+    for (const char* j : {"127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        Receive(j, std::string("AddUserToConference ") + j + " 0");
+    EXPECT_EQ(TakeSent().back(), "AddUserToConference 127.0.0.6 0 4");
+    // The repeats keep no slot alive: a member heard no more goes, though
+    // its address still asks.
+    NowMs += TVoiceWatch::DefaultLimitMs + 1;
+    for (int slot : {0, 2, 3, 4})
+        Voice->Context.Watch.Heard(slot);
+    Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
+    Timer.Tick();
+    EXPECT_FALSE(Man.Addressee.SlotUsed[1]);
+    EXPECT_EQ(Man.Addressee.MemberCount, 4);
+}
+
 TEST_F(VoiceFixture, RemovalsNamingAnotherSlotHolderChangeNothing) {
     Voice->Conference.ConferenceAction();
     Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
@@ -301,6 +336,91 @@ protected:
     }
 };
 
+// An idle peer believes an announcement only from the owner it names, and
+// never one that would take the place of an owner still among the peers.
+struct AnnouncementCase {
+    const char* Name;
+    bool Running; // 127.0.0.9 announced its conference first
+    std::string From, Payload;
+    std::string JoinsAt; // where a join then goes; "" no conference is known
+};
+
+void PrintTo(const AnnouncementCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class Announcements : public VoiceFixture,
+                      public ::testing::WithParamInterface<AnnouncementCase> {};
+
+TEST_P(Announcements, ComeFromTheirOwnerAndNeverReplaceALiveOne) {
+    const AnnouncementCase& c = GetParam();
+    for (const char* p : {"127.0.0.5", "127.0.0.6", "127.0.0.9"})
+        Hello(p, p);
+    if (c.Running)
+        Receive("127.0.0.9", "CreateConference 127.0.0.9 None 1 0");
+    Receive(c.From, c.Payload);
+    TakeSent();
+    Voice->Conference.ConferenceAction();
+    const auto sent = TakeSentTo();
+    if (c.JoinsAt.empty()) {
+        EXPECT_EQ(Man.State(), MS::ConferenceOwner); // nothing to join: it creates one
+        return;
+    }
+    EXPECT_EQ(sent, (std::vector<Sent>{{c.JoinsAt, "AddUserToConference 10.0.0.1 0"}}));
+    EXPECT_EQ(Man.State(), MS::ConferenceMember);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conference, Announcements,
+    ::testing::Values(AnnouncementCase{"ThirdHostNamesAnotherOwner", true, "127.0.0.6",
+                                       "CreateConference 127.0.0.5 None 1 0", "127.0.0.9"},
+                      AnnouncementCase{"AnotherOwnerNamesItself", true, "127.0.0.5",
+                                       "CreateConference 127.0.0.5 None 1 0", "127.0.0.9"},
+                      AnnouncementCase{"ThirdHostReannouncesTheOwner", true, "127.0.0.6",
+                                       "CreateConference 127.0.0.9 " + Md5Hex("x") + " 1 0",
+                                       "127.0.0.9"},
+                      AnnouncementCase{"TheOwnerAnnouncesAgain", true, "127.0.0.9",
+                                       "CreateConference 127.0.0.9 None 1 0", "127.0.0.9"},
+                      AnnouncementCase{"NoConferenceAHostNamesAKnownPeer", false, "127.0.0.6",
+                                       "CreateConference 127.0.0.5 None 1 0", ""},
+                      AnnouncementCase{"NoConferenceTheOwnerNamesItself", false, "127.0.0.5",
+                                       "CreateConference 127.0.0.5 None 1 0", "127.0.0.5"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(VoiceFixture, AnOwnerGoneFromTheListMayBeReplaced) {
+    Hello("127.0.0.9", "owner");
+    Receive("127.0.0.9", "CreateConference 127.0.0.9 None 1 0");
+    Receive("127.0.0.9", "Exit owner");
+    Hello("127.0.0.5", "new");
+    Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
+    EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.5");
+}
+
+// An owner on a host with two addresses names its first and sends from the
+// other: its joiners take its assignments and its dispose from either.
+TEST_F(VoiceFixture, AnOwnerWithTwoAddressesCanBeJoinedAndEndsItsConference) {
+    for (const char* assigner : {"127.0.0.6", "127.0.1.5"}) {
+        SCOPED_TRACE(assigner);
+        Ports.clear();
+        Hello("127.0.0.6", "owner"); // known by the address it sends from
+        Receive("127.0.0.6", "CreateConference 127.0.1.5 None 1 0");
+        Voice->Conference.ConferenceAction();
+        EXPECT_EQ(TakeSentTo(),
+                  (std::vector<Sent>{{"127.0.1.5", "AddUserToConference 10.0.0.1 0"}}));
+        Receive(assigner, "AddUserToConference 127.0.0.7 0 0");
+        Receive(assigner, "AddUserToConference 10.0.0.1 0 1");
+        EXPECT_EQ(Man.Addressee.ConferenceSlotByte, 1);
+        EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
+        EXPECT_EQ(Ports, (std::vector<uint16_t>{2006, 2005, 2007}));
+        // A third host still cannot end it.
+        Receive("127.0.0.8", "DisposeConference 127.0.1.5 0");
+        EXPECT_EQ(Man.State(), MS::ConferenceMember);
+        Receive("127.0.0.6", "DisposeConference 127.0.1.5 0");
+        EXPECT_EQ(Man.State(), MS::Idle);
+        EXPECT_FALSE(Man.ConferenceExists);
+    }
+}
+
 TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
     for (bool assigned : {true, false}) {
         SCOPED_TRACE(assigned);
@@ -317,7 +437,10 @@ TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
         NowMs += 200;
         Timer.Tick();
         EXPECT_EQ(Man.State(), MS::Idle);
-        EXPECT_TRUE(TakeSent().empty());
+        // Left as the user would leave: an owner that is alive but no longer
+        // heard frees the slot. A joiner that got no slot has none to free.
+        EXPECT_EQ(TakeSent(),
+                  assigned ? Strings{"RemoveUserFromConference 10.0.0.1 0 1"} : Strings{});
         EXPECT_FALSE(Man.ConferenceExists);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);

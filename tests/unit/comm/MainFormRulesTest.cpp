@@ -1,6 +1,7 @@
 #include "comm/manager/TMainFormModel.h"
 #include "comm/present/SnapToWorkArea.h"
 #include "comm/present/THintTracker.h"
+#include "comm/present/THotKeyWay.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,24 @@ TEST(UiSnapToWorkArea, EdgesSnapWithinTenPixelsAndOversizeEndsFlushRight) {
     // A work area that does not start at the origin (a panel on the left).
     EXPECT_EQ(SnapToWorkArea({40, 24, 1024, 768}, {45, 30, 100, 100}),
               (TWindowRect{40, 24, 100, 100}));
+}
+
+TEST(UiSnapToWorkArea, WindowsSizeFromTheirContentsWithinTheArea) {
+    struct Case {
+        int NeededW, NeededH;
+        TWindowFit Out;
+    };
+    // A 640 x 420 design on a 1280 x 800 area.
+    const Case cases[] = {
+        {500, 300, {640, 420, false}},   // the design when the contents need less
+        {700, 460, {700, 460, false}},   // a larger font: as much as the contents need
+        {700, 1680, {700, 800, true}},   // taller than the area: the area, and it scrolls
+        {1400, 300, {1280, 420, true}},  // wider than the area likewise
+        {1280, 800, {1280, 800, false}}, // exactly the area: no scrolling yet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitToWorkArea(1280, 800, 640, 420, c.NeededW, c.NeededH), c.Out)
+            << c.NeededW << "x" << c.NeededH;
 }
 
 TEST(UiSnapToWorkArea, RestoredWindowFitsAndKeepsItsTitleBarOnTheArea) {
@@ -111,4 +130,25 @@ TEST(UiMainForm, AbsenceHelpCaptionAndSizes) {
     EXPECT_EQ(TMainFormModel::PrivateMessagePrefix("Olga K"), "/msg \"Olga K\" ");
     EXPECT_EQ(TMainFormModel::MinTrackHeight(false), 180);
     EXPECT_EQ(TMainFormModel::MinTrackHeight(true), 200);
+}
+
+TEST(UiHotKeyWays, TheKeyGoesThroughX11OrThePortalAndItsAbsenceIsToldOnce) {
+    struct Case {
+        bool X11, PortalBound;
+        THotKeyWay Way;
+    };
+    const Case cases[] = {
+        {true, false, THotKeyWay::X11Hook},
+        {true, true, THotKeyWay::X11Hook}, // an X display keeps the hook
+        {false, true, THotKeyWay::Portal},
+        {false, false, THotKeyWay::Unavailable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(THotKeyWays::For(c.X11, c.PortalBound), c.Way) << c.X11 << c.PortalBound;
+
+    THotKeyWays ways;
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Portal, true));
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Unavailable, false)); // no desktop session
+    EXPECT_TRUE(ways.ShouldTell(THotKeyWay::Unavailable, true));
+    EXPECT_FALSE(ways.ShouldTell(THotKeyWay::Unavailable, true)); // once a run
 }

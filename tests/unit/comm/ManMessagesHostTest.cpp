@@ -5,6 +5,7 @@
 #include "comm/manager/TQVMan.h"
 #include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
+#include "net/TDiscoveryPacket.h"
 #include "net/TUDPServer.h"
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"
@@ -119,14 +120,17 @@ TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
     EXPECT_EQ(ReceiveOne(f.Peer), "Message me:by address");
 }
 
+// A user away from the windows: every notice is shown, as "summary|body".
+struct AwayNotices : INoticeView {
+    std::vector<std::string> Shown;
+    void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
+    void WithdrawNotice(TNoticeKind) override {}
+    bool UserInWindow() const override { return false; }
+    void DemandAttention(bool) override {}
+};
+
 TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
-    struct Notices : INoticeView {
-        std::vector<std::string> Shown;
-        void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
-        void WithdrawNotice(TNoticeKind) override {}
-        bool UserInWindow() const override { return false; }
-        void DemandAttention(bool) override {}
-    } view;
+    AwayNotices view;
     ManFixture f;
     f.Man.Notices().View = &view;
     TQVUser ann;
@@ -138,5 +142,24 @@ TEST(ManMessagesHost, NoticesNameTheSenderAndSkipOurOwnChatLines) {
     f.Man.Net().SetLocalAddresses({"127.0.0.1"});
     f.Run(TCommandWord::ChatMessage, "ChatMessage main my own line");
     EXPECT_EQ(view.Shown, (std::vector<std::string>{"Message from ann|hello", "Chat|Ann: hi all"}));
+    f.Man.Notices().View = nullptr;
+}
+
+TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
+    AwayNotices view;
+    ManFixture f;
+    f.Man.Notices().View = &view;
+    TDiscoveryPacket ann;
+    ann.IsReply = true;
+    ann.Nick = "Ann";
+    f.Man.RegisterPeer(ann, "127.0.0.1");
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
+    // The peer renames itself: the notice up now names it anew, and so do
+    // the next lines; the registry keeps the name it met.
+    f.Run(TCommandWord::Rename, "Rename Annie");
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main it is me");
+    EXPECT_EQ(view.Shown, (std::vector<std::string>{"Chat|Ann: hi all", "Chat|Annie: hi all",
+                                                    "Chat (2)|Annie: hi all\nAnnie: it is me"}));
+    EXPECT_EQ(f.Man.Users().at("127.0.0.1").Nick, "Ann");
     f.Man.Notices().View = nullptr;
 }

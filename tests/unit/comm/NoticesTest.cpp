@@ -101,6 +101,7 @@ TEST_F(NoticesTest, ActionsRunWhatTheirKindOffers) {
     Notices.OnAnswer = [&] { ran.push_back("answer"); };
     Notices.OnDecline = [&] { ran.push_back("decline"); };
     Notices.OnOpenMessages = [&] { ran.push_back("messages"); };
+    Notices.OnOpenChat = [&] { ran.push_back("chat"); };
     Notices.OnShowWindow = [&] { ran.push_back("window"); };
     Notices.ActionInvoked(TNoticeKind::Call, TNoticeAction::Answer);
     Notices.ActionInvoked(TNoticeKind::Call, TNoticeAction::Decline);
@@ -108,7 +109,7 @@ TEST_F(NoticesTest, ActionsRunWhatTheirKindOffers) {
     Notices.ActionInvoked(TNoticeKind::Message, TNoticeAction::Open);
     Notices.ActionInvoked(TNoticeKind::Chat, TNoticeAction::Open);
     Notices.ActionInvoked(TNoticeKind::Chat, TNoticeAction::Answer); // not offered there
-    EXPECT_EQ(ran, (Strings{"answer", "decline", "window", "messages", "messages"}));
+    EXPECT_EQ(ran, (Strings{"answer", "decline", "window", "messages", "chat"}));
 }
 
 TEST_F(NoticesTest, WithoutAViewNothingHappens) {

@@ -242,7 +242,7 @@ TEST_F(UiOptionsController, MicrophoneProcessingIsOnByDefaultAndStoredOnApply) {
     EXPECT_TRUE(Controls.EchoCancellation);
     EXPECT_TRUE(Controls.NoiseSuppression);
     EXPECT_TRUE(Controls.AutomaticGain);
-    EXPECT_EQ(FileValue("AudioQuality", "EchoCancellation"), "TRUE");
+    EXPECT_EQ(FileValue("AudioQuality", "EchoCancellation"), "<missing>"); // on, so not written
     Controls.EchoCancellation = false;
     Controls.AutomaticGain = false;
     Controller.Apply(Controls);
@@ -250,7 +250,7 @@ TEST_F(UiOptionsController, MicrophoneProcessingIsOnByDefaultAndStoredOnApply) {
     EXPECT_TRUE(Manager.NoiseSuppression);
     EXPECT_FALSE(Manager.AutomaticGain);
     EXPECT_EQ(FileValue("AudioQuality", "EchoCancellation"), "FALSE");
-    EXPECT_EQ(FileValue("AudioQuality", "NoiseSuppression"), "TRUE");
+    EXPECT_EQ(FileValue("AudioQuality", "NoiseSuppression"), "<missing>"); // still on
     EXPECT_EQ(FileValue("AudioQuality", "AutomaticGain"), "FALSE");
     Controller.Show(Controls);
     EXPECT_FALSE(Controls.EchoCancellation);

@@ -17,8 +17,8 @@ TEST(ReadableColour, ContrastMatchesTheKnownFigures) {
     EXPECT_NEAR(Contrast({255, 0, 0}, White), 4.0, 0.01);
 }
 
-TEST(ReadableColour, EveryMeaningReadsOnLightAndDarkPalettes) {
-    for (const TRgb background : {White, LightWindow, DarkBase, DarkWindow})
+TEST(ReadableColour, EveryMeaningReadsOnDarkPalettes) {
+    for (const TRgb background : {DarkBase, DarkWindow})
         for (const TRgb colour : Meanings) {
             const TRgb shown = On(colour, background);
             EXPECT_GE(Contrast(shown, background), TextContrast)
@@ -29,6 +29,21 @@ TEST(ReadableColour, EveryMeaningReadsOnLightAndDarkPalettes) {
             if (!(colour == TRgb{0, 128, 128}))
                 EXPECT_EQ(top(shown), top(colour)) << int(background.R);
         }
+}
+
+TEST(ReadableColour, LightPalettesShowTheColoursAsDesigned) {
+    // Pure red on white (4:1) and the meter's loudest orange on a light grey
+    // window (2.7:1) read: they keep their exact values.
+    const TRgb meterTop{255, 90, 0};
+    for (const TRgb background : {White, LightWindow}) {
+        for (const TRgb colour : Meanings)
+            EXPECT_EQ(On(colour, background), colour)
+                << int(colour.R) << " on " << int(background.R);
+        EXPECT_EQ(On(meterTop, background, GraphicContrast), meterTop);
+    }
+    // A colour lost in a light background is still shaded.
+    const TRgb pale{250, 250, 230};
+    EXPECT_GE(Contrast(On(pale, White), White), TextContrast);
 }
 
 TEST(ReadableColour, ColoursThatAlreadyReadStayAsTheyAre) {

@@ -229,8 +229,83 @@ TEST_F(VoiceFixture, APeerGoneMidCallIsHungUpAtThePurge) {
 
 TEST_F(VoiceFixture, APeerAnnouncingIdleEndsTheCallWithIt) {
     PlaceCallTo("127.0.0.2", "bob");
+    NowMs += TQVTalk::IdleGraceMs;
     Hello("127.0.0.2", "bob", ManagerState::Idle);
     EXPECT_EQ(Man.State(), MS::Idle);
+}
+
+// The partner's reply to a discovery, sent before it saw our Call, may
+// arrive after it on a jittery link: young calls are not ended by it, on
+// either side, and a later Idle still ends them.
+TEST_F(VoiceFixture, AnIdleAnnouncementThatMayPredateTheCallLeavesItAlone) {
+    struct Case {
+        const char* name;
+        bool placed;
+        MS during;
+    } cases[] = {{"placed", true, MS::Talking}, {"ringing", false, MS::Ringing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placed) {
+            PlaceCallTo("127.0.0.2", "bob");
+        } else {
+            Hello("127.0.0.2", "bob");
+            Receive("127.0.0.2", Bytes("Call bob\0\x01", 10));
+        }
+        Hello("127.0.0.3", "eve", ManagerState::Idle); // not the partner
+        NowMs += TQVTalk::IdleGraceMs - 1;
+        Hello("127.0.0.2", "bob", ManagerState::Idle);
+        EXPECT_EQ(Man.State(), c.during);
+        NowMs += 1;
+        Hello("127.0.0.2", "bob", ManagerState::Idle);
+        EXPECT_EQ(Man.State(), MS::Idle);
+        TakeSent();
+        Engine.Take();
+    }
+}
+
+// Answer lost: the callee's voice is its answer, in the quality the size of
+// its datagrams shows (ours, or the one every callee can play).
+TEST_F(VoiceFixture, ThePartnersVoiceAnswersACallWhoseAnswerWasLost) {
+    struct Case {
+        const char* name;
+        std::string from;
+        size_t bytes;
+        Strings engine;
+    } cases[] = {
+        // A call's block at 8000 Hz is 240 ms: 1920 samples, 12 GSM frames.
+        {"our quality (GSM)", "127.0.0.2", 33 * 12, {"resume capture", "resume play"}},
+        {"quality one",
+         "127.0.0.2",
+         1920,
+         {"stop play", "wait play", "stop capture", "wait capture", "apply 1 6", "out 0", "play",
+          "in 0", "capture"}},
+        {"a size of neither", "127.0.0.2", 100, {}},
+        {"not the partner", "127.0.0.3", 33 * 12, {}},
+    };
+    Man.Settings().TalkQualityFlags = 0x41; // GSM, 8000 Hz
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceCallTo("127.0.0.2", "bob");
+        Timer.Tick();
+        EXPECT_TRUE(Engine.Take().empty());
+        TUDPServer from(c.from.c_str(), "0");
+        from.Service = std::to_string(VoiceEndpoint()->LocalPort());
+        const std::string block(c.bytes, '\x55');
+        ASSERT_EQ(from.SendTo("127.0.0.1", block), static_cast<int>(c.bytes));
+        ASSERT_TRUE(PumpUntil([&] { return VoiceEndpoint()->WaitReadable(0) > 0; }));
+        Timer.Tick();
+        EXPECT_EQ(Engine.Take(), c.engine);
+        EXPECT_EQ(Man.State(), MS::Talking);
+        if (!c.engine.empty()) {
+            EXPECT_EQ(Man.StatusBar().Shown(),
+                      "Talk with bob (127.0.0.2) " + QualityText(c.engine.size() > 2 ? 1 : 0x41));
+            // From now on the call is watched like any answered one.
+            EXPECT_TRUE(Voice->Context.Watch.Watched(TVoiceWatch::PlayStream));
+        }
+        Voice->Talk.TalkToggle();
+        TakeSent();
+        Engine.Take();
+    }
 }
 
 TEST_F(VoiceFixture, ExitDuringACallSendsStopCallBeforeExit) {
@@ -421,7 +496,9 @@ TEST_F(VoiceFixture, AnAnsweredCallWhosePartnerFallsSilentEndsLocally) {
             continue;
         }
         EXPECT_EQ(Man.State(), MS::Idle);
-        EXPECT_TRUE(TakeSent().empty()); // it cannot hear us, and original peers see nothing new
+        // Hung up as the user would: a partner that is alive but whose voice
+        // is lost hears it and leaves its Talking state too.
+        EXPECT_EQ(TakeSent(), Strings{"StopCall"});
         EXPECT_FALSE(Engine.Playing || Engine.Capturing);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().ConferenceEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);

@@ -19,7 +19,7 @@ std::string ShippedLanguages() {
 
 TEST(LanguageKeys, TablesHoldEveryTextOnce) {
     const std::pair<S, std::size_t> sizes[] = {
-        {S::Lang, 1}, {S::QuorvaneMainForm, 68}, {S::OptionsForm, 75}, {S::MessageForm, 9}};
+        {S::Lang, 1}, {S::QuorvaneMainForm, 75}, {S::OptionsForm, 75}, {S::MessageForm, 9}};
     for (const auto& [section, size] : sizes) {
         std::set<std::string> keys;
         for (const auto& k : LanguageKeys(section))
@@ -35,7 +35,7 @@ TEST(LanguageKeys, TablesHoldEveryTextOnce) {
     std::size_t kept = 0;
     for (const auto& k : LanguageKeys(S::QuorvaneMainForm))
         kept += k.Kept;
-    EXPECT_EQ(kept, 33u);
+    EXPECT_EQ(kept, 34u);
 }
 
 class ShippedFile : public ::testing::TestWithParam<const char*> {};

@@ -20,10 +20,6 @@ namespace {
 const std::string FirstRunFile = "[AudioQuality]\r\n"
                                  "AudioSpeakerState=1\r\n"
                                  "AudioTalkState=1\r\n"
-                                 "AutomaticGain=TRUE\r\n"
-                                 "EchoCancellation=TRUE\r\n"
-                                 "NoiseSuppression=TRUE\r\n"
-                                 "SmoothPlayback=TRUE\r\n"
                                  "\r\n"
                                  "[Autoresponder]\r\n"
                                  "AutoPhoneUp=TRUE\r\n"
@@ -106,21 +102,44 @@ TEST_F(Repository, FirstStartWritesExactlyTheSevenSections) {
     EXPECT_EQ(Conf(), FirstRunFile);
 }
 
-TEST_F(Repository, DesktopNotificationsKeyIsWrittenOnceSwitchedOff) {
-    EXPECT_FALSE(repo.LoadSettings(man));
-    EXPECT_TRUE(man.DesktopNotifications);
-    man.DesktopNotifications = false;
-    ASSERT_TRUE(repo.SaveSettings(man));
-    EXPECT_NE(Conf().find("[View]\r\nDesktopNotifications=FALSE\r\nLanguage=QV_en.lng\r\n"),
-              std::string::npos);
-    QVManagerSettings again;
-    again.AppDir = dir.Path();
-    EXPECT_TRUE(TQVSettingsRepository().LoadSettings(again));
-    EXPECT_FALSE(again.DesktopNotifications);
-    // Switched on again, the key stays and says so.
-    again.DesktopNotifications = true;
-    ASSERT_TRUE(repo.SaveSettings(again));
-    EXPECT_NE(Conf().find("DesktopNotifications=TRUE\r\n"), std::string::npos);
+TEST_F(Repository, OwnSwitchesAreWrittenOnceSwitchedOff) {
+    struct CASE {
+        bool QVManagerSettings::*Field;
+        const char* Section;
+        const char* Key;
+    };
+    const CASE cases[] = {
+        {&QVManagerSettings::EchoCancellation, "AudioQuality", "EchoCancellation"},
+        {&QVManagerSettings::NoiseSuppression, "AudioQuality", "NoiseSuppression"},
+        {&QVManagerSettings::AutomaticGain, "AudioQuality", "AutomaticGain"},
+        {&QVManagerSettings::SmoothPlayback, "AudioQuality", "SmoothPlayback"},
+        {&QVManagerSettings::DesktopNotifications, "View", "DesktopNotifications"},
+    };
+    for (const CASE& c : cases) {
+        std::filesystem::remove(dir.File("Quorvane.conf"));
+        TQVSettingsRepository r;
+        QVManagerSettings first;
+        first.AppDir = dir.Path();
+        EXPECT_FALSE(r.LoadSettings(first));
+        EXPECT_TRUE(first.*c.Field) << c.Key;
+        // Saved while still on, the file stays as a first start wrote it.
+        ASSERT_TRUE(r.SaveSettings(first));
+        EXPECT_EQ(Conf(), FirstRunFile) << c.Key;
+
+        first.*c.Field = false;
+        ASSERT_TRUE(r.SaveSettings(first));
+        EXPECT_EQ(TConfigFile(dir.File("Quorvane.conf")).GetString(c.Section, c.Key, ""), "FALSE")
+            << c.Key;
+        QVManagerSettings again;
+        again.AppDir = dir.Path();
+        EXPECT_TRUE(r.LoadSettings(again));
+        EXPECT_FALSE(again.*c.Field) << c.Key;
+        // Switched on again, the key stays and says so.
+        again.*c.Field = true;
+        ASSERT_TRUE(r.SaveSettings(again));
+        EXPECT_EQ(TConfigFile(dir.File("Quorvane.conf")).GetString(c.Section, c.Key, ""), "TRUE")
+            << c.Key;
+    }
 }
 
 TEST_F(Repository, MissingKeysTakeTheirMissingKeyDefaults) {
@@ -406,6 +425,34 @@ TEST_F(Repository, ReadOnlyFilesStayAsTheyAreAndTheSaveSaysSo) {
     EXPECT_EQ(dir.Read("cfg/Quorvane/Registry.conf"), store);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], "Window state not saved: " + repo.RegistryFile + " is read-only");
+}
+
+TEST_F(Repository, AFolderOrFifoInTheFilesPlaceIsSaidToBeNoRegularFile) {
+    const struct {
+        const char* Kind;
+        void (*Make)(const std::string&);
+    } kinds[] = {
+        {"folder", [](const std::string& p) { std::filesystem::create_directories(p); }},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& k : kinds) {
+        TestTempDir place;
+        std::vector<std::string> told;
+        TQVSettingsRepository r;
+        r.Report = [&told](const std::string& text) { told.push_back(text); };
+        r.RegistryFile = place.File("Registry.conf");
+        QVManagerSettings m;
+        m.AppDir = place.Path();
+        k.Make(place.File("Quorvane.conf"));
+        k.Make(r.RegistryFile);
+        EXPECT_FALSE(r.LoadSettings(m)) << k.Kind;
+        EXPECT_FALSE(r.SaveSettings(m)) << k.Kind;
+        EXPECT_FALSE(r.SaveWindowState(QVWindowState{})) << k.Kind;
+        const std::vector<std::string> expected = {
+            "Settings not saved: " + place.File("Quorvane.conf") + " is not a regular file",
+            "Window state not saved: " + r.RegistryFile + " is not a regular file"};
+        EXPECT_EQ(told, expected) << k.Kind;
+    }
 }
 
 TEST_F(Repository, ALinkThatLeadsNowhereIsNotReplaced) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,19 +135,28 @@ TEST(TermEventLoop, ExceptionsDoNotEndTheLoop) {
 }
 
 // However stuck the program is after a termination signal, it ends: by the
-// deadline after the first signal, at once after a second one.
+// deadline after the first signal, at once after a second one, with the
+// signal's exit code and, at the deadline, a line that says why.
 TEST(TermEventLoop, TerminationSignalEndsAStuckProcess) {
-    for (int signals : {1, 2}) {
+    const struct {
+        int Signal, Count;
+        bool Line;
+    } cases[] = {{SIGTERM, 1, true}, {SIGINT, 1, true}, {SIGTERM, 2, false}};
+    for (const auto& c : cases) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            dup2(err[1], STDERR_FILENO);
             TTerminationSignals::Block();
             TTerminationSignals taken;
-            for (int i = 0; i < signals; ++i)
-                raise(SIGTERM);
+            for (int i = 0; i < c.Count; ++i)
+                raise(c.Signal);
             for (;;)
                 pause(); // nobody ever looks at the descriptor
         }
+        close(err[1]);
         int status = 0;
         pid_t done = 0;
         // Generous: the deadline is a few seconds.
@@ -155,15 +165,18 @@ TEST(TermEventLoop, TerminationSignalEndsAStuckProcess) {
         if (done == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            FAIL() << "a stuck process outlived SIGTERM (" << signals << " signals)";
         }
-        if (signals == 1) {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGALRM);
-        } else {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-        }
+        std::string said;
+        char buf[256];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+            said.append(buf, static_cast<std::size_t>(n));
+        close(err[0]);
+        ASSERT_NE(done, 0) << "a stuck process outlived signal " << c.Signal;
+        ASSERT_TRUE(WIFEXITED(status)) << c.Signal << " x" << c.Count;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal);
+        EXPECT_EQ(said, c.Line
+                            ? "Quorvane: not ended 5 s after the termination signal; ending now\n"
+                            : "");
     }
 }
 

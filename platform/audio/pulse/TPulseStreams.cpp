@@ -92,21 +92,15 @@ TPulseOutputStream::TPulseOutputStream(const TPulseContext& c, pa_stream* s,
 }
 
 void TPulseOutputStream::Attach() {
-    pa_stream_set_underflow_callback(Stream, &TPulseOutputStream::OnUnderflow, this);
     pa_stream_set_write_callback(Stream, &TPulseOutputStream::OnRequest, this);
 }
 
 TPulseOutputStream::~TPulseOutputStream() {
     TPulseContext::TLock lock(Ctx);
-    pa_stream_set_underflow_callback(Stream, nullptr, nullptr);
     pa_stream_set_write_callback(Stream, nullptr, nullptr);
     pa_stream_set_state_callback(Stream, nullptr, nullptr);
     pa_stream_disconnect(Stream);
     pa_stream_unref(Stream);
-}
-
-void TPulseOutputStream::OnUnderflow(pa_stream*, void* self) {
-    static_cast<TPulseOutputStream*>(self)->Dry = true;
 }
 
 void TPulseOutputStream::OnRequest(pa_stream*, size_t, void* self) {
@@ -150,7 +144,6 @@ bool TPulseOutputStream::Reconnect() {
     if (!again)
         return false;
     TPulseContext::TLock lock(Ctx);
-    pa_stream_set_underflow_callback(Stream, nullptr, nullptr);
     pa_stream_set_write_callback(Stream, nullptr, nullptr);
     pa_stream_set_state_callback(Stream, nullptr, nullptr);
     pa_stream_unref(Stream);

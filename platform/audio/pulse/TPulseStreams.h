@@ -33,7 +33,6 @@ public:
     uint32_t ServerIndex() const;
 
 private:
-    static void OnUnderflow(pa_stream*, void* self);
     static void OnRequest(pa_stream*, size_t, void* self);
     void Attach();
     bool Reconnect();
@@ -43,7 +42,10 @@ private:
     TWaveFormat Format;
     size_t DeviceBlock; // one block as the server takes it
     const char* Role;
-    bool Dry = true; // nothing left to play: what was written has been heard
+    // Nothing written since the stream opened, drained or was reset. The
+    // server's underflow notices are not used: one that comes after the
+    // next write would call a full device dry.
+    bool Dry = true;
     std::vector<int16_t> Wide;
 };
 

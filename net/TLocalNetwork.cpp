@@ -1,5 +1,7 @@
 #include "net/TLocalNetwork.h"
 
+#include "net/PeerAddressRules.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
@@ -170,8 +172,17 @@ void Apply(const TFacts& facts, NET_INFORMATION& net) {
         if (Usable(item) && item.Address != primary)
             AppendUnique(local, DottedText(item.Address));
     net.SetLocalAddresses(std::move(local));
-    if (!primary)
+    // Whatever mask the settings give, the edges of the subnets our
+    // interfaces really have are no peer's address either.
+    std::vector<std::uint32_t> edges;
+    for (const auto& item : facts.Interfaces)
+        if (Usable(item))
+            for (std::uint32_t edge : PeerAddressRules::SubnetEdges(item.Address, item.Mask))
+                edges.push_back(edge);
+    if (!primary) {
+        net.SetSubnetEdges(std::move(edges));
         return;
+    }
 
     VectorIPAddresses others;
     if (net.SubnetMask.empty()) {
@@ -197,6 +208,9 @@ void Apply(const TFacts& facts, NET_INFORMATION& net) {
     net.BroadcastAddresses.push_back(first);
     for (auto& text : others)
         AppendUnique(net.BroadcastAddresses, std::move(text));
+    for (std::uint32_t edge : PeerAddressRules::SubnetEdges(*primary, mask))
+        edges.push_back(edge);
+    net.SetSubnetEdges(std::move(edges));
 }
 
 } // namespace TLocalNetwork

@@ -64,26 +64,23 @@ void TNetListenThread::Stop() {
 
 void TNetListenThread::Run(std::stop_token stop) {
     RaisePriority();
-    // The replies of the last batch: sent by this thread while the GUI
-    // thread runs the next batch, or at once when no next batch waits.
-    TUDPServer::TSendQueue replies;
+    // The replies of the last batch are sent by this thread while the GUI
+    // thread runs the next batch, or at once when no next batch waits (or
+    // sooner by a thread whose own datagram must follow them).
     while (!stop.stop_requested()) {
         // Nothing may end the thread but a stop: a failure here loses at
         // most the batch at hand.
         TExceptionReport::Guard("receive thread", [&] {
             std::size_t count = ReceiveBatch();
             if (count == 0) {
-                Endpoint.SendQueued(replies);
+                Endpoint.FlushDeferred();
                 if (!WaitReadable(stop) || (count = ReceiveBatch()) == 0)
                     return;
             }
-            Gui.RunAndWait([&] { RunBatch(count, stop); }, stop,
-                           [&] { Endpoint.SendQueued(replies); });
-            // The GUI thread has left the batch: its replies are ours now.
-            replies = Endpoint.TakeDeferred();
+            Gui.RunAndWait([&] { RunBatch(count, stop); }, stop, [&] { Endpoint.FlushDeferred(); });
         });
     }
-    Endpoint.SendQueued(replies);
+    Endpoint.FlushDeferred();
 }
 
 bool TNetListenThread::WaitReadable(std::stop_token stop) {
@@ -122,6 +119,7 @@ std::size_t TNetListenThread::ReceiveBatch() {
     for (int i = 0; i < n; ++i) {
         TDatagram& d = Batch[static_cast<std::size_t>(i)];
         d.Length = headers[static_cast<std::size_t>(i)].msg_len;
+        d.From = ntohl(senders[static_cast<std::size_t>(i)].sin_addr.s_addr);
         if (inet_ntop(AF_INET, &senders[static_cast<std::size_t>(i)].sin_addr, d.Sender,
                       sizeof d.Sender) == nullptr)
             d.Sender[0] = '\0';
@@ -134,9 +132,20 @@ std::size_t TNetListenThread::ReceiveBatch() {
     return kept;
 }
 
+bool TNetListenThread::AcceptSender(std::uint32_t from, std::string_view sender) const {
+    // Our own broadcasts come back to us; a broadcast, network, group or
+    // empty source is forged, and answering it would ring a whole subnet.
+    return !sender.empty() && !Net.IsUnusableSender(from) && !sender.starts_with(LoopbackPrefix);
+}
+
+bool TNetListenThread::MayReply(const sockaddr_in& to, std::size_t length) {
+    const std::uint32_t address = ntohl(to.sin_addr.s_addr);
+    return !Net.IsUnusableSender(address) && ReplyBudget.TakeReply(address, length);
+}
+
 bool TNetListenThread::Accept(TDatagram& d) const {
     std::string_view sender(d.Sender, strnlen(d.Sender, sizeof d.Sender));
-    if (Net.IsLocalAddress(sender) || sender.starts_with(LoopbackPrefix))
+    if (!AcceptSender(d.From, sender))
         return false;
     // Payloads are zero-padded for the handlers; a zero inside the first
     // word ends it, as in the zero-filled area.
@@ -153,6 +162,7 @@ bool TNetListenThread::Accept(TDatagram& d) const {
 
 void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
     Endpoint.DeferSends(true);
+    Endpoint.ReplyGate = this;
     if (OnBatch)
         TExceptionReport::Guard("batch start", [&] { OnBatch(true); });
     for (std::size_t i = 0; i < count && !stop.stop_requested(); ++i) {
@@ -161,6 +171,7 @@ void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
         Block.ClearPayload();
         std::memcpy(Block.Payload, d.Payload, d.Length);
         Block.PayloadLength = static_cast<int>(d.Length);
+        ReplyBudget.Received(d.From, d.Length);
         if (d.Extension)
             RunHandler(ExtensionHandler);
         else
@@ -168,6 +179,7 @@ void TNetListenThread::RunBatch(std::size_t count, std::stop_token stop) {
     }
     if (OnBatch)
         TExceptionReport::Guard("batch end", [&] { OnBatch(false); });
+    Endpoint.ReplyGate = nullptr;
     Endpoint.DeferSends(false);
 }
 
@@ -184,7 +196,9 @@ void TNetListenThread::RunHandler(const TCommandHandler& handler) {
 
 bool TNetListenThread::Dispatch(std::stop_token stop) {
     std::string_view sender = Block.SenderText();
-    if (Net.IsLocalAddress(sender) || sender.starts_with(LoopbackPrefix))
+    in_addr from{};
+    if (inet_pton(AF_INET, std::string(sender).c_str(), &from) != 1 ||
+        !AcceptSender(ntohl(from.s_addr), sender))
         return false;
     auto word = MatchCommandWord(Block.PayloadArea());
     if (word && Handlers[static_cast<std::size_t>(*word)])

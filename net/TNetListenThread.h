@@ -3,12 +3,14 @@
 #include "net/CommandBlock.h"
 #include "net/CommandWords.h"
 #include "net/NET_INFORMATION.h"
+#include "net/TReplyBudget.h"
 #include "net/TUDPServer.h"
 #include "platform/IGuiDispatcher.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -23,7 +25,10 @@ using TCommandHandler = std::function<void(CommandBlock&)>;
 // on the GUI thread, in arrival order, while it waits for them. One
 // hand-over per batch rather than per datagram keeps a flood from starving
 // the peers that matter: the cost of the hand-over is shared by the batch.
-class TNetListenThread {
+//
+// Whatever a handler sends to one address is a reply: it goes nowhere no
+// peer can be, and within the reply budget of that address.
+class TNetListenThread : private IReplyGate {
 public:
     // Datagrams taken from the socket at once, at most.
     static constexpr std::size_t BatchSize = 128;
@@ -65,12 +70,17 @@ public:
     // fuzzing, to feed datagrams without a socket.
     bool Dispatch(std::stop_token stop = {});
 
+    // What each address may be answered; replaced (with a clock of their
+    // own) only by tests, before Start.
+    TReplyBudget ReplyBudget;
+
     // Datagrams taken from the socket and handlers run so far (any thread).
     std::size_t ReceivedCount() const { return Received.load(std::memory_order_relaxed); }
     std::size_t HandledCount() const { return Handled.load(std::memory_order_relaxed); }
 
 private:
     struct TDatagram {
+        std::uint32_t From = 0; // host order
         char Sender[CommandBlock::SenderSize];
         char Payload[CommandBlock::PayloadSize];
         std::size_t Length = 0;
@@ -82,6 +92,8 @@ private:
     bool WaitReadable(std::stop_token stop);
     std::size_t ReceiveBatch();
     bool Accept(TDatagram& datagram) const;
+    bool AcceptSender(std::uint32_t from, std::string_view sender) const;
+    bool MayReply(const sockaddr_in& to, std::size_t length) override;
     void RunBatch(std::size_t count, std::stop_token stop);
     void RunHandler(TCommandWord word);
     void RunHandler(const TCommandHandler& handler);

@@ -14,6 +14,17 @@
 TUDPServer::TUDPServer(std::string_view host, std::string_view service)
     : Host(host.substr(0, 255)), Service(service.substr(0, 11)) {
     Open();
+    Replies = std::make_shared<TReplyQueue>(Socket);
+}
+
+TUDPServer::~TUDPServer() {
+    Close();
+}
+
+int TUDPServer::Close() {
+    if (Replies)
+        Replies->Close();
+    return TUDPSocket::Close();
 }
 
 int TUDPServer::Open() {
@@ -99,16 +110,24 @@ int TUDPServer::ResolveAddress(const char* host, const char* service, sockaddr_i
 }
 
 int TUDPServer::SendTo(std::string_view address, const void* bytes, std::size_t length) {
+    return Send(address, bytes, length, true);
+}
+
+int TUDPServer::Send(std::string_view address, const void* bytes, std::size_t length, bool reply) {
     std::string host(address);
     sockaddr_in destination{};
     if (Socket < 0 || ResolveAddress(host.c_str(), Service.c_str(), destination) != ResolveOk)
         return -1;
     if (Deferring) {
-        if (length < 1)
+        if (length < 1 || (reply && ReplyGate && !ReplyGate->MayReply(destination, length)))
             return -1;
-        Deferred.push_back({destination, std::string(static_cast<const char*>(bytes), length)});
+        Replies->Add(destination, bytes, length);
         return static_cast<int>(length);
     }
+    if (RepliesFirst && RepliesFirst->Waiting())
+        RepliesFirst->SendAll();
+    if (Replies->Waiting())
+        Replies->SendAll();
     ssize_t sent = sendto(Socket, bytes, length, MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&destination), sizeof destination);
     if (sent < 1)
@@ -116,45 +135,9 @@ int TUDPServer::SendTo(std::string_view address, const void* bytes, std::size_t 
     return static_cast<int>(sent);
 }
 
-TUDPServer::TSendQueue TUDPServer::TakeDeferred() {
-    TSendQueue taken;
-    taken.swap(Deferred);
-    return taken;
-}
-
-std::size_t TUDPServer::FlushDeferred() {
-    TSendQueue queue = TakeDeferred();
-    return SendQueued(queue);
-}
-
-std::size_t TUDPServer::SendQueued(TSendQueue& queue) {
-    constexpr std::size_t Chunk = 64;
-    std::size_t sent = 0;
-    for (std::size_t at = 0; at < queue.size();) {
-        mmsghdr headers[Chunk]{};
-        iovec areas[Chunk];
-        std::size_t n = std::min(Chunk, queue.size() - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            TQueuedDatagram& q = queue[at + i];
-            areas[i] = {q.Bytes.data(), q.Bytes.size()};
-            headers[i].msg_hdr.msg_iov = &areas[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
-            headers[i].msg_hdr.msg_name = &q.To;
-            headers[i].msg_hdr.msg_namelen = sizeof q.To;
-        }
-        int done = sendmmsg(Socket, headers, static_cast<unsigned>(n), MSG_NOSIGNAL);
-        // A datagram the system refuses is skipped, as a failed SendTo is.
-        std::size_t step = done > 0 ? static_cast<std::size_t>(done) : 1;
-        sent += done > 0 ? step : 0;
-        at += step;
-    }
-    queue.clear();
-    return sent;
-}
-
 void TUDPServer::SendToAll(const void* bytes, std::size_t length) {
     for (const std::string& target : Targets)
-        SendTo(target, bytes, length);
+        Send(target, bytes, length, false);
 }
 
 int TUDPServer::Receive(char* sender, void* buffer, std::size_t size) {

@@ -1,15 +1,25 @@
 #pragma once
 
 #include "net/NET_INFORMATION.h"
+#include "net/TReplyQueue.h"
 #include "net/TUDPSocket.h"
 #include "net/VectorIPAddresses.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Asked about every datagram that a handler sends to one address while a
+// batch is deferred: whether that address may be answered now.
+class IReplyGate {
+public:
+    virtual ~IReplyGate() = default;
+    virtual bool MayReply(const sockaddr_in& to, std::size_t length) = 0;
+};
 
 // A bound UDP endpoint with broadcast permission and the list of addresses
 // that SendToAll goes to. The same Service is the destination port of every
@@ -24,6 +34,7 @@ public:
     // Opens the socket: resolves (host, service), binds, allows broadcast.
     // An empty host binds to any local address. Check OpenResult().
     explicit TUDPServer(std::string_view host = {}, std::string_view service = {});
+    ~TUDPServer() override;
 
     std::string Host;
     std::string Service;
@@ -56,20 +67,22 @@ public:
     // with as few system calls as it can. The receive thread defers the
     // replies of a batch this way and sends them itself after the batch,
     // so that the GUI thread does not pay for every reply's way through
-    // the network stack. Set and queue on one thread at a time.
-    struct TQueuedDatagram {
-        sockaddr_in To;
-        std::string Bytes;
-    };
-    using TSendQueue = std::vector<TQueuedDatagram>;
-
+    // the network stack. Defer and queue on one thread at a time; the
+    // queue may be flushed from any thread.
     void DeferSends(bool on) { Deferring = on; }
     bool DeferringSends() const { return Deferring; }
-    // Takes the queue as it is, to be sent later by SendQueued.
-    TSendQueue TakeDeferred();
-    // Sends and empties a queue; returns how many datagrams went out.
-    std::size_t SendQueued(TSendQueue& queue);
-    std::size_t FlushDeferred();
+    // Sends what is queued; returns how many datagrams went out.
+    std::size_t FlushDeferred() { return Replies->SendAll(); }
+    // While deferring, each datagram to one address is first put to the
+    // gate, which may refuse it (SendTo then reports -1). SendToAll is no
+    // reply and passes.
+    IReplyGate* ReplyGate = nullptr;
+    // Every datagram this endpoint sends at once waits until what other
+    // has queued by then has gone out: a handler's replies are on the wire
+    // before anything its actions send through this endpoint.
+    void SendAfterRepliesOf(const TUDPServer& other) { RepliesFirst = other.Replies; }
+    // Also ends the queue's use of the socket.
+    int Close();
 
     // Blocks until a datagram arrives, stores up to size bytes and, when
     // sender is given (room for at least 16 characters), the sender's
@@ -100,7 +113,9 @@ public:
 
 private:
     int Open();
+    int Send(std::string_view address, const void* bytes, std::size_t length, bool reply);
 
     bool Deferring = false;
-    TSendQueue Deferred;
+    std::shared_ptr<TReplyQueue> Replies;
+    std::shared_ptr<TReplyQueue> RepliesFirst;
 };

@@ -6,19 +6,27 @@
 #include <chrono>
 #include <cstring>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 TDirectSound::~TDirectSound() {
     StopAllMemberStreams();
     for (uint8_t i = 0; i < SlotCount; ++i)
         WaitMemberStream(i);
+    StopReceiver();
     MixerStop = true;
     if (Mixer.joinable())
         Mixer.join();
+    if (WakeFd >= 0)
+        close(WakeFd);
 }
 
 uint32_t TDirectSound::ChunkFrames() const {
-    // Mixing in short chunks keeps the delay that a new block waits for its
-    // buffer to restart at a few tens of milliseconds.
-    return std::max<uint32_t>(1, Format.SamplesPerSec / 25);
+    // 80 ms: the mixer wakes twelve times a second, and a member's new
+    // block waits for the next chunk no longer than a sixth of a conference
+    // block at most rates.
+    return std::max<uint32_t>(1, Format.SamplesPerSec * 2 / 25);
 }
 
 int TDirectSound::OpenConferenceOutput(const TWaveFormat& format) {
@@ -154,40 +162,102 @@ void TDirectSound::MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t
     MixerRunning = false;
 }
 
-void TDirectSound::SlotThread(uint8_t slot, uint32_t blockSize, MemberCallback callback) {
-    std::vector<uint8_t> block(blockSize);
-    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
-    const bool wide = Format.BitsPerSample == 16;
-    const size_t frames = blockSize / std::max<uint16_t>(1, Format.BlockAlign);
-    std::vector<int16_t> decoded(frames * channels);
-    while (!SlotStop[slot]) {
-        callback(block.data(), blockSize, slot);
-        if (SlotStop[slot])
-            break;
-        ToFrames(block.data(), frames, channels, wide, decoded.data());
-        std::lock_guard g(Lock);
-        SLOT& s = Slots[slot];
-        const auto deadline =
-            s.Playout.Active()
-                ? s.Deadline - std::chrono::microseconds(static_cast<long>(SlotMarginMs * 1000))
-                : std::chrono::steady_clock::now();
-        s.Playout.Push(decoded.data(), frames, std::chrono::steady_clock::now(), deadline);
+void TDirectSound::Signal() {
+    if (WakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(WakeFd, &one, sizeof one);
     }
-    {
-        std::lock_guard g(Lock);
-        Slots[slot].Playout.Reset();
-        Slots[slot].Ready.clear();
-    }
-    SlotStop[slot] = 0;
 }
 
-void TDirectSound::StartMemberStream(uint8_t slot, MemberCallback callback) {
+void TDirectSound::Queue(SLOT& s, const uint8_t* block, size_t frames,
+                         std::vector<int16_t>& decoded) {
+    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+    ToFrames(block, frames, channels, Format.BitsPerSample == 16, decoded.data());
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline =
+        s.Playout.Active()
+            ? s.Deadline - std::chrono::microseconds(static_cast<long>(SlotMarginMs * 1000))
+            : now;
+    s.Playout.Push(decoded.data(), frames, now, deadline);
+}
+
+void TDirectSound::ReceiverThread(uint32_t blockSize) {
+    std::vector<uint8_t> block(blockSize);
+    const uint16_t channels = std::max<uint16_t>(Format.Channels, 1);
+    const size_t frames = blockSize / std::max<uint16_t>(1, Format.BlockAlign);
+    std::vector<int16_t> decoded(frames * channels);
+    std::array<pollfd, SlotCount + 1> waits{};
+    std::array<uint8_t, SlotCount + 1> slotOf{};
+    std::array<TMemberSource, SlotCount> sources;
+    while (!ReceiverStop) {
+        // Which slots to listen to, taken afresh on every wake: a stopped
+        // slot is let go here (its playout emptied, its stop acknowledged),
+        // and from then on its member's endpoint may go.
+        size_t n = 0;
+        waits[n++] = {WakeFd, POLLIN, 0};
+        bool without = false; // a slot whose endpoint does not exist yet
+        bool broken = false;  // one that cannot be waited on
+        {
+            std::lock_guard g(Lock);
+            for (uint8_t i = 0; i < SlotCount; ++i) {
+                if (SlotStop[i]) {
+                    Slots[i].Playout.Reset();
+                    Slots[i].Ready.clear();
+                    sources[i] = {};
+                    SlotStop[i] = 0;
+                    continue;
+                }
+                if (!SlotActive[i])
+                    continue;
+                if (!sources[i].Take)
+                    sources[i] = Slots[i].Source;
+                const int fd = sources[i].Descriptor ? sources[i].Descriptor() : -1;
+                if (fd < 0) {
+                    without = true;
+                    continue;
+                }
+                slotOf[n] = i;
+                waits[n++] = {fd, POLLIN, 0};
+            }
+        }
+        // Asleep until a member sends or a slot starts or stops; only an
+        // endpoint still to come is looked for again, every 20 ms.
+        if (poll(waits.data(), n, without ? 20 : -1) <= 0)
+            continue;
+        if (waits[0].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t r = read(WakeFd, &count, sizeof count);
+        }
+        for (size_t k = 1; k < n; ++k) {
+            const uint8_t i = slotOf[k];
+            if (!(waits[k].revents & POLLIN)) {
+                // A descriptor that cannot be waited on would wake us at
+                // once, again and again: the slot is looked at on the
+                // next wake only.
+                if (waits[k].revents & (POLLERR | POLLNVAL))
+                    broken = true;
+                continue;
+            }
+            // Everything waiting, as it came; decoding here keeps each
+            // slot's decoder in step with its member's encoder.
+            while (!SlotStop[i] && sources[i].Take(block.data(), blockSize)) {
+                std::lock_guard g(Lock);
+                if (!SlotStop[i])
+                    Queue(Slots[i], block.data(), frames, decoded);
+            }
+        }
+        if (broken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void TDirectSound::StartMemberStream(uint8_t slot, TMemberSource source) {
     if (slot >= SlotCount)
         return;
+    WaitMemberStream(slot); // callers wait for a slot to end before reusing it
+    if (WakeFd < 0)
+        WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     SLOT& s = Slots[slot];
-    if (s.Thread.joinable())
-        s.Thread.join(); // callers wait for a slot to end before reusing it
-    SlotStop[slot] = 0;
     {
         std::lock_guard g(Lock);
         const size_t frames = BlockSize / std::max<uint16_t>(1, Format.BlockAlign);
@@ -198,18 +268,25 @@ void TDirectSound::StartMemberStream(uint8_t slot, MemberCallback callback) {
         s.Ready.clear();
         // At most a chunk short of a take, then one take more.
         s.Ready.reserve((ChunkFrames() + s.Playout.MaxFill()) * channels);
+        s.Source = std::move(source);
+        SlotStop[slot] = 0;
+        SlotActive[slot] = 1;
     }
-    SlotActive[slot] = 1;
-    s.Thread = std::thread(&TDirectSound::SlotThread, this, slot, BlockSize, std::move(callback));
+    if (!Receiver.joinable()) {
+        ReceiverStop = false;
+        Receiver = std::thread(&TDirectSound::ReceiverThread, this, BlockSize);
+    }
+    Signal();
 }
 
 void TDirectSound::StopMemberStream(uint8_t slot) {
     if (slot >= SlotCount)
         return;
-    // A slot without a thread would never clear its stop flag.
-    if (Slots[slot].Thread.joinable())
+    // Without a receiving thread nobody would acknowledge the stop.
+    if (Receiver.joinable() && SlotActive[slot])
         SlotStop[slot] = 1;
     SlotActive[slot] = 0;
+    Signal();
 }
 
 void TDirectSound::StopAllMemberStreams() {
@@ -221,24 +298,27 @@ void TDirectSound::StopAllMemberStreams() {
 void TDirectSound::WaitMemberStream(uint8_t slot) {
     if (slot >= SlotCount)
         return;
-    // A slot thread sees its stop within a wait step and its 100 ms pause;
-    // one stuck past the limit is left behind, never waited for forever.
+    // The receiving thread lets go of a slot as soon as it wakes; one stuck
+    // past the limit is not waited for forever.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopWaitMs);
-    while (SlotStop[slot] && Slots[slot].Thread.joinable() &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // A slot still playing was not asked to stop: it is not waited for.
-    if (!SlotActive[slot] && Slots[slot].Thread.joinable()) {
-        if (SlotStop[slot])
-            Slots[slot].Thread.detach();
-        else
-            Slots[slot].Thread.join();
-    }
+    while (SlotStop[slot] && Receiver.joinable() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TDirectSound::StopReceiver() {
+    if (!Receiver.joinable())
+        return;
+    ReceiverStop = true;
+    Signal();
+    Receiver.join();
 }
 
 void TDirectSound::WaitMemberStreams() {
     for (uint8_t i = 0; i < SlotCount; ++i)
         WaitMemberStream(i);
+    StopReceiver();
+    for (auto& stop : SlotStop)
+        stop = 0;
     MixerStop = true;
     if (Mixer.joinable())
         Mixer.join();

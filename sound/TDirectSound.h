@@ -1,11 +1,13 @@
 #pragma once
-// Conference playback: every member slot has a playout buffer that its
-// thread fills with the member's blocks as they arrive; one mixer thread
-// takes from every playing slot what the next chunk needs (late or lost
-// audio concealed, a member gone quiet fading to silence) and sums the
-// slots, with clipping, onto the conference output device. A slot thread
-// waits in its callback until its member's endpoint delivers a datagram,
-// in short steps that look at the slot's stop flag.
+// Conference playback: every member slot has a playout buffer, which one
+// receiving thread fills with the members' blocks as they arrive; one mixer
+// thread takes from every playing slot what the next chunk needs (late or
+// lost audio concealed, a member gone quiet fading to silence) and sums the
+// slots, with clipping, onto the conference output device. The receiving
+// thread sleeps in one wait on every member's descriptor and on a wake-up
+// descriptor of its own, which a start or stop of a slot signals: it wakes
+// once per datagram and never on a timer, and a stop never needs a
+// datagram to arrive.
 #include "platform/audio/TAudioDevice.h"
 #include "sound/TPlayoutBuffer.h"
 
@@ -24,9 +26,14 @@ class TDirectSound {
 public:
     static constexpr int SlotCount = 10;
     static constexpr unsigned StopWaitMs = 10000;
-    // Leaves the next decoded block of the slot's member in the buffer;
-    // returns without one only once the slot is asked to stop.
-    using MemberCallback = std::function<void(uint8_t* block, uint32_t length, uint8_t slot)>;
+    // Where a slot's member is heard from: the descriptor to wait on for its
+    // next datagram (-1 while there is none), and a call that takes one
+    // waiting datagram, decoded, into the block without waiting (false when
+    // none waits). Both run on the receiving thread.
+    struct TMemberSource {
+        std::function<int()> Descriptor;
+        std::function<bool(uint8_t* block, uint32_t length)> Take;
+    };
 
     TDirectSound() = default;
     ~TDirectSound();
@@ -50,12 +57,14 @@ public:
     // Opens the output device with `format` and starts mixing; returns an
     // AudioResult.
     int OpenConferenceOutput(const TWaveFormat& format);
-    void StartMemberStream(uint8_t slot, MemberCallback callback);
+    void StartMemberStream(uint8_t slot, TMemberSource source);
     void StopMemberStream(uint8_t slot);
     void StopAllMemberStreams();
-    // Waits for one slot's thread to end (the stop order for one member).
+    // Waits until the receiving thread has let go of a stopped slot (the
+    // stop order for one member).
     void WaitMemberStream(uint8_t slot);
-    // Waits for every slot thread, then closes the output device.
+    // Waits for every stopped slot, ends the receiving thread, then closes
+    // the output device.
     void WaitMemberStreams();
     bool OutputOpen() const { return MixerRunning.load(); }
 
@@ -69,7 +78,7 @@ private:
         TPlayoutBuffer Playout;
         std::vector<int16_t> Ready;                       // taken from the playout, not yet mixed
         std::chrono::steady_clock::time_point Deadline{}; // when Ready runs out
-        std::thread Thread;
+        TMemberSource Source; // set while the slot is stopped, under Lock
     };
 
     // The mixer thread's buffers, made for its chunk when it starts, so that
@@ -81,7 +90,12 @@ private:
         std::vector<const uint8_t*> Sources;               // the slots that play
     };
 
-    void SlotThread(uint8_t slot, uint32_t blockSize, MemberCallback callback);
+    void ReceiverThread(uint32_t blockSize);
+    // Queues a block the slot's member sent (receiving thread).
+    void Queue(SLOT& s, const uint8_t* block, size_t frames, std::vector<int16_t>& decoded);
+    // Wakes the receiving thread to look at the slots again.
+    void Signal();
+    void StopReceiver();
     void MixerThread(std::unique_ptr<TAudioOutputStream> out, uint32_t chunk);
     void RenderChunk(uint8_t* out, uint32_t length, TMixScratch& scratch);
     // `frames` of the slot's audio, from its playout; under Lock.
@@ -93,9 +107,12 @@ private:
     TAudioBackend* Backend = nullptr;
     TVoiceProcessor* EchoReference = nullptr;
     TWaveFormat Format;
-    std::mutex Lock; // the slot buffers, shared by the slot threads and the mixer
+    std::mutex Lock; // the slot buffers, shared by the receiving thread and the mixer
     std::array<SLOT, SlotCount> Slots;
     std::atomic<bool> MixerRunning{false};
     std::atomic<bool> MixerStop{false};
     std::thread Mixer;
+    std::atomic<bool> ReceiverStop{false};
+    int WakeFd = -1; // the receiving thread's wake-up (an eventfd)
+    std::thread Receiver;
 };

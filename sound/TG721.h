@@ -9,12 +9,19 @@
 // encoder or a decoder; never both, since a decoder must follow exactly one
 // encoder.
 //
-// Every step is inline: the block loops copy the state into a local object,
-// so the compiler keeps it in registers for a whole block instead of writing
-// it back after every sample (stores through the byte-sized output could
-// otherwise alias it). The eight predictor products of a sample are
-// independent of each other and run four at a time in vector registers (the
-// compiler's generic vectors: SSE2 on x86-64, NEON on ARM, scalar elsewhere).
+// Every step is inline (forced: at -O2 the compiler would keep the larger
+// ones as calls): the block loops copy the state into a local object, so the
+// compiler keeps it in registers for a whole block instead of writing it
+// back after every sample (stores through the byte-sized output could
+// otherwise alias it). What one sample needs from the one before is kept
+// short: the six zero products, which need only the quantized differences,
+// run four at a time in vector registers (the compiler's generic vectors:
+// SSE2 on x86-64, NEON on ARM, scalar elsewhere); the two pole products,
+// which wait for the reconstructed signal, run in scalars, so the vectors
+// never wait for it; the encoder's quantizer compares with thresholds that
+// follow from the scale alone.
+#define QV_G721_INLINE inline __attribute__((always_inline))
+
 class TG721 {
 public:
     TG721() { Reset(); }
@@ -37,6 +44,7 @@ private:
         int Se;    // signal estimate
         int Sez;   // its zero (six-tap) part
         uint8_t I; // code
+        int Mag;   // its magnitude index
         int DqMag; // quantized difference, sign and magnitude
         int DqSign;
         int Sr; // reconstructed signal
@@ -78,6 +86,7 @@ private:
     static int MagnitudeIndex(uint8_t code) { return code ^ (-(code >> 3) & 15); }
     static TFloat ToFloat(int mag, int sign);
     static TLanes FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant);
+    static int PoleProduct(int an, const TFloat& sr);
 
     TStep Predict() const;
     int ScaleFactor() const;
@@ -96,29 +105,36 @@ private:
     int AP;       // speed control
     int PK[2];    // signs of the last partial signal estimates
     int TD;       // tone detected
-    // The predictor in two rows of four lanes: the coefficients B1..B4 and
-    // B5, B6, A1, A2 (16-bit values), and beside each the floating form of
-    // the value it multiplies: the quantized differences DQ1..DQ6 and the
-    // reconstructed samples SR1, SR2. Signs are kept as lane masks (0 or -1).
+    // The zero part of the predictor in two rows of four lanes: the
+    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes stay
+    // unused), and beside each the floating form of the quantized difference
+    // DQ1..DQ6 it multiplies. Signs are kept as lane masks (0 or -1). The
+    // pole part, A1 and A2 with the reconstructed samples SR1 and SR2, is
+    // kept apart in scalars: each new sample feeds it at once, and a vector
+    // that held it would make the whole zero part wait for every sample.
+    int A1, A2;
+    TFloat Sr1, Sr2;
     TLanes CoefLo, CoefHi;
     TLanes SignLo, SignHi;
     TLanes ExpLo, ExpHi;
     TLanes MantLo, MantHi;
 };
 
-inline void TG721::Reset() {
+QV_G721_INLINE void TG721::Reset() {
     YL = 34816;
     YU = 544;
     DMS = DML = AP = 0;
     PK[0] = PK[1] = 0;
     TD = 0;
+    A1 = A2 = 0;
+    Sr1 = Sr2 = {0, 0, 32}; // zero: mantissa 1.0, exponent 0
     CoefLo = CoefHi = TLanes{};
     SignLo = SignHi = TLanes{};
     ExpLo = ExpHi = TLanes{};
     MantLo = MantHi = TLanes{} + 32; // zero: mantissa 1.0, exponent 0
 }
 
-inline TG721::TFloat TG721::ToFloat(int mag, int sign) {
+QV_G721_INLINE TG721::TFloat TG721::ToFloat(int mag, int sign) {
     const int exp = BitLength(mag);
     return {sign, exp, ((mag << 6) >> exp) | ((mag == 0) << 5)};
 }
@@ -130,7 +146,7 @@ inline TG721::TFloat TG721::ToFloat(int mag, int sign) {
 // is then scaled by 2^(exp - 19) through its float exponent: exact, and the
 // truncating conversion back drops the fraction as the recommendation's
 // right shift does.
-inline TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant) {
+QV_G721_INLINE TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes mant) {
     const TLanes quarter = an >> 2;
     const TLanes quarterSign = quarter >> 31;
     const TLanes anMag = ((quarter ^ quarterSign) - quarterSign) & 8191;
@@ -150,7 +166,19 @@ inline TG721::TLanes TG721::FMult(TLanes an, TLanes signMask, TLanes exp, TLanes
     return (wMag ^ negative) - negative;
 }
 
-inline int TG721::ScaleFactor() const {
+// The same product for one pole, in integers: the coefficient's exponent
+// and 6-bit mantissa, then the 8-bit mantissa product shifted into place.
+QV_G721_INLINE int TG721::PoleProduct(int an, const TFloat& sr) {
+    const int anMag = Abs(an >> 2) & 8191;
+    const int anExp = BitLength(anMag);
+    const int anMant = anMag == 0 ? 32 : (anMag << 6) >> anExp;
+    const int wMant = (sr.Mant * anMant + 48) >> 4;
+    const int wExp = sr.Exp + anExp - 19;
+    const int wMag = (wExp >= 0 ? wMant << wExp : wMant >> -wExp) & 32767;
+    return Negate(wMag, sr.Sign ^ SignBit(an));
+}
+
+QV_G721_INLINE int TG721::ScaleFactor() const {
     const int al = AP >= 256 ? 64 : AP >> 2;
     const int yl6 = YL >> 6;
     const int dif = YU - yl6;
@@ -158,25 +186,24 @@ inline int TG721::ScaleFactor() const {
     return (yl6 + Negate(prod, SignBit(dif))) & 8191;
 }
 
-inline TG721::TStep TG721::Predict() const {
+QV_G721_INLINE TG721::TStep TG721::Predict() const {
     TStep s{};
     const TLanes lo = FMult(CoefLo, SignLo, ExpLo, MantLo);
     const TLanes hi = FMult(CoefHi, SignHi, ExpHi, MantHi);
-    // Lanes 0 and 1 of the high row belong to the zero part, 2 and 3 to the
-    // poles.
+    // Lanes 0 and 1 of the high row are B5 and B6.
     const TLanes zeros = lo + __builtin_shufflevector(hi, TLanes{}, 0, 1, 4, 4);
     const TLanes pairs = zeros + __builtin_shufflevector(zeros, zeros, 2, 3, 0, 1);
     const int sezi = Wrap16(pairs[0] + pairs[1]);
-    const int sei = Wrap16(sezi + hi[2] + hi[3]);
+    const int sei = Wrap16(sezi + PoleProduct(A1, Sr1) + PoleProduct(A2, Sr2));
     s.Sez = sezi >> 1;
     s.Se = sei >> 1;
     s.Y = ScaleFactor();
     return s;
 }
 
-inline void TG721::Reconstruct(TStep& s) const {
+QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
-    const int dql = ReconstructTable[MagnitudeIndex(s.I)] + (s.Y >> 2);
+    const int dql = ReconstructTable[s.Mag] + (s.Y >> 2);
     // Computed for a non-negative log in every case, so the select below
     // needs no branch and no shift ever goes negative.
     const int log = dql < 0 ? 0 : dql;
@@ -186,52 +213,62 @@ inline void TG721::Reconstruct(TStep& s) const {
     s.Sr = s.Se + Negate(s.DqMag, s.DqSign);
 }
 
-inline uint8_t TG721::Encode(int sl) {
+QV_G721_INLINE uint8_t TG721::Encode(int sl) {
     TStep s = Predict();
     const int d = sl - s.Se;
     const int dqm = Abs(d);
-    const int exp = dqm == 0 ? 0 : BitLength(dqm) - 1;
-    const int dl = (exp << 7) + (((dqm << 7) >> exp) & 127);
-    const int dln = dl - (s.Y >> 2);
-    // The levels ascend, so the index is the count of levels passed; counted
-    // without branches, since speech crosses them at random.
-    int mag = 0;
-    for (int level : DecisionLevels)
-        mag += dln >= level;
+    // The recommendation compares the log of the difference, less the
+    // scale, with the decision levels. The log only grows with the
+    // difference, so each comparison is one of the difference with the
+    // smallest one whose log reaches the level: thresholds that depend on
+    // the scale alone, ready before the signal estimate is, which keeps the
+    // logarithm off the path from one sample to the next.
+    const int y4 = s.Y >> 2;
+    const auto reaches = [&](int level) {
+        const int l = level + y4;
+        const int threshold = l <= 0 ? 0 : (((128 + (l & 127)) << (l >> 7)) + 127) >> 7;
+        return dqm >= threshold;
+    };
+    const int mag = reaches(DecisionLevels[0]) + reaches(DecisionLevels[1]) +
+                    reaches(DecisionLevels[2]) + reaches(DecisionLevels[3]) +
+                    reaches(DecisionLevels[4]) + reaches(DecisionLevels[5]) +
+                    reaches(DecisionLevels[6]);
     // A zero magnitude is always sent as the negative code: the all-zero code
     // word is never produced.
     const int negative = SignBit(d) | (mag == 0);
     s.I = static_cast<uint8_t>(mag ^ (-negative & 15));
+    s.Mag = mag;
     Reconstruct(s);
     Update(s);
     return s.I;
 }
 
-inline int TG721::Decode(uint8_t code) {
+QV_G721_INLINE int TG721::Decode(uint8_t code) {
     TStep s = Predict();
     s.I = code & 15;
+    s.Mag = MagnitudeIndex(s.I);
     Reconstruct(s);
     Update(s);
     return s.Sr;
 }
 
-inline bool TG721::Transition(int dqMag) const {
+QV_G721_INLINE bool TG721::Transition(int dqMag) const {
     const int ylint = YL >> 15;
     const int ylfrac = (YL >> 10) & 31;
     const int thr = ylint > 9 ? 31 << 10 : (32 + ylfrac) << ylint;
     return TD == 1 && dqMag > ((thr + (thr >> 1)) >> 1);
 }
 
-inline void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
+QV_G721_INLINE void TG721::UpdateScaleFactor(const TStep& s, int magIndex) {
     int yu = s.Y + (((WTable[magIndex] << 5) - s.Y) >> 5);
     yu = yu < 544 ? 544 : yu > 5120 ? 5120 : yu;
     YU = yu;
     YL = (YL + yu + ((-YL) >> 6)) & 524287;
 }
 
-inline void TG721::UpdatePoles(int pk0, bool sigpk) {
-    const int oldA1 = CoefHi[2];
-    const int oldA2 = CoefHi[3];
+QV_G721_INLINE void TG721::UpdatePoles(int pk0, bool sigpk) {
+    const int oldA1 = A1;
+    const int oldA2 = A2;
     const int pks1 = pk0 ^ PK[0];
     const int pks2 = pk0 ^ PK[1];
     int uga2 = 0;
@@ -248,14 +285,13 @@ inline void TG721::UpdatePoles(int pk0, bool sigpk) {
     int a1 = Wrap16(oldA1 + uga1 - (oldA1 >> 8));
     const int a1ul = 15360 - a2;
     a1 = a1 < -a1ul ? -a1ul : a1 > a1ul ? a1ul : a1;
-    CoefHi[2] = a1;
-    CoefHi[3] = a2;
+    A1 = a1;
+    A2 = a2;
 }
 
 // The zero coefficients move by 1/128 towards the sign agreement of the new
-// difference with each older one; lanes 2 and 3 of the high row are the
-// poles, which UpdatePoles has already set and this leaves as they are.
-inline void TG721::UpdateZeros(const TStep& s) {
+// difference with each older one; lanes 2 and 3 of the high row stay zero.
+QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes newSign = TLanes{} - s.DqSign;
     const TLanes moves = TLanes{} - (s.DqMag != 0);
     const TLanes lo = newSign ^ SignLo;
@@ -264,10 +300,10 @@ inline void TG721::UpdateZeros(const TStep& s) {
     const TLanes ugbHi = ((128 ^ hi) - hi) & moves;
     CoefLo = Wrap16(CoefLo + ugbLo - (CoefLo >> 8));
     const TLanes zerosHi = Wrap16(CoefHi + ugbHi - (CoefHi >> 8));
-    CoefHi = __builtin_shufflevector(zerosHi, CoefHi, 0, 1, 6, 7);
+    CoefHi = __builtin_shufflevector(zerosHi, TLanes{}, 0, 1, 4, 4);
 }
 
-inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
+QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
     DMS += ((FTable[magIndex] << 9) - DMS) >> 5;
     DML += ((FTable[magIndex] << 11) - DML) >> 7;
     const bool steady = (s.Y >= 1536) & (Abs((DMS << 2) - DML) < (DML >> 3)) & !tdp;
@@ -275,26 +311,26 @@ inline void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, boo
     AP = tr ? 256 : (AP + (((ax << 9) - AP) >> 4)) & 1023;
 }
 
-// The newest difference enters lane 0 of the low row, the newest sample
-// lane 2 of the high row; everything else moves one place on.
-inline void TG721::ShiftHistory(const TStep& s, int pk0) {
+// The newest difference enters lane 0 of the low row and the newest sample
+// SR1; everything else moves one place on.
+QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
     const TFloat dq = ToFloat(s.DqMag, s.DqSign);
-    const TFloat sr = ToFloat(Abs(s.Sr), SignBit(s.Sr));
-    const auto shift = [](TLanes& lo, TLanes& hi, int newDq, int newSr) {
-        const TLanes incoming{newDq, 0, newSr, 0};
-        const TLanes carried = __builtin_shufflevector(lo, hi, 3, 4, 6, 6);
-        hi = __builtin_shufflevector(carried, incoming, 0, 1, 6, 2);
+    const auto shift = [](TLanes& lo, TLanes& hi, int newDq) {
+        const TLanes incoming{newDq, 0, 0, 0};
+        hi = __builtin_shufflevector(lo, hi, 3, 4, 6, 7);
         lo = __builtin_shufflevector(lo, incoming, 4, 0, 1, 2);
     };
-    shift(SignLo, SignHi, -dq.Sign, -sr.Sign);
-    shift(ExpLo, ExpHi, dq.Exp, sr.Exp);
-    shift(MantLo, MantHi, dq.Mant, sr.Mant);
+    shift(SignLo, SignHi, -dq.Sign);
+    shift(ExpLo, ExpHi, dq.Exp);
+    shift(MantLo, MantHi, dq.Mant);
+    Sr2 = Sr1;
+    Sr1 = ToFloat(Abs(s.Sr), SignBit(s.Sr));
     PK[1] = PK[0];
     PK[0] = pk0;
 }
 
-inline void TG721::Update(const TStep& s) {
-    const int magIndex = MagnitudeIndex(s.I);
+QV_G721_INLINE void TG721::Update(const TStep& s) {
+    const int magIndex = s.Mag;
     const bool tr = Transition(s.DqMag);
     const int dqsez = Negate(s.DqMag, s.DqSign) + s.Sez;
     const int pk0 = SignBit(dqsez);
@@ -302,9 +338,11 @@ inline void TG721::Update(const TStep& s) {
     UpdateScaleFactor(s, magIndex);
     UpdatePoles(pk0, dqsez == 0);
     UpdateZeros(s);
-    const bool tdp = CoefHi[3] < -11776;
-    if (tr)
+    const bool tdp = A2 < -11776;
+    if (tr) {
         CoefLo = CoefHi = TLanes{};
+        A1 = A2 = 0;
+    }
     TD = tr ? 0 : (tdp ? 1 : 0);
     UpdateSpeedControl(s, magIndex, tr, tdp);
     ShiftHistory(s, pk0);

@@ -329,11 +329,11 @@ void TSound::StopFileStream() {
         FileStreamStop = true;
 }
 
-void TSound::StartMemberStream(uint8_t slot, TDirectSound::MemberCallback callback) {
+void TSound::StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source) {
     if (slot >= TDirectSound::SlotCount)
         return;
     SlotDecoders[slot] = CreateCodec(CodecKind);
-    DirectSound.StartMemberStream(slot, std::move(callback));
+    DirectSound.StartMemberStream(slot, std::move(source));
     Playing.TrySet();
 }
 

@@ -102,7 +102,7 @@ public:
     void StopFileStream();
 
     // Conference slots; the slot's decoder is made for the current quality.
-    void StartMemberStream(uint8_t slot, TDirectSound::MemberCallback callback);
+    void StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source);
     void StopAllMemberStreams();
 
     // What ApplyQuality sets; only while no stream runs (asserted).

@@ -128,9 +128,9 @@ void TQVMan::Broadcast(const std::string& bytes) {
         Control->SendToAll(bytes);
 }
 
-void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
+int TQVMan::BuildDiscovery(CommandBlock& block, bool request) {
     TDiscoveryPacket p;
-    p.IsReply = !broadcast;
+    p.IsReply = !request;
     p.Nick = Network.Nick;
     p.ComputerName = Network.ComputerName;
     p.Login = Network.Login;
@@ -145,13 +145,22 @@ void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
     if (!UserInfo.ConferencePassword.empty())
         p.ConferenceDigest = Md5Hex(UserInfo.ConferencePassword);
     p.ConferenceQuality = Record.TalkQualityFlags;
-    int len = p.Encode(std::span<char>(block.Scratch, CommandBlock::ScratchSize));
+    return p.Encode(std::span<char>(block.Scratch, CommandBlock::ScratchSize));
+}
+
+void TQVMan::SendDiscovery(CommandBlock& block, bool broadcast) {
+    int len = BuildDiscovery(block, broadcast);
     if (len < 0 || !Control)
         return;
     if (broadcast)
         Control->SendToAll(block.Scratch, static_cast<size_t>(len));
     else
         Control->SendTo(block.SenderText(), block.Scratch, static_cast<size_t>(len));
+}
+
+void TQVMan::AskAboutUnknownSender(CommandBlock& block) {
+    if (UnknownSenderAsks.MayAsk(Clock()))
+        SendDiscovery(block, true);
 }
 
 uint64_t TQVMan::PartnerRowId() const {
@@ -209,15 +218,50 @@ void TQVMan::RegisterPeer(CommandBlock& block) {
         RegisterPeer(*packet, std::string(block.SenderText()));
 }
 
-void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& address) {
+bool TQVMan::Admit(const std::string& address, TPeerTrust& trust) {
+    const auto now = Clock();
+    trust = Entry.AnswersAsk(address, now) ? TPeerTrust::Proven : TPeerTrust::Heard;
+    if (trust == TPeerTrust::Heard && !Entry.TakeStranger(now))
+        return false;
+    return Registry.size() < Entry.Limits().Capacity || MakeRoomFor(trust);
+}
+
+bool TQVMan::MakeRoomFor(TPeerTrust trust) {
+    while (auto place = Entry.GiveWayTo(trust)) {
+        auto it = Registry.find(place->Address);
+        if (it != Registry.end() && it->second.Since == place->Since &&
+            it->second.Trust == place->Trust) {
+            Evict(place->Address);
+            return true;
+        }
+        Entry.Leave(*place); // its record went another way
+    }
+    return false;
+}
+
+void TQVMan::Forget(const std::string& address) {
+    auto it = Registry.find(address);
+    if (it == Registry.end())
+        return;
+    Entry.Leave({address, it->second.Since, it->second.Trust});
+    Registry.erase(it);
+}
+
+void TQVMan::Evict(const std::string& address) {
+    Forget(address);
+    ListModel.TakeKeptMarks(address);
+    int row = ListModel.FindByAddress(address);
+    if (row >= 0)
+        RemoveRowAt(row);
+}
+
+bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& address) {
     const TDiscoveryPacket* packet = &parsed;
     auto it = Registry.find(address);
     if (it == Registry.end()) {
-        // A flood of forged senders must not take all memory: once the
-        // registry is full, new addresses wait until a refresh has purged
-        // those that did not answer.
-        if (Registry.size() >= MaxUsers)
-            return;
+        TPeerTrust trust = TPeerTrust::Heard;
+        if (!Admit(address, trust))
+            return false;
         TQVUser u;
         u.Nick = packet->Nick;
         u.ComputerName = packet->ComputerName;
@@ -230,17 +274,24 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         u.OsPlatform = packet->OsPlatform;
         u.VersionNumbers = packet->VersionNumbers;
         u.VersionSuffix = packet->VersionSuffix;
+        u.Trust = trust;
+        u.Since = Entry.Enter(address, trust);
         Registry.emplace(address, std::move(u));
         ListModel.TakeKeptMarks(address); // a peer met anew starts unticked
         AddRowFor(*packet, address);
         PlayEventSound(SoundSlot::Entry);
         if (OnPeerFirstRegistered)
             OnPeerFirstRegistered(address);
-        return;
+        return true;
     }
     TQVUser& user = it->second;
     if (user.Stale) {
         user.Stale = false;
+        if (user.Trust == TPeerTrust::Heard) {
+            Entry.Leave({address, user.Since, user.Trust});
+            user.Trust = TPeerTrust::Answered;
+            Entry.Enter(address, user.Trust, user.Since);
+        }
         int row = AddRowFor(*packet, address);
         const TUserListModel::TKeptMarks marks = ListModel.TakeKeptMarks(address);
         ListModel.SetChecked(row, marks.Checked);
@@ -258,6 +309,7 @@ void TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
     }
     if (packet->State == ManagerState::Idle && !(IdleMayPredateLink && IdleMayPredateLink(address)))
         ResetPeerLink(address);
+    return true;
 }
 
 void TQVMan::OnWhoIsThere(CommandBlock& block) {
@@ -269,8 +321,19 @@ void TQVMan::OnWhoIsThere(CommandBlock& block) {
     auto packet = TDiscoveryPacket::Parse(block.PayloadArea().substr(0, length));
     if (!packet)
         return;
-    RegisterPeer(*packet, std::string(block.SenderText()));
-    SendDiscovery(block, false);
+    const std::string sender(block.SenderText());
+    if (RegisterPeer(*packet, sender)) {
+        SendDiscovery(block, false);
+        return;
+    }
+    // Kept out, maybe among forged strangers: our WhoIsThere to it alone
+    // tells it who we are as a ThereIs would, and a real peer answers it,
+    // which lets it in.
+    const int len = BuildDiscovery(block, true);
+    if (len < 0 || !Control)
+        return;
+    if (Control->SendTo(sender, block.Scratch, static_cast<size_t>(len)) > 0)
+        Entry.Asked(sender, Clock());
 }
 
 void TQVMan::OnThereIs(CommandBlock& block) {
@@ -287,7 +350,7 @@ void TQVMan::RemoveRowAt(int row) {
 
 void TQVMan::OnExit(CommandBlock& block) {
     std::string address(block.SenderText());
-    Registry.erase(address);
+    Forget(address);
     int row = ListModel.FindByAddress(address);
     if (row < 0)
         return;
@@ -422,7 +485,7 @@ void TQVMan::PurgeStale() {
         if (it == Registry.end() || !it->second.Stale)
             continue;
         ResetPeerLink(address);
-        Registry.erase(address);
+        Forget(address);
     }
     // Every peer that answered has taken its marks back; the rest are gone.
     ListModel.ForgetKeptMarks();

@@ -14,10 +14,12 @@
 #include "comm/manager/ITrayView.h"
 #include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TDesktopNotices.h"
+#include "comm/manager/TPeerAdmission.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TTrayPresence.h"
+#include "comm/manager/TUnknownSenderAsks.h"
 #include "comm/manager/TUserListModel.h"
 #include "net/CommandBlock.h"
 #include "net/CommandWords.h"
@@ -29,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +52,7 @@ public:
     static constexpr int PurgeTicks = 50;
     // Far above any real subnet (a /16 holds 65,534 hosts).
     static constexpr size_t MaxUsers = 65536;
+    static_assert(MaxUsers == TPeerAdmission::TLimits{}.Capacity);
     static constexpr size_t ScratchSize = 50;
     // Every copy of the program announces the digest of this text as its id.
     static constexpr const char* UserIdText = "Quorvane LAN communicator";
@@ -127,6 +131,14 @@ public:
     // The name a peer goes by now: its row's caption, which follows a
     // rename, else the name it was registered with, else the address.
     std::string CurrentNick(const std::string& address) const;
+    // Who may enter the registry and who gives way; tests give it limits
+    // of their own before any peer is heard.
+    TPeerAdmission& Admission() { return Entry; }
+    // The clock of the rate rules (admission, asks for unknown senders);
+    // tests give their own.
+    std::function<std::chrono::steady_clock::time_point()> Clock = [] {
+        return std::chrono::steady_clock::now();
+    };
 
     // The views a front end gives the manager; a missing one stays empty.
     struct TViews {
@@ -159,6 +171,8 @@ private:
     TStatusBarModel StatusModel;
     TTrayPresence TrayModel;
     TDesktopNotices NoticeModel{Record.DesktopNotifications};
+    TPeerAdmission Entry;
+    TUnknownSenderAsks UnknownSenderAsks;
 
 public:
     // --- collaborators (any may be missing) -------------------------------
@@ -208,8 +222,12 @@ public:
 
     // --- discovery and presence -------------------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast);
+    // A line or receipt from a sender that has no record: a WhoIsThere to
+    // every target, at most one a second.
+    void AskAboutUnknownSender(CommandBlock& block);
     void RegisterPeer(CommandBlock& block);
-    void RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
+    // True when address has a record now; false when it was kept out.
+    bool RegisterPeer(const TDiscoveryPacket& packet, const std::string& address);
     void OnWhoIsThere(CommandBlock& block);
     void OnThereIs(CommandBlock& block);
     void OnExit(CommandBlock& block);
@@ -251,6 +269,16 @@ public:
     void Broadcast(const std::string& bytes);
 
 private:
+    // Builds our WhoIsThere (request) or ThereIs in the block's scratch
+    // area: its length, or -1.
+    int BuildDiscovery(CommandBlock& block, bool request);
+    // Whether a stranger may have a record now (room made if it needs it).
+    bool Admit(const std::string& address, TPeerTrust& trust);
+    bool MakeRoomFor(TPeerTrust trust);
+    // Removes a record, its place and its row (a record that gave way).
+    void Evict(const std::string& address);
+    // Removes a record and its place in the order of giving way.
+    void Forget(const std::string& address);
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);

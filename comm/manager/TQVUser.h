@@ -9,6 +9,11 @@
 #include <map>
 #include <string>
 
+// How far a record has shown that a real peer stands behind its address:
+// heard from only; answered a refresh of the list; answered a WhoIsThere
+// that went to its address alone (which a forged address never hears).
+enum class TPeerTrust : uint8_t { Heard, Answered, Proven };
+
 struct TQVUser {
     std::string Nick;
     std::string ComputerName;
@@ -25,6 +30,9 @@ struct TQVUser {
     // The extension layout a Quorvane copy told us it speaks; 0 for a peer
     // that never did (and gets nothing beyond the common protocol).
     unsigned QuorvaneVersion = 0;
+    // Its place when the registry is full (TPeerAdmission).
+    TPeerTrust Trust = TPeerTrust::Heard;
+    uint64_t Since = 0;
 };
 
 // Ordered by plain text comparison of the address, so that walks over the

@@ -15,7 +15,9 @@ public:
 
     virtual void SendTo(const std::string& address, std::string_view datagram) = 0;
     virtual void SendToAll(std::string_view datagram) = 0;
-    virtual void SendDiscovery() = 0; // WhoIsThere to every target
+    // WhoIsThere to every target for an unknown sender, at most one a
+    // second (its answers name every peer).
+    virtual void SendDiscovery() = 0;
 
     // Nick of the peer registered under `address`.
     virtual std::optional<std::string> NickOf(const std::string& address) const = 0;

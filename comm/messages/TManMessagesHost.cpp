@@ -18,7 +18,7 @@ void TManMessagesHost::SendToAll(std::string_view datagram) {
 }
 
 void TManMessagesHost::SendDiscovery() {
-    Man.SendDiscovery(Block, true);
+    Man.AskAboutUnknownSender(Block);
 }
 
 std::optional<std::string> TManMessagesHost::NickOf(const std::string& address) const {

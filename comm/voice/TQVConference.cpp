@@ -261,10 +261,15 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
         for (int i = 0; i < TVoiceServices::SlotCount; ++i)
             if (a.SlotUsed[i] && i != slot)
                 Voice.SendTo(sender, VC::BuildSlotAssignment(a.MemberSlots[i], i));
-        Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
-        // Its stream and its silence watch go on as they were.
-        if (held)
+        // The others heard of a held slot when it was given: the repeat is
+        // answered to its sender alone (within what that address may be
+        // answered), so that repeated joins never become broadcasts.
+        if (held) {
+            // Its stream and its silence watch go on as they were.
+            Voice.SendTo(sender, VC::BuildSlotAssignment(sender, slot));
             return;
+        }
+        Voice.SendToAll(VC::BuildSlotAssignment(sender, slot));
         a.TakeSlot(slot, sender);
         Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
         Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));

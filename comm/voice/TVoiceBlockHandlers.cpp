@@ -104,12 +104,22 @@ uint32_t TVoiceBlockHandlers::PlayBlockHandler(TVoicePlayout& playout, uint8_t* 
     return n;
 }
 
-void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
-    TCodec* decoder = slot < Sound.SlotDecoders.size() ? Sound.SlotDecoders[slot].get() : nullptr;
-    const bool wide = Sound.Is16Bit;
-    const auto stopped = [&] {
-        return slot >= TDirectSound::SlotCount || Sound.DirectSound.SlotStop[slot] != 0;
+TDirectSound::TMemberSource TVoiceBlockHandlers::Member(uint8_t slot) {
+    TDirectSound::TMemberSource source;
+    source.Descriptor = [this, slot] {
+        const TUDPServer* endpoint = Context.MemberEndpoint(slot);
+        return endpoint ? endpoint->Socket : -1;
     };
+    source.Take = [this, slot](uint8_t* b, uint32_t n) { return MemberBlockHandler(b, n, slot); };
+    return source;
+}
+
+bool TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot) {
+    TUDPServer* endpoint = slot < TDirectSound::SlotCount ? Context.MemberEndpoint(slot) : nullptr;
+    if (!endpoint)
+        return false;
+    TCodec* decoder = Sound.SlotDecoders[slot].get();
+    const bool wide = Sound.Is16Bit;
     uint8_t* target = block;
     size_t size = length;
     if (decoder) {
@@ -119,20 +129,10 @@ void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, ui
         target = coded.data();
         size = coded.size();
     }
-    // One datagram, waited for in short steps, so that a stop never needs
-    // one to arrive. The slot's playout takes it from here.
-    int got = -1;
-    while (!stopped()) {
-        TUDPServer* endpoint = Context.MemberEndpoint(slot);
-        const int ready = endpoint ? endpoint->WaitReadable(20) : -1;
-        if (ready < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        uint32_t sender = 0;
-        if (ready > 0 && (got = endpoint->ReceiveRawNow(&sender, target, size)) >= 0)
-            break;
-    }
+    uint32_t sender = 0;
+    const int got = endpoint->ReceiveRawNow(&sender, target, size);
     if (got < 0)
-        return;
+        return false;
     Context.VoiceHeard(slot);
     if (decoder) {
         const auto got32 = static_cast<uint32_t>(got);
@@ -145,4 +145,5 @@ void TVoiceBlockHandlers::MemberBlockHandler(uint8_t* block, uint32_t length, ui
         std::memset(block + got, wide ? 0 : 128, size - got);
     }
     Heard(block, length);
+    return true;
 }

@@ -2,9 +2,10 @@
 // The block callbacks of the voice paths: capture encodes a block and sends
 // it as one datagram; playback takes the partner's datagrams into a playout
 // buffer that hands the device its audio on time, late or lost blocks
-// concealed; conference slots receive their member's latest block. They
-// run on the audio threads, and none of them waits for a datagram without
-// looking at its stop request.
+// concealed; conference slots take their member's blocks as the
+// conference's receiving thread finds them waiting. They run on the audio
+// threads, and none of them waits for a datagram without looking at its
+// stop request.
 #include "comm/voice/IVoiceBlockContext.h"
 #include "sound/TSound.h"
 #include "sound/TVoicePlayout.h"
@@ -23,7 +24,9 @@ public:
     void CaptureBlockHandler(uint8_t* block, uint32_t length);
     // Fills the next piece for the speaker; 0 once the stream is asked to stop.
     uint32_t PlayBlockHandler(TVoicePlayout& playout, uint8_t* block, uint32_t capacity);
-    void MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot);
+    // Takes one datagram waiting on the slot's member endpoint, decoded into
+    // the block; false when none waits.
+    bool MemberBlockHandler(uint8_t* block, uint32_t length, uint8_t slot);
 
     // The callbacks in the form the engine takes. Each playback stream gets
     // a playout of its own, for the format in force when it starts.
@@ -31,9 +34,7 @@ public:
         return [this](uint8_t* b, uint32_t n) { CaptureBlockHandler(b, n); };
     }
     TSound::FillCallback Play();
-    TDirectSound::MemberCallback Member() {
-        return [this](uint8_t* b, uint32_t n, uint8_t slot) { MemberBlockHandler(b, n, slot); };
-    }
+    TDirectSound::TMemberSource Member(uint8_t slot);
     // The playout of the latest playback stream (its figures stay readable
     // after the stream has ended); nullptr before the first.
     std::shared_ptr<const TVoicePlayout> LastPlayout();

@@ -125,7 +125,7 @@ void TVoiceEngineOnSound::OpenConferenceOutput() {
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
     Sound.DirectSound.SmoothPlayback = Man.Settings().SmoothPlayback;
-    Sound.StartMemberStream(slot, Handlers.Member());
+    Sound.StartMemberStream(slot, Handlers.Member(slot));
 }
 
 void TVoiceEngineOnSound::StopMemberStream(uint8_t slot) {

@@ -26,8 +26,11 @@ TUDPServer* TVoiceServices::MemberEndpoint(int slot) const {
 
 void TVoiceServices::CreateVoiceEndpoint(uint16_t port) {
     Voice = MakeEndpoint(port);
-    if (Voice && Man.Control)
+    if (Voice && Man.Control) {
         Voice->Targets = Man.Control->Targets;
+        // The Answer a handler queued reaches the caller before our voice.
+        Voice->SendAfterRepliesOf(*Man.Control);
+    }
 }
 
 void TVoiceServices::DestroyVoiceEndpoint() {
@@ -42,6 +45,8 @@ void TVoiceServices::CreateMemberEndpoint(int slot, uint16_t port) {
     if (slot < 0 || slot >= SlotCount)
         return;
     Members[slot] = MakeEndpoint(port);
+    if (Members[slot] && Man.Control)
+        Members[slot]->SendAfterRepliesOf(*Man.Control);
     Man.MemberEndpoints[slot] = Members[slot].get();
 }
 

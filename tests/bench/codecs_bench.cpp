@@ -1,7 +1,9 @@
 // Encode and decode of one talk block (1920 samples, 240 ms at 8000 Hz) per
-// iteration (ADPCM/ratio: the whole speech sample, ours against spandsp), the way the voice
-// handlers do it: size the block, allocate the coded buffer, code. "realtime" is seconds of sound
-// coded per second of CPU on one core; "allocs" counts heap allocations per block.
+// iteration, the way the voice handlers do it: size the block, code into a
+// buffer kept from block to block. "realtime" is seconds of sound coded per
+// second of CPU on one core; "allocs" counts heap allocations per block.
+// ADPCM/ratio and GSM/ratio: the whole speech sample, ours against spandsp
+// and raw libgsm, interleaved (see Compare).
 
 #include "../unit/sound/CodecFixtures.h"
 #include "sound/ADPCM.h"
@@ -22,6 +24,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -67,6 +70,8 @@ template <class Codec, bool Wide> void OursEncode(benchmark::State& state) {
     size_t n = 0;
     std::vector<int16_t> wide(SampleCount);
     std::vector<uint8_t> narrow(SampleCount);
+    // The voice handlers keep their coded buffer from block to block.
+    std::vector<uint8_t> coded(SampleCount);
     long allocs = 0;
     for (auto _ : state) {
         // Encode16 may scale its input, so every block starts from a fresh copy,
@@ -77,7 +82,6 @@ template <class Codec, bool Wide> void OursEncode(benchmark::State& state) {
             std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
         const long before = gAllocations.load(std::memory_order_relaxed);
         codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
-        std::vector<uint8_t> coded(codec.EncodedSize());
         if constexpr (Wide)
             codec.Encode16(coded.data(), wide.data());
         else
@@ -116,13 +120,13 @@ template <class Codec, bool Wide> void OursDecode(benchmark::State& state) {
     long allocs = 0;
     for (auto _ : state) {
         const long before = gAllocations.load(std::memory_order_relaxed);
+        // The datagram is received straight into the buffer it is decoded from.
         codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
-        std::vector<uint8_t> received(codec.EncodedSize());
-        std::memcpy(received.data(), coded[n].data(), received.size()); // the datagram
+        const auto size = static_cast<uint32_t>(coded[n].size());
         if constexpr (Wide)
-            codec.Decode16(wide.data(), received.data(), static_cast<uint32_t>(received.size()));
+            codec.Decode16(wide.data(), coded[n].data(), size);
         else
-            codec.Decode8(narrow.data(), received.data(), static_cast<uint32_t>(received.size()));
+            codec.Decode8(narrow.data(), coded[n].data(), size);
         benchmark::DoNotOptimize(wide.data());
         benchmark::DoNotOptimize(narrow.data());
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
@@ -216,44 +220,96 @@ template <bool Wide> void RawGsmDecode(benchmark::State& state) {
     Report(state, 0);
 }
 
-// Ours against spandsp on the same blocks, 15 repetitions interleaved so
-// that both sides see the same machine; each side's fastest repetition
-// counts. "ratio" is how many times faster ours is.
-template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state) {
-    const auto& t = Blocks();
-    const auto coded = CodedBlocks<ADPCM>(Wide);
-    std::vector<int16_t> wide(SampleCount);
-    std::vector<uint8_t> narrow(SampleCount);
-    std::vector<uint8_t> out(SampleCount / 2);
-    const auto fastest = [](double& best, const auto& pass) {
+// One side's pass over the whole speech sample, block by block.
+using TPass = std::function<void()>;
+
+// Ours against the outside library on the same blocks, the way an outside
+// harness compares two libraries: both in this process, built with the
+// same flags, 45 repetitions interleaved (which side goes first alternates)
+// so that both see the same machine, and each side's fastest and median
+// repetition printed. "ratio" is how many times faster ours is, by the
+// fastest repetitions; "ratio_median" the same by the medians. The work is
+// the same on both sides: the same copies in and out, no allocation.
+void Compare(benchmark::State& state, const TPass& ours, const TPass& theirs) {
+    constexpr int Repetitions = 45;
+    std::vector<double> oursUs, theirsUs;
+    const auto timed = [](std::vector<double>& into, const TPass& pass) {
         const auto start = std::chrono::steady_clock::now();
         pass();
         const std::chrono::duration<double, std::micro> took =
             std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        into.push_back(took.count());
     };
-    const auto ours = [&] {
-        ADPCM codec;
-        codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
-        for (size_t n = 0; n < t.Wide.size(); ++n) {
-            if constexpr (Encoding && Wide) {
-                std::memcpy(wide.data(), t.Wide[n].data(), SampleCount * 2);
-                codec.Encode16(out.data(), wide.data());
-            } else if constexpr (Encoding) {
-                std::memcpy(narrow.data(), t.Narrow[n].data(), SampleCount);
-                codec.Encode8(out.data(), narrow.data());
-            } else if constexpr (Wide) {
-                codec.Decode16(wide.data(), coded[n].data(),
-                               static_cast<uint32_t>(coded[n].size()));
+    for (auto _ : state) {
+        for (int r = 0; r < Repetitions; ++r) {
+            if (r % 2) {
+                timed(theirsUs, theirs);
+                timed(oursUs, ours);
             } else {
-                codec.Decode8(narrow.data(), coded[n].data(),
-                              static_cast<uint32_t>(coded[n].size()));
+                timed(oursUs, ours);
+                timed(theirsUs, theirs);
             }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
         }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     };
+    const double oursBest = *std::min_element(oursUs.begin(), oursUs.end());
+    const double theirsBest = *std::min_element(theirsUs.begin(), theirsUs.end());
+    state.counters["ours_us"] = oursBest;
+    state.counters["ours_median_us"] = median(oursUs);
+    state.counters["theirs_us"] = theirsBest;
+    state.counters["theirs_median_us"] = median(theirsUs);
+    state.counters["ratio"] = theirsBest / oursBest;
+    state.counters["ratio_median"] = median(theirsUs) / median(oursUs);
+}
+
+// Our side of a comparison: a fresh coder through the whole sample, into
+// the same buffers the other side uses.
+struct TScratch {
+    std::vector<int16_t> Wide = std::vector<int16_t>(SampleCount);
+    std::vector<uint8_t> Narrow = std::vector<uint8_t>(SampleCount);
+    std::vector<uint8_t> Out = std::vector<uint8_t>(SampleCount); // room for either coding
+    // What a block was coded into counts as used.
+    void Touch() {
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::DoNotOptimize(Wide.data());
+        benchmark::DoNotOptimize(Narrow.data());
+    }
+};
+
+template <class Codec, bool Wide, bool Encoding>
+void OursPass(const std::vector<std::vector<uint8_t>>& coded, TScratch& x) {
+    const auto& t = Blocks();
+    Codec codec;
+    codec.SetBlockSize(Wide ? SampleCount * 2 : SampleCount, Wide ? 1 : 0);
+    for (size_t n = 0; n < t.Wide.size(); ++n) {
+        if constexpr (Encoding && Wide) {
+            std::memcpy(x.Wide.data(), t.Wide[n].data(), SampleCount * 2);
+            codec.Encode16(x.Out.data(), x.Wide.data());
+        } else if constexpr (Encoding) {
+            std::memcpy(x.Narrow.data(), t.Narrow[n].data(), SampleCount);
+            codec.Encode8(x.Out.data(), x.Narrow.data());
+        } else if constexpr (Wide) {
+            codec.Decode16(x.Wide.data(), coded[n].data(), static_cast<uint32_t>(coded[n].size()));
+        } else {
+            codec.Decode8(x.Narrow.data(), coded[n].data(), static_cast<uint32_t>(coded[n].size()));
+        }
+        x.Touch();
+    }
+}
+
+// G.721: ours against spandsp's G.726 at 32 kbit/s. 8-bit blocks are
+// widened (or narrowed) by spandsp's side as ours does inside the codec.
+template <bool Wide, bool Encoding> void AdpcmAgainstSpandsp(benchmark::State& state) {
+    const auto& t = Blocks();
+    const auto coded = CodedBlocks<ADPCM>(Wide);
+    TScratch x;
+    std::vector<int16_t>& wide = x.Wide;
+    std::vector<uint8_t>& narrow = x.Narrow;
+    std::vector<uint8_t>& out = x.Out;
+    const auto ours = [&] { OursPass<ADPCM, Wide, Encoding>(coded, x); };
     const auto theirs = [&] {
         g726_state_t* g = g726_init(nullptr, 32000, G726_ENCODING_LINEAR, G726_PACKING_RIGHT);
         for (size_t n = 0; n < t.Wide.size(); ++n) {
@@ -267,23 +323,51 @@ template <bool Wide, bool Encoding> void RatioToSpandsp(benchmark::State& state)
                     for (size_t i = 0; i < SampleCount; ++i)
                         narrow[i] = Sample16To8(wide[i]);
             }
-            benchmark::DoNotOptimize(out.data());
-            benchmark::DoNotOptimize(wide.data());
-            benchmark::DoNotOptimize(narrow.data());
+            x.Touch();
         }
         g726_free(g);
     };
-    double oursBest = 1e300;
-    double theirsBest = 1e300;
-    for (auto _ : state) {
-        for (int repetition = 0; repetition < 15; ++repetition) {
-            fastest(oursBest, ours);
-            fastest(theirsBest, theirs);
+    Compare(state, ours, theirs);
+}
+
+// GSM: our wrapper against raw libgsm, frame by frame on the halved (or
+// widened and halved) block; our decoder halves its output as well.
+template <bool Wide, bool Encoding> void GsmAgainstLibgsm(benchmark::State& state) {
+    const auto& t = Blocks();
+    const auto coded = CodedBlocks<GSM>(Wide);
+    TScratch x;
+    std::vector<int16_t>& wide = x.Wide;
+    std::vector<uint8_t>& narrow = x.Narrow;
+    std::vector<uint8_t>& out = x.Out;
+    std::vector<gsm_signal> frame(160);
+    const auto ours = [&] { OursPass<GSM, Wide, Encoding>(coded, x); };
+    const auto theirs = [&] {
+        gsm g = gsm_create();
+        for (size_t n = 0; n < t.Wide.size(); ++n) {
+            for (size_t f = 0; f < SampleCount / 160; ++f) {
+                if constexpr (Encoding) {
+                    if constexpr (Wide)
+                        std::memcpy(wide.data() + f * 160, t.Wide[n].data() + f * 160, 320);
+                    for (size_t i = 0; i < 160; ++i)
+                        frame[i] = static_cast<gsm_signal>(
+                            (Wide ? wide[f * 160 + i] : Sample8To16(t.Narrow[n][f * 160 + i])) >>
+                            1);
+                    gsm_encode(g, frame.data(), out.data() + f * 33);
+                } else {
+                    gsm_decode(g, const_cast<uint8_t*>(coded[n].data()) + f * 33,
+                               wide.data() + f * 160);
+                    for (size_t i = f * 160; i < f * 160 + 160; ++i) {
+                        wide[i] = static_cast<int16_t>(wide[i] >> 1);
+                        if constexpr (!Wide)
+                            narrow[i] = Sample16To8(wide[i]);
+                    }
+                }
+            }
+            x.Touch();
         }
-    }
-    state.counters["ours_us"] = oursBest;
-    state.counters["spandsp_us"] = theirsBest;
-    state.counters["ratio"] = theirsBest / oursBest;
+        gsm_destroy(g);
+    };
+    Compare(state, ours, theirs);
 }
 
 } // namespace
@@ -312,10 +396,10 @@ BENCHMARK(OursDecode<ADPCM, true>)->Name("ADPCM/decode16/ours");
 BENCHMARK(SpandspDecode<true>)->Name("ADPCM/decode16/spandsp");
 BENCHMARK(OursDecode<ADPCM, false>)->Name("ADPCM/decode8/ours");
 BENCHMARK(SpandspDecode<false>)->Name("ADPCM/decode8/spandsp");
-BENCHMARK(RatioToSpandsp<true, true>)->Name("ADPCM/ratio/encode16")->Iterations(1);
-BENCHMARK(RatioToSpandsp<false, true>)->Name("ADPCM/ratio/encode8")->Iterations(1);
-BENCHMARK(RatioToSpandsp<true, false>)->Name("ADPCM/ratio/decode16")->Iterations(1);
-BENCHMARK(RatioToSpandsp<false, false>)->Name("ADPCM/ratio/decode8")->Iterations(1);
+BENCHMARK(AdpcmAgainstSpandsp<true, true>)->Name("ADPCM/ratio/encode16")->Iterations(1);
+BENCHMARK(AdpcmAgainstSpandsp<false, true>)->Name("ADPCM/ratio/encode8")->Iterations(1);
+BENCHMARK(AdpcmAgainstSpandsp<true, false>)->Name("ADPCM/ratio/decode16")->Iterations(1);
+BENCHMARK(AdpcmAgainstSpandsp<false, false>)->Name("ADPCM/ratio/decode8")->Iterations(1);
 BENCHMARK(OursEncode<GSM, true>)->Name("GSM/encode16/ours");
 BENCHMARK(RawGsmEncode<true>)->Name("GSM/encode16/libgsm");
 BENCHMARK(OursEncode<GSM, false>)->Name("GSM/encode8/ours");
@@ -324,5 +408,9 @@ BENCHMARK(OursDecode<GSM, true>)->Name("GSM/decode16/ours");
 BENCHMARK(RawGsmDecode<true>)->Name("GSM/decode16/libgsm");
 BENCHMARK(OursDecode<GSM, false>)->Name("GSM/decode8/ours");
 BENCHMARK(RawGsmDecode<false>)->Name("GSM/decode8/libgsm");
+BENCHMARK(GsmAgainstLibgsm<true, true>)->Name("GSM/ratio/encode16")->Iterations(1);
+BENCHMARK(GsmAgainstLibgsm<false, true>)->Name("GSM/ratio/encode8")->Iterations(1);
+BENCHMARK(GsmAgainstLibgsm<true, false>)->Name("GSM/ratio/decode16")->Iterations(1);
+BENCHMARK(GsmAgainstLibgsm<false, false>)->Name("GSM/ratio/decode8")->Iterations(1);
 
 BENCHMARK_MAIN();

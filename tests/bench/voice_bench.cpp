@@ -10,7 +10,8 @@
 //                     each side's signal appears in the other's recording,
 //                     against the moment its microphone took it; and what
 //                     the playout buffers add (their share of it); with smooth
-//                     playback on and off
+//                     playback on and off, the microphone's clean-ups on and
+//                     off (they hold the voice back by their own latency)
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceEngineOnSound.h"
@@ -32,7 +33,6 @@
 #include <fstream>
 #include <memory>
 #include <net/if.h>
-#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -60,13 +60,21 @@ bool EnterPrivateNetwork() {
     return up;
 }
 
-// Seeded noise: unlike speech, two of them never resemble each other.
-std::vector<int16_t> Noise(unsigned seed, int seconds) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> d(0, 2500);
-    std::vector<int16_t> x(static_cast<size_t>(Rate) * seconds);
-    for (auto& v : x)
-        v = static_cast<int16_t>(std::clamp(d(rng), -32000.0, 32000.0));
+// What peer `index` says: the speech sample, forward for even peers and
+// backward for odd ones, each starting at a place of its own, so that no
+// two resemble each other. Speech, not noise: the microphone's noise
+// suppression takes a steady noise for what it is and removes it, and the
+// measure would then lose the speaker it looks for.
+std::vector<int16_t> SpeechOf(int index) {
+    std::ifstream f(QV_TEST_DATA "/speech-8k16.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> x(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!x.empty())
+        std::memcpy(x.data(), bytes.data() + 44, x.size() * 2);
+    if (index % 2)
+        std::reverse(x.begin(), x.end());
+    if (!x.empty())
+        std::rotate(x.begin(), x.begin() + (index / 2) * (x.size() / 3) % x.size(), x.end());
     return x;
 }
 
@@ -166,7 +174,7 @@ struct TPeer {
         Address = all[index];
         In = folder + "/in" + std::to_string(index) + ".wav";
         Out = folder + "/out" + std::to_string(index) + ".wav";
-        WriteWav(In, Noise(1000 + index, 10));
+        WriteWav(In, SpeechOf(index));
         TVirtualCardConfig config;
         config.Inputs.push_back({In, true});
         config.Outputs.push_back(Out);
@@ -257,11 +265,12 @@ double ProcessCpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Where in one clip period the recording at `at` (a few seconds long)
-// matches the clip best: the delay in samples, searched from 0 to 3 s.
+// Where in one clip period the recording at `at` (a second of it) matches
+// the clip best: the delay in samples, searched from 0 to 3 s. A second
+// holds speech wherever it falls in the sample.
 long BestDelay(const std::vector<double>& heard, size_t at, const std::vector<int16_t>& clip,
                double clipPositionAtAt) {
-    const size_t n = Rate / 2;
+    const size_t n = Rate;
     if (heard.size() < at + n)
         return -1;
     double best = 0;
@@ -303,6 +312,11 @@ void BM_CallDelay(benchmark::State& state) {
     // The second argument: 1 with the playout buffer, 0 block by block as
     // before it (the comparison of what it adds).
     a->Man.Settings().SmoothPlayback = b->Man.Settings().SmoothPlayback = state.range(1) != 0;
+    // The third: the microphone's clean-ups on (as a first start has them) or off.
+    for (TPeer* p : peers) {
+        QVManagerSettings& s = p->Man.Settings();
+        s.EchoCancellation = s.NoiseSuppression = s.AutomaticGain = state.range(2) != 0;
+    }
     // One WhoIsThere and its ThereIs make them known to each other; no
     // other discovery may come later, as an idle one would end the call.
     a->Man.SendDiscovery(a->Block, true);
@@ -323,7 +337,7 @@ void BM_CallDelay(benchmark::State& state) {
         TPeer* To;
         std::vector<int16_t> Clip;
         double Total = 0;
-    } directions[] = {{a, b, Noise(1000, 10)}, {b, a, Noise(1001, 10)}};
+    } directions[] = {{a, b, SpeechOf(0)}, {b, a, SpeechOf(1)}};
     int measured = 0;
     for (auto _ : state) {
         PumpFor(peers, std::chrono::milliseconds(4000));
@@ -363,8 +377,9 @@ void BM_CallDelay(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_CallDelay)
-    ->ArgNames({"quality", "smooth"})
-    ->ArgsProduct({{1, 0x89}, {1, 0}}) // PCM 8-bit, ADPCM 16-bit; smooth playback on, off
+    ->ArgNames({"quality", "smooth", "processing"})
+    // PCM 8-bit, ADPCM 16-bit; smooth playback on, off; clean-ups on, off
+    ->ArgsProduct({{1, 0x89}, {1, 0}, {1, 0}})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

@@ -101,6 +101,17 @@ TEST_F(VoiceFixture, TheOwnerHandsOutSlotsInOrderAndRefusesASixth) {
     EXPECT_EQ(TakeSent().back(), "AddUserToConference 127.0.0.7 0 1");
 }
 
+// A repeated join is answered to its sender alone: a forger repeating a
+// join in a third host's name draws no broadcast to the whole LAN.
+TEST_F(VoiceFixture, ARepeatedJoinIsAnsweredToItsSenderOnly) {
+    Voice->Conference.ConferenceAction();
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    TakeSent();
+    Receive("127.0.0.2", "AddUserToConference 127.0.0.2 0");
+    EXPECT_EQ(TakeSentTo(),
+              (std::vector<Sent>{{"127.0.0.2", "AddUserToConference 127.0.0.2 0 0"}}));
+}
+
 // One address, one slot: a repeated join (a lost assignment, or a forger
 // repeating itself) gets the slot it holds, and the others stay free.
 TEST_F(VoiceFixture, AJoinRepeatedFromOneAddressGetsItsOwnSlotAgain) {

@@ -41,9 +41,10 @@ struct ManFixture {
         Host.Log = &Log;
         RegisterMessageHandlers(Man, M.Handlers);
     }
-    void Run(TCommandWord word, const std::string& payload) {
+    void Run(TCommandWord word, const std::string& payload,
+             const std::string& sender = "127.0.0.1") {
         CommandBlock block;
-        block.SetReceived("127.0.0.1", payload);
+        block.SetReceived(sender, payload);
         Man.RunHandler(word, block);
     }
 
@@ -162,4 +163,37 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
                                                     "Chat (2)|Annie: hi all\nAnnie: it is me"}));
     EXPECT_EQ(f.Man.Users().at("127.0.0.1").Nick, "Ann");
     f.Man.Notices().View = nullptr;
+}
+
+// Chat lines and receipts from unknown senders (forged ones, as many as a
+// flood brings) ask who is there once a second, not once a datagram.
+TEST(ManMessagesHost, UnknownSendersDrawOneWhoIsThereASecond) {
+    ManFixture f;
+    auto now = std::chrono::steady_clock::now();
+    f.Man.Clock = [&] { return now; };
+    auto broadcasts = [&] {
+        f.Control.SendTo("127.0.0.1", "--marker--");
+        int count = 0;
+        for (std::string got; (got = ReceiveOne(f.Peer)) != "--marker--";) {
+            if (got == "<nothing>")
+                return -1;
+            count += got.starts_with("WhoIsThere ");
+        }
+        return count;
+    };
+    for (int i = 0; i < 50; ++i) {
+        const std::string sender = "10.1.0." + std::to_string(i);
+        f.Run(TCommandWord::ChatMessage, "ChatMessage main hi", sender);
+        f.Run(TCommandWord::ReceiveMessage, "ReceiveMessage x", sender);
+    }
+    EXPECT_EQ(broadcasts(), 1);
+    now += std::chrono::milliseconds(999);
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi", "10.2.0.1");
+    EXPECT_EQ(broadcasts(), 0);
+    now += std::chrono::milliseconds(1);
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi", "10.1.0.1");
+    f.Run(TCommandWord::ChatMessage, "ChatMessage main hi", "10.2.0.2");
+    EXPECT_EQ(broadcasts(), 1);
+    // Every line is still shown, under its sender's address.
+    EXPECT_NE(f.M.Form.ChatView.PlainText().find("<10.2.0.2> hi"), std::string::npos);
 }

@@ -79,30 +79,6 @@ TEST_F(ManFixture, OnlyARequestThatParsesIsAnswered) {
     EXPECT_EQ(TakeSent().size(), 1u);
 }
 
-// Forged senders fill the registry up to its bound and no further; those
-// that did not answer a refresh go with the purge and make room again.
-TEST_F(ManFixture, RegistryStopsAtItsBoundAndThePurgeMakesRoom) {
-    Man.Control = nullptr; // no replies: this is about the registry only
-    const std::string hello = Discovery(true, "x", ManagerState::Idle);
-    auto address = [](size_t i) {
-        return "10." + std::to_string(i >> 16) + "." + std::to_string((i >> 8) & 255) + "." +
-               std::to_string(i & 255);
-    };
-    for (size_t i = 0; i < TQVMan::MaxUsers + 100; ++i)
-        Receive(address(i), hello);
-    EXPECT_EQ(Man.Users().size(), TQVMan::MaxUsers);
-    EXPECT_EQ(Man.UserList().Count(), static_cast<int>(TQVMan::MaxUsers));
-    EXPECT_EQ(Man.Users().count(address(TQVMan::MaxUsers)), 0u);
-    Man.RefreshUserList();
-    Receive(address(7), hello);
-    for (int t = 0; t < TQVMan::PurgeTicks; ++t)
-        Man.TickPurge();
-    EXPECT_EQ(Man.Users().size(), 1u);
-    Receive(address(TQVMan::MaxUsers), hello);
-    EXPECT_EQ(Man.Users().size(), 2u);
-    EXPECT_EQ(Man.UserList().FindByAddress(address(TQVMan::MaxUsers)), 1);
-}
-
 TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
     Hello("10.0.0.9", "odd", ManagerState{200});
     ASSERT_EQ(Man.Users().count("10.0.0.9"), 1u);

@@ -2,6 +2,8 @@
 
 #include "net/ManagerState.h"
 
+#include <atomic>
+
 namespace {
 
 using MS = ManagerState;
@@ -332,6 +334,30 @@ TEST_F(VoiceFixture, TheAutoresponderAnswersPlaysAndHangsUp) {
     EXPECT_EQ(TakeSent(), Strings{"StopCall"});
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_EQ(Engine.Take().front(), "apply 1 9");
+}
+
+// The Call comes in a batch, whose replies wait for its end; the first
+// block of the autoresponder must still follow the Answer on the wire.
+TEST_F(VoiceFixture, TheAnswerLeavesBeforeTheAutorespondersFirstBlock) {
+    Hello("127.0.0.2", "bob");
+    TakeSent();
+    Man.SetState(MS::Absent);
+    std::atomic<bool> blockSent{false};
+    Engine.OnStreamStart = [&] {
+        TUDPServer* voice = VoiceEndpoint();
+        voice->Service = Control->Service; // the caller's socket gets both
+        voice->SendTo("127.0.0.2", "voice block");
+        blockSent = true;
+    };
+    Control->DeferSends(true);
+    Receive("127.0.0.2", Bytes("Call bob\0\x41", 10));
+    ASSERT_TRUE(Engine.WaitStreaming());
+    ASSERT_TRUE(blockSent.load());
+    Control->DeferSends(false);
+    Control->FlushDeferred(); // the batch is over
+    EXPECT_EQ(TakeSent(), (Strings{"Answer \x01", "voice block"}));
+    Engine.ReleaseFile();
+    ASSERT_TRUE(PumpUntil([&] { return Man.State() == MS::Absent; }));
 }
 
 TEST_F(VoiceFixture, TheCallerHangingUpStopsTheAutoresponder) {

@@ -112,18 +112,21 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
     TSound::FillCallback listen = handlers.Play();
     EXPECT_EQ(FirstPiece(listen, lead), foreign);
-    // So does a conference slot, from its own endpoint.
+    // So does a conference slot, from its own endpoint, and only what waits
+    // there: it never waits itself.
     stranger.SendTo("127.0.0.1", voice.data(), 4);
     std::vector<uint8_t> block(4);
-    handlers.MemberBlockHandler(block.data(), 4, 2);
+    EXPECT_TRUE(handlers.MemberBlockHandler(block.data(), 4, 2));
     EXPECT_EQ(block[1], 140);
+    EXPECT_FALSE(handlers.MemberBlockHandler(block.data(), 4, 2));
     EXPECT_EQ(ctx.Heard, (std::vector<int>{IVoiceBlockContext::PlayStream,
                                            IVoiceBlockContext::PlayStream, 2}));
 }
 
 TEST(VoiceHandlers, AStopNeedsNoDatagram) {
-    // Playback and a conference slot, both waiting for a partner who sends
-    // nothing: the stop request alone ends the wait.
+    // Playback waiting for a partner who sends nothing: the stop request
+    // alone ends the wait. (A conference slot never waits in its handler;
+    // the conference's receiving thread is woken by the stop itself.)
     TSound sound;
     TUDPServer endpoint("127.0.0.1", "0");
     FakeContext ctx;
@@ -140,14 +143,10 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
                 return n;
         }
     });
-    auto member =
-        std::async(std::launch::async, [&] { handlers.MemberBlockHandler(block.data(), 5120, 2); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sound.BaseSound.PlayStop = true;
-    sound.DirectSound.SlotStop[2] = 1;
     ASSERT_EQ(played.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(played.get(), 0u);
-    ASSERT_EQ(member.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {

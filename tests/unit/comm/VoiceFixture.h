@@ -67,8 +67,13 @@ struct FakeVoiceEngine : IVoiceEngine {
     }
     bool PlayRunning() override { return Playing; }
     bool CaptureRunning() override { return Capturing; }
+    // Runs on the streaming thread before its first block, as a sender of
+    // voice would.
+    std::function<void()> OnStreamStart;
     // Streams until the test releases the file or the manager stops it.
     void StreamWaveFile(const std::string& path) override {
+        if (OnStreamStart)
+            OnStreamStart();
         std::unique_lock l(Lock);
         Calls.push_back("stream " + path);
         StreamedPath = path;

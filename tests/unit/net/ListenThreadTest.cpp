@@ -137,6 +137,32 @@ TEST_F(ListenFixture, UnusableEndpointDoesNotSpin) {
     EXPECT_TRUE(Log.empty());
 }
 
+// Sources that no peer can have are dropped before any handler sees them:
+// an answer would go to a whole subnet, a group or nowhere.
+TEST(ListenDispatch, DatagramsFromUnusableSourcesAreDropped) {
+    TUDPServer endpoint("127.0.0.1", "0");
+    NET_INFORMATION net;
+    net.SetLocalAddresses({"10.0.0.5"});
+    net.SetSubnetEdges({0x0A000000, 0x0A0000FF});
+    TInlineGuiDispatcher gui;
+    CommandBlock block;
+    TNetListenThread thread(endpoint, net, gui, block);
+    int calls = 0;
+    thread.SetHandler(TCommandWord::Message, [&](CommandBlock&) { ++calls; });
+    struct Case {
+        const char* sender;
+        bool handled;
+    } cases[] = {{"10.0.0.255", false}, {"10.0.0.0", false},        {"224.0.0.1", false},
+                 {"0.0.0.0", false},    {"255.255.255.255", false}, {"10.0.0.5", false},
+                 {"", false},           {"10.0.0.7", true},         {"10.0.1.255", true}};
+    for (const auto& c : cases) {
+        calls = 0;
+        block.SetReceived(c.sender, "Message x:hi");
+        EXPECT_EQ(thread.Dispatch(), c.handled) << c.sender;
+        EXPECT_EQ(calls, c.handled ? 1 : 0) << c.sender;
+    }
+}
+
 TEST(ListenDispatch, WordWithoutHandlerIsDropped) {
     TUDPServer endpoint("127.0.0.1", "0");
     NET_INFORMATION net;
@@ -214,6 +240,38 @@ TEST(ListenBatches, ABurstGoesOverInFewHandOversInOrder) {
         ASSERT_EQ(seen[static_cast<size_t>(i)], "Rename " + std::to_string(i));
     EXPECT_LE(gui.Calls.load(), Burst / static_cast<int>(TNetListenThread::BatchSize) + 2);
     EXPECT_EQ(thread.HandledCount(), static_cast<size_t>(Burst));
+}
+
+// A handler's answers to a flood from one address are bounded by what that
+// address sent: 100 datagrams of 9 bytes draw 36 answers of 25 (with a clock
+// that stands still, all in one second: the first few at once, then as the
+// bytes come); an answer to a subnet's broadcast address never goes out.
+TEST_F(ListenFixture, AnswersToOneAddressStayWithinWhatItSent) {
+    TUDPServer peer("127.1.2.3", "0");
+    ASSERT_GE(peer.OpenResult(), 0);
+    peer.Service = std::to_string(Endpoint.LocalPort());
+    Endpoint.Service = std::to_string(peer.LocalPort());
+    Net.SetSubnetEdges({0x0AC80000, 0x0AC800FF});
+    const auto frozen = std::chrono::steady_clock::now();
+    Thread.ReplyBudget = TReplyBudget([frozen] { return frozen; });
+    std::vector<int> toBroadcast;
+    Thread.SetHandler(TCommandWord::Message, [&](CommandBlock& block) {
+        Log.push_back({TCommandWord::Message, {}, {}, 0, true, true});
+        Endpoint.SendTo(block.SenderText(), std::string(25, 'r'));
+        toBroadcast.push_back(Endpoint.SendTo("10.200.0.255", "r"));
+    });
+    Thread.Start();
+    constexpr int Flood = 100;
+    for (int i = 0; i < Flood; ++i)
+        ASSERT_EQ(peer.SendTo("127.0.0.1", "Message x"), 9);
+    ASSERT_TRUE(PumpUntilLogged(Flood));
+    Thread.Stop(); // sends what the last batch left
+    int answers = 0;
+    char buffer[64];
+    while (peer.WaitReadable(0) == 1 && peer.Receive(nullptr, buffer, sizeof buffer) == 25)
+        ++answers;
+    EXPECT_EQ(answers, Flood * 9 / 25);
+    EXPECT_EQ(toBroadcast, std::vector<int>(Flood, -1));
 }
 
 TEST(UdpReceiveBuffer, HoldsASubnetsAnswersOrWhatTheSystemAllows) {

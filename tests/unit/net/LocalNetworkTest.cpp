@@ -171,3 +171,32 @@ TEST(LocalNetwork, ThisMachineNeverYieldsLoopback) {
         std::none_of(net.BroadcastAddresses.begin(), net.BroadcastAddresses.end(), isLoopback));
     EXPECT_EQ(local.empty(), net.BroadcastAddresses.empty());
 }
+
+// No peer sends from an own address, an edge of an own subnet, or an address
+// that is never a host's; every other address may be a peer's.
+TEST(LocalNetwork, UnusableSendersAreOwnEdgesAndNeverPeers) {
+    NET_INFORMATION net;
+    Apply(Facts(std::nullopt, {Loopback(), Iface("eth0", "10.99.0.1", "255.255.255.0"),
+                               Iface("eth1", "172.16.4.20", "255.255.0.0"),
+                               Iface("p2p", "192.0.2.0", "255.255.255.254")}),
+          net);
+    struct Case {
+        const char* address;
+        bool unusable;
+    } cases[] = {
+        {"10.99.0.1", true},       {"172.16.4.20", true},     {"10.99.0.255", true},
+        {"10.99.0.0", true},       {"172.16.255.255", true},  {"172.16.0.0", true},
+        {"0.0.0.0", true},         {"255.255.255.255", true}, {"224.0.0.1", true},
+        {"239.255.255.250", true}, {"10.99.0.2", false},      {"10.99.1.255", false},
+        {"172.16.4.255", false},   {"192.0.2.1", false},      {"223.255.255.255", false},
+        {"240.0.0.1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(net.IsUnusableSender(Ip(c.address)), c.unusable) << c.address;
+    // A typed mask makes its own subnet's edges unusable too.
+    NET_INFORMATION typed;
+    typed.SubnetMask = "255.255.0.0";
+    Apply(Facts(std::nullopt, {Iface("eth0", "10.99.0.1", "255.255.255.0")}), typed);
+    EXPECT_TRUE(typed.IsUnusableSender(Ip("10.99.255.255")));
+    EXPECT_TRUE(typed.IsUnusableSender(Ip("10.99.0.255")));
+}

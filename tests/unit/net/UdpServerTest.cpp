@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -133,5 +134,36 @@ TEST(UdpServer, AddTargetListStopsAtThree) {
         server.Targets = c.start;
         server.AddTargetList(c.list);
         EXPECT_EQ(server.Targets, c.expected) << c.list;
+    }
+}
+
+// A reply that the receive path still holds goes out before any datagram
+// that a linked endpoint sends directly, from whatever thread; a gate may
+// refuse a deferred reply but not a broadcast.
+TEST(UdpServer, HeldRepliesLeaveBeforeALinkedEndpointsOwnDatagrams) {
+    TUDPServer sink("127.0.0.1", "0");
+    TUDPServer control("127.0.0.1", "0");
+    TUDPServer voice("127.0.0.1", "0");
+    AimAt(control, sink);
+    AimAt(voice, sink);
+    voice.SendAfterRepliesOf(control);
+    struct RefuseAll : IReplyGate {
+        bool MayReply(const sockaddr_in&, std::size_t) override { return false; }
+    } refuse;
+
+    control.DeferSends(true);
+    EXPECT_EQ(control.SendTo("127.0.0.1", "Answer \x01"), 8);
+    control.ReplyGate = &refuse;
+    EXPECT_EQ(control.SendTo("127.0.0.1", "refused"), -1);
+    control.Targets = {"127.0.0.1"};
+    control.SendToAll("broadcast");
+    std::thread([&] { EXPECT_EQ(voice.SendTo("127.0.0.1", "voice block"), 11); }).join();
+    control.ReplyGate = nullptr;
+    control.DeferSends(false);
+    EXPECT_EQ(control.FlushDeferred(), 0u);
+    char buffer[32];
+    for (const char* expected : {"Answer \x01", "broadcast", "voice block"}) {
+        int n = sink.Receive(nullptr, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, n > 0 ? n : 0), expected);
     }
 }

@@ -1,4 +1,5 @@
 // Conference playback: every slot's playout summed onto one output.
+#include "MemberSocket.h"
 #include "SoundTestUtil.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/TDirectSound.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 using namespace soundtest;
 
@@ -113,6 +115,7 @@ TEST(DirectSoundMix, SumsWithClipping) {
 TEST(DirectSoundMix, ThreeSlotsSumAndRemovingOneLeavesTheOthers) {
     TempDir dir;
     TVirtualSoundCard card({{}, {dir.File("conf.wav")}, {}, false});
+    std::array<TMemberSocket, 3> members;
     TDirectSound ds;
     ds.SetBackend(&card);
     ds.BlockSize = 3840;
@@ -121,19 +124,17 @@ TEST(DirectSoundMix, ThreeSlotsSumAndRemovingOneLeavesTheOthers) {
     // Each member sends a block of its own level every block period
     // (480 ms) until its slot is stopped.
     const uint8_t level[3] = {10, 20, 30};
-    const auto member = [&](uint8_t* b, uint32_t n, uint8_t slot) {
-        static thread_local auto next = std::chrono::steady_clock::now();
-        while (!ds.SlotStop[slot]) {
-            if (std::chrono::steady_clock::now() >= next) {
-                next += std::chrono::milliseconds(480);
-                std::fill(b, b + n, static_cast<uint8_t>(128 + level[slot]));
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
     for (uint8_t slot = 0; slot < 3; ++slot)
-        ds.StartMemberStream(slot, member);
+        ds.StartMemberStream(slot, members[slot].Source());
+    std::atomic<bool> done{false};
+    std::thread speaking([&] {
+        while (!done) {
+            for (uint8_t slot = 0; slot < 3; ++slot)
+                if (ds.SlotActive[slot])
+                    members[slot].Send(std::vector<uint8_t>(3840, 128 + level[slot]));
+            std::this_thread::sleep_for(std::chrono::milliseconds(480));
+        }
+    });
 
     const auto lastSample = [&] {
         const TPcmClip out = ReadWav(dir.File("conf.wav"));
@@ -149,6 +150,8 @@ TEST(DirectSoundMix, ThreeSlotsSumAndRemovingOneLeavesTheOthers) {
 
     ds.StopAllMemberStreams();
     ds.WaitMemberStreams();
+    done = true;
+    speaking.join();
     EXPECT_FALSE(ds.OutputOpen());
     for (const auto& active : ds.SlotActive)
         EXPECT_EQ(active, 0);
@@ -159,20 +162,13 @@ TEST(DirectSoundMix, AMemberWhoGoesQuietFadesOutInsteadOfRepeating) {
     // and then silent; the output keeps running.
     TempDir dir;
     TVirtualSoundCard card({{}, {dir.File("conf.wav")}, {}, false});
+    TMemberSocket member;
     TDirectSound ds;
     ds.SetBackend(&card);
     ds.BlockSize = 3840;
     ASSERT_EQ(ds.OpenConferenceOutput(TWaveFormat::Pcm(8000, 8, 1)), AudioOk);
-    ds.StartMemberStream(0, [&](uint8_t* b, uint32_t n, uint8_t slot) {
-        static thread_local bool sent = false;
-        if (!sent) {
-            std::fill(b, b + n, static_cast<uint8_t>(128 + 40));
-            sent = true;
-            return;
-        }
-        while (!ds.SlotStop[slot])
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    ds.StartMemberStream(0, member.Source());
+    member.Send(std::vector<uint8_t>(3840, 128 + 40));
     const auto heard = [&] { return ReadWav(dir.File("conf.wav")).Data; };
     const bool faded = WaitFor([&] {
         const auto d = heard();
@@ -182,7 +178,11 @@ TEST(DirectSoundMix, AMemberWhoGoesQuietFadesOutInsteadOfRepeating) {
     const auto d = heard();
     EXPECT_TRUE(faded) << d.size() << " " << std::count(d.begin(), d.end(), 128 + 40) << " "
                        << int(d.back());
+    // The member sends nothing more: the stop alone wakes the receiving
+    // thread, which lets go of the slot.
     ds.StopAllMemberStreams();
+    ds.WaitMemberStream(0);
+    EXPECT_EQ(ds.SlotStop[0], 0);
     ds.WaitMemberStreams();
 }
 
@@ -197,29 +197,32 @@ TEST(DirectSoundMix, TheMixerAllocatesNothingChunkByChunk) {
     // 16-bit stereo, so that every conversion runs; members who play, one
     // who goes quiet (concealed, then faded) and one who leaves.
     TCountingSink sink;
+    std::array<TMemberSocket, 3> members;
     TDirectSound ds;
     ds.SetBackend(&sink);
     const TWaveFormat format = TWaveFormat::Pcm(16000, 16, 2);
     ds.BlockSize = 16000 * 4 / 10; // 100 ms blocks
     ASSERT_EQ(ds.OpenConferenceOutput(format), AudioOk);
     std::atomic<int> sent[3]{};
-    const auto member = [&](uint8_t* b, uint32_t n, uint8_t slot) {
-        static thread_local auto next = std::chrono::steady_clock::now();
-        while (!ds.SlotStop[slot]) {
-            if (std::chrono::steady_clock::now() >= next && (slot != 1 || sent[1] < 3)) {
-                next += std::chrono::milliseconds(100);
-                for (uint32_t i = 0; i + 1 < n; i += 2) {
+    for (uint8_t slot = 0; slot < 3; ++slot)
+        ds.StartMemberStream(slot, members[slot].Source());
+    std::atomic<bool> done{false};
+    std::thread speaking([&] {
+        std::vector<uint8_t> b(ds.BlockSize);
+        while (!done) {
+            for (uint8_t slot = 0; slot < 3; ++slot) {
+                if (!ds.SlotActive[slot] || (slot == 1 && sent[1] >= 3))
+                    continue;
+                for (uint32_t i = 0; i + 1 < b.size(); i += 2) {
                     b[i] = static_cast<uint8_t>(i * (slot + 1));
                     b[i + 1] = static_cast<uint8_t>(slot * 20);
                 }
+                members[slot].Send(b);
                 ++sent[slot];
-                return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-    };
-    for (uint8_t slot = 0; slot < 3; ++slot)
-        ds.StartMemberStream(slot, member);
+    });
     // A first stretch for the buffers to take their size, then the stretch
     // that counts: members playing, one quiet, and one gone halfway.
     ASSERT_TRUE(WaitFor([&] { return sink.Chunks >= 20; }));
@@ -235,4 +238,6 @@ TEST(DirectSoundMix, TheMixerAllocatesNothingChunkByChunk) {
     EXPECT_GE(sent[0], 5);
     ds.StopAllMemberStreams();
     ds.WaitMemberStreams();
+    done = true;
+    speaking.join();
 }

@@ -1,5 +1,6 @@
 // The engine's streams on the virtual card: capture order and pacing,
 // pause, the stop order with the wake-up datagram, and device errors.
+#include "MemberSocket.h"
 #include "SoundTestUtil.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
@@ -220,15 +221,11 @@ TEST_F(Streams, RecordingStoppedWithinTheFirstBlockKeepsWholeBlocks) {
 TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
     Card({{}, {Dir.File("out.wav")}, {}, false});
     ASSERT_EQ(Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat), AudioOk);
-    std::atomic<bool> release{false};
-    Sound.StartMemberStream(0, [&](uint8_t*, uint32_t, uint8_t) {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    TMemberSocket silent; // a member who sends nothing
+    Sound.StartMemberStream(0, silent.Source());
     EXPECT_TRUE(Sound.Playing.IsSet());
     Sound.StopPlay(); // what ending every session does, whatever runs
     Sound.StopAllMemberStreams();
-    release = true;
     Sound.DirectSound.WaitMemberStreams();
     EXPECT_FALSE(Sound.Playing.IsSet());
 
@@ -269,20 +266,15 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Sound.SelectOutputDevice(1);
 
     ApplyQuality(0x81, TStreamRole::Conference, Sound); // ADPCM in a conference
-    std::atomic<bool> release{false};
-    const auto member = [&](uint8_t*, uint32_t, uint8_t) {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    Sound.StartMemberStream(0, member);
-    Sound.StartMemberStream(3, member);
+    TMemberSocket member;
+    Sound.StartMemberStream(0, member.Source());
+    Sound.StartMemberStream(3, member.Source());
     ASSERT_NE(Sound.SlotDecoders[0], nullptr);
     ASSERT_NE(Sound.SlotDecoders[3], nullptr);
     EXPECT_NE(Sound.SlotDecoders[0], Sound.SlotDecoders[3]);
     EXPECT_NE(Sound.SlotDecoders[0].get(), Sound.Decoder.get());
     EXPECT_EQ(Sound.SlotDecoders[1], nullptr);
     Sound.StopAllMemberStreams();
-    release = true;
     Sound.DirectSound.WaitMemberStreams();
 }
 

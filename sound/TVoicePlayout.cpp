@@ -120,18 +120,22 @@ uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* sock
         if (due) {
             const bool starting = !Playout.Active();
             size_t frames = Playout.Fill(Piece.data(), now);
-            if (starting && Playout.Active())
+            if (starting && Playout.Active()) {
                 frames = SkipLead(frames, now);
+                Heard = true;
+            }
             if (frames > 0)
                 return Store(out, capacity, frames);
             continue; // the stream ran dry: wait for its next block
         }
-        // Before the first block and once the partner has gone quiet the
-        // device still gets silence on time: a server fills a gap with
-        // what it likes, and for some formats that is full scale.
-        // Playback without smoothing is kept as it always was, for
-        // comparison: the device runs dry where nothing came.
-        if (Playout.IsSmooth() && !Playout.Active() && now >= Deadline()) {
+        // Once the partner has gone quiet the device still gets silence on
+        // time: a server fills a gap with what it likes, and for some
+        // formats that is full scale. Before the first block the device
+        // waits unfed, as it always has: silence written then moved the
+        // echo canceller's start (the far end's speech came through it
+        // measurably worse). Playback without smoothing is kept as it
+        // always was, for comparison: the device runs dry where nothing came.
+        if (Playout.IsSmooth() && Heard && !Playout.Active() && now >= Deadline()) {
             Receive(socket, decoder, accept, now); // what has come plays at once
             if (Playout.Queued() == 0)
                 return Silence(out, capacity);

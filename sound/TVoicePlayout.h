@@ -33,7 +33,7 @@ public:
     TVoicePlayout(const TWaveFormat& format, uint32_t blockBytes);
 
     // Fills the device's next piece (up to capacity bytes), silence while
-    // the partner sends nothing: 0 only when stop() holds.
+    // a partner who was heard sends nothing: 0 only when stop() holds.
     uint32_t Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* socket, TCodec* decoder,
                   const Accept& accept, const Stop& stop);
 
@@ -68,6 +68,7 @@ private:
     size_t BlockFrames;
     size_t LeadFrames;
     size_t SilenceFrames;
+    bool Heard = false; // the stream has played a block
     TPlayoutBuffer Playout;
     // Where the audio handed to the device so far ends playing.
     Clock::time_point DeviceEnd{};

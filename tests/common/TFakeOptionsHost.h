@@ -32,6 +32,7 @@ struct TFakeOptionsHost : IOptionsHost {
     std::set<std::string> ExistingFiles;
     bool EveryFileExists = false;
     int Stops = 0;
+    int DeviceRefreshes = 0;
 
     std::string ComputerName() const override { return "DESK-7"; }
     std::string Login() const override { return "olga"; }
@@ -58,6 +59,7 @@ struct TFakeOptionsHost : IOptionsHost {
     }
     std::string KHzText() const override { return "kHz"; }
     std::vector<std::pair<uint8_t, std::string>> WaveFormats() const override { return Rates; }
+    void RefreshDeviceLists() override { ++DeviceRefreshes; }
     std::optional<std::string> OutputDeviceName(uint8_t n) const override {
         return n < OutputNames.size() ? std::optional<std::string>(OutputNames[n]) : std::nullopt;
     }

@@ -170,7 +170,7 @@ TEST_F(UiOptionsController, NoLanguageFilesLeaveTheSettingAndTexts) {
     EXPECT_EQ(FileValue("View", "Language"), "QV_en.lng");
 }
 
-TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
+TEST_F(UiOptionsController, DevicesListedAsTheCardHasThemEachTimeAndStoredByPosition) {
     Stored([](auto&, QVManagerSettings& m) {
         m.TalkOutSoundDevice = 1;
         m.TalkInSoundDevice = 4;
@@ -184,6 +184,11 @@ TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
     Controller.Apply(Controls);
     EXPECT_EQ(FileValue("SoundDevices", "ConferenceOutSoundDevice"), "1");
     EXPECT_EQ(Host.Stops, 1);
+    // A headset plugged in meanwhile is there the next time.
+    Host.OutputNames.push_back("Out 2");
+    Controller.Show(Controls);
+    EXPECT_EQ(Controls.OutDevices, (std::vector<std::string>{"Out 0", "Out 1", "Out 2"}));
+    EXPECT_EQ(Host.DeviceRefreshes, 2);
 }
 
 TEST_F(UiOptionsController, MicrophoneProcessingIsOnByDefaultAndStoredOnApply) {

@@ -382,6 +382,10 @@ void TQuorvaneMainForm::BuildMenus() {
             OnShowTransfers();
     });
     menuBar()->findChild<QMenu*>("MemuService")->addAction(MITransfers);
+    // Their texts are in the transfer texts' section of the language files.
+    TextTargets["MenuSendFiles"] = [this](const QString& t) { QVSendFilesMI->setText(t); };
+    TextTargets["MenuSendFolder"] = [this](const QString& t) { QVSendFolderMI->setText(t); };
+    TextTargets["MenuTransfers"] = [this](const QString& t) { MITransfers->setText(t); };
 }
 
 std::string TQuorvaneMainForm::CurrentQuorvaneAddress() const {

@@ -302,6 +302,7 @@ int RunGui(const TGuiOptions& options) {
         entry.SetSelection(text.size(), 0);
     };
     TQtFileTransfers transfers(core.Files, mainForm, &man.Notices());
+    optionsForm.SetFileTransfers(&core.Files);
     mainForm.OnShowTransfers = [&transfers] {
         transfers.Window().show();
         transfers.Window().raise();

@@ -1,5 +1,6 @@
 #include "ui/TQVOptionsForm.h"
 
+#include "comm/files/TFileTransfers.h"
 #include "comm/present/FileDialogFilter.h"
 #include "comm/present/SnapToWorkArea.h"
 
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -170,6 +172,9 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
         WriteAutoresponderButtons();
     });
 
+    ChooseFolder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, title, start);
+    };
     ChooseFile = [this](const QString& title, const QString& filter, const QString& suffix) {
         QFileDialog dialog(this, title, QString(), filter);
         dialog.setDefaultSuffix(suffix);
@@ -408,7 +413,59 @@ QWidget* TQVOptionsForm::BuildNetworkPage() {
     form->addRow(Label("LabelComputerName", "Computer name:"), QVComputerNameValue);
     form->addRow(Label("LabelLogin", "Login:"), QVLoginValue);
     form->addRow(Label("LabelIPAddress", "IP address:"), QVIPAddressValue);
+    QVReceiveFolderP = new QWidget;
+    QVReceiveFolderP->setObjectName("QVReceiveFolderP");
+    auto* folderRow = new QHBoxLayout(QVReceiveFolderP);
+    folderRow->setContentsMargins(0, 12, 0, 0);
+    QVReceiveFolderE = new QLineEdit;
+    QVReceiveFolderE->setObjectName("QVReceiveFolderE");
+    // The folder changes only through the folder dialog or Default.
+    QVReceiveFolderE->setReadOnly(true);
+    QVReceiveFolderB = new QPushButton("...");
+    QVReceiveFolderB->setObjectName("QVReceiveFolderB");
+    QVReceiveFolderB->setFixedWidth(32);
+    QVDefaultFolderB = Named(new QPushButton, "ButtonDefaultFolder", "Default");
+    folderRow->addWidget(Label("LabelReceiveFolder", "Received files go to:"));
+    folderRow->addWidget(QVReceiveFolderE, 1);
+    folderRow->addWidget(QVReceiveFolderB);
+    folderRow->addWidget(QVDefaultFolderB);
+    form->addRow(QVReceiveFolderP);
+    QVReceiveFolderP->hide();
+    TextTargets["FolderDialogTitle"] = [this](const QString& t) { FolderDialogTitle = t; };
+    TextTargets["FolderNotKept"] = [this](const QString& t) { FolderNotKept = t; };
+    connect(QVReceiveFolderB, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            ChooseFolder(FolderDialogTitle, QString::fromStdString(PendingFolder));
+        if (folder.isEmpty())
+            return;
+        PendingFolder = folder.toStdString();
+        QVReceiveFolderE->setText(folder);
+    });
+    connect(QVDefaultFolderB, &QPushButton::clicked, this, [this] {
+        PendingFolder = TReceiveFolder::DefaultFolder();
+        QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+    });
     return page;
+}
+
+void TQVOptionsForm::SetFileTransfers(TFileTransfers* files) {
+    Files = files;
+    QVReceiveFolderP->setVisible(Files != nullptr);
+    PendingFolder = Files ? Files->ReceiveFolder() : std::string();
+    QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+}
+
+void TQVOptionsForm::ApplyReceiveFolder() {
+    if (!Files || PendingFolder == Files->ReceiveFolder())
+        return;
+    // The default is kept as no choice, so that it follows the desktop's
+    // download folder.
+    const bool isDefault = PendingFolder == TReceiveFolder::DefaultFolder();
+    if (!Files->ChooseFolder(isDefault ? std::string() : PendingFolder)) {
+        QMessageBox::warning(this, windowTitle(), FolderNotKept);
+        PendingFolder = Files->ReceiveFolder();
+        QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+    }
 }
 
 QWidget* TQVOptionsForm::BuildIdentificationPage() {
@@ -749,6 +806,8 @@ void TQVOptionsForm::ShowPage(int page) {
 
 void TQVOptionsForm::showEvent(QShowEvent* event) {
     Controller.Show(State);
+    // The transfers window may have changed the folder meanwhile.
+    SetFileTransfers(Files);
     WriteControls();
     QVOptionsListLV->setCurrentRow(0);
     ShowPage(Sounds);
@@ -878,6 +937,7 @@ void TQVOptionsForm::WriteAutoresponderButtons() {
 void TQVOptionsForm::ApplyClicked() {
     ReadControls();
     Controller.Apply(State);
+    ApplyReceiveFolder();
     WriteControls();
 }
 

@@ -192,6 +192,8 @@ constexpr QVLanguageKey FileTransferKeys[] = {
     {"MenuSendFiles", "Send files...", false},
     {"MenuSendFolder", "Send a folder...", false},
     {"MenuTransfers", "File transfers", false},
+    {"HintFiles", "Quorvane: files can be sent (menu, or drop them here)", false},
+    {"LabelOwnKey", "Your key:", false},
     {"SendFailed", "Nothing was sent: ", false},
     {"CaptionTransfersForm", "File transfers", false},
     {"ColumnName", "Name", false},

@@ -3,11 +3,13 @@
 #include "comm/files/TFileTransfers.h"
 #include "comm/present/FileDialogFilter.h"
 #include "comm/present/SnapToWorkArea.h"
+#include "net/tls/TTlsIdentity.h"
 
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
 #include "sound/TCodecTable.h"
+#include "ui/FingerprintText.h"
 #include "ui/QVText.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TX11Identity.h"
@@ -18,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -413,10 +416,12 @@ QWidget* TQVOptionsForm::BuildNetworkPage() {
     form->addRow(Label("LabelComputerName", "Computer name:"), QVComputerNameValue);
     form->addRow(Label("LabelLogin", "Login:"), QVLoginValue);
     form->addRow(Label("LabelIPAddress", "IP address:"), QVIPAddressValue);
-    QVReceiveFolderP = new QWidget;
-    QVReceiveFolderP->setObjectName("QVReceiveFolderP");
-    auto* folderRow = new QHBoxLayout(QVReceiveFolderP);
-    folderRow->setContentsMargins(0, 12, 0, 0);
+    // What file transfer needs here: where received files go, and the
+    // user's own key.
+    QVFileTransferP = new QWidget;
+    QVFileTransferP->setObjectName("QVFileTransferP");
+    auto* transfer = new QVBoxLayout(QVFileTransferP);
+    transfer->setContentsMargins(0, 12, 0, 0);
     QVReceiveFolderE = new QLineEdit;
     QVReceiveFolderE->setObjectName("QVReceiveFolderE");
     // The folder changes only through the folder dialog or Default.
@@ -425,12 +430,20 @@ QWidget* TQVOptionsForm::BuildNetworkPage() {
     QVReceiveFolderB->setObjectName("QVReceiveFolderB");
     QVReceiveFolderB->setFixedWidth(32);
     QVDefaultFolderB = Named(new QPushButton, "ButtonDefaultFolder", "Default");
-    folderRow->addWidget(Label("LabelReceiveFolder", "Received files go to:"));
+    auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(QVReceiveFolderE, 1);
     folderRow->addWidget(QVReceiveFolderB);
     folderRow->addWidget(QVDefaultFolderB);
-    form->addRow(QVReceiveFolderP);
-    QVReceiveFolderP->hide();
+    QVOwnKeyValue = new QLabel;
+    QVOwnKeyValue->setObjectName("QVOwnKeyValueL");
+    QVOwnKeyValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QVOwnKeyValue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    transfer->addWidget(Label("LabelReceiveFolder", "Received files go to:"));
+    transfer->addLayout(folderRow);
+    transfer->addWidget(Label("LabelOwnKey", "Your key:"));
+    transfer->addWidget(QVOwnKeyValue);
+    form->addRow(QVFileTransferP);
+    QVFileTransferP->hide();
     TextTargets["FolderDialogTitle"] = [this](const QString& t) { FolderDialogTitle = t; };
     TextTargets["FolderNotKept"] = [this](const QString& t) { FolderNotKept = t; };
     connect(QVReceiveFolderB, &QPushButton::clicked, this, [this] {
@@ -450,7 +463,10 @@ QWidget* TQVOptionsForm::BuildNetworkPage() {
 
 void TQVOptionsForm::SetFileTransfers(TFileTransfers* files) {
     Files = files;
-    QVReceiveFolderP->setVisible(Files != nullptr);
+    QVFileTransferP->setVisible(Files != nullptr);
+    QVOwnKeyValue->setText(Files && Files->Identity()
+                               ? GroupedFingerprint(Files->Identity()->Fingerprint())
+                               : QString());
     PendingFolder = Files ? Files->ReceiveFolder() : std::string();
     QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
 }

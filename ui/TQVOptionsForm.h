@@ -110,6 +110,9 @@ public:
     QLineEdit* LogPathEdits[3] = {};
     QLineEdit* QVReceiveFolderE = nullptr;
     QPushButton *QVReceiveFolderB = nullptr, *QVDefaultFolderB = nullptr;
+    // The fingerprint of the user's own key, to read out to a user whose
+    // copy warns of a changed key.
+    QLabel* QVOwnKeyValue = nullptr;
 
     // The dialog's size at the default font; larger fonts and languages
     // make it as large as its pages need, within the screen.
@@ -153,7 +156,7 @@ private:
     QStackedWidget* PagesStack = nullptr;
     QTimer* QVPlayTimer = nullptr;
     QWidget* QVTranslucentP = nullptr;
-    QWidget* QVReceiveFolderP = nullptr;
+    QWidget* QVFileTransferP = nullptr;
     TFileTransfers* Files = nullptr;
     // The folder chosen on the page, kept on Apply (UTF-8, as file names).
     std::string PendingFolder;

@@ -4,6 +4,7 @@
 #include "comm/files/TTransferRate.h"
 #include "comm/manager/TDesktopNotices.h"
 #include "platform/TextCodec.h"
+#include "ui/FingerprintText.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QPushButton>
@@ -12,14 +13,6 @@ namespace {
 
 QString Utf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Fingerprints in groups of four, easier to read aloud to the other side.
-QString Grouped(const std::string& hex) {
-    QString out;
-    for (std::size_t i = 0; i < hex.size(); i += 4)
-        out += (i ? (i % 32 == 0 ? "\n" : " ") : "") + Utf8(hex.substr(i, 4));
-    return out;
 }
 
 } // namespace
@@ -130,11 +123,12 @@ void TQtFileTransfers::KeyChanged(const std::string& address, const std::string&
     if (Warning)
         Warning->close();
     const QString who = Utf8(Cp1251ToUtf8(nick));
-    auto* box = new QMessageBox(QMessageBox::Warning, Text("CaptionKeyWarning"),
-                                Text("KeyWarningText").arg(who) + "\n\n" +
-                                    Text("KeyAcceptedBefore") + "\n" + Grouped(pinned) + "\n\n" +
-                                    Text("KeyShownNow") + "\n" + Grouped(presented),
-                                QMessageBox::NoButton, &MainForm);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, Text("CaptionKeyWarning"),
+                        Text("KeyWarningText").arg(who) + "\n\n" + Text("KeyAcceptedBefore") +
+                            "\n" + GroupedFingerprint(pinned) + "\n\n" + Text("KeyShownNow") +
+                            "\n" + GroupedFingerprint(presented),
+                        QMessageBox::NoButton, &MainForm);
     box->setObjectName("QVKeyWarning");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);

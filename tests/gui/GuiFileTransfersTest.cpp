@@ -226,12 +226,16 @@ TEST_F(GuiFileTransfers, TheOptionsPageChoosesTheFolderTheTransfersWindowShows) 
     open();
     ASSERT_TRUE(options.QVReceiveFolderE->isVisible());
     EXPECT_EQ(options.QVReceiveFolderE->text().toStdString(), session);
+    // The user's own key, for a peer whose copy warns that it changed.
+    EXPECT_EQ(options.QVOwnKeyValue->text().remove(' ').remove('\n').toStdString(),
+              Bob.Files->Identity()->Fingerprint());
     // A choice counts on Apply or OK, not before, and Cancel forgets it.
     const std::string chosen = (Top / "Приём").string();
     offered = QString::fromStdString(chosen);
     options.QVReceiveFolderB->click();
     EXPECT_EQ(options.QVReceiveFolderE->text(), offered);
     EXPECT_EQ(Bob.Files->ReceiveFolder(), session);
+    Shot(&options, "options-receive-folder");
     options.QVCancleB->click();
     open();
     EXPECT_EQ(options.QVReceiveFolderE->text().toStdString(), session);

@@ -240,6 +240,27 @@ constexpr QVLanguageKey FileTransferKeys[] = {
     {"Notify_FilesSent", "Files sent to", false},
     {"Notify_TransferEnded", "Transfer ended with", false},
     {"Notify_Accept", "Accept", false},
+    // Why a transfer ended, as the wing and its peers say it (see
+    // comm/files/TTransferReasons); a text ending in ": " leads figures.
+    {"Reason_KeyChanged", "the peer's key has changed", false},
+    {"Reason_KeyNotAnnounced", "a key other than the one announced", false},
+    {"Reason_ReceiverKey", "the receiver's key is not the one it announced", false},
+    {"Reason_NoHello", "a peer that never said hello", false},
+    {"Reason_UnknownPeer", "an unknown peer", false},
+    {"Reason_NotQuorvane", "not a Quorvane user", false},
+    {"Reason_NoFile", "no file to send", false},
+    {"Reason_TooManyFiles", "too many files at once", false},
+    {"Reason_NoAnswer", "the peer does not answer", false},
+    {"Reason_ReceiverBrokeOff", "the receiver broke off", false},
+    {"Reason_SenderBrokeOff", "the sender broke off", false},
+    {"Reason_Withdrawn", "the sender withdrew the offer", false},
+    {"Reason_Closed", "the peer closed the connection", false},
+    {"Reason_DiskFull", "the disk is full", false},
+    {"Reason_NoSpace", "not enough free space: ", false},
+    {"Reason_BadName", "a name that would leave the folder", false},
+    {"Reason_Stalled", "nothing moved for 30 s", false},
+    {"Reason_Declined", "declined", false},
+    {"Reason_Cancelled", "cancelled", false},
 };
 
 } // namespace

@@ -311,7 +311,8 @@ int RunGui(const TGuiOptions& options) {
         std::string error;
         if (core.Files.Send(address, paths, error) == 0)
             QMessageBox::warning(&mainForm, transfers.Texts()("TrayCaption"),
-                                 transfers.Texts()("SendFailed") + QString::fromStdString(error));
+                                 transfers.Texts()("SendFailed") +
+                                     QString::fromStdString(core.Files.ReasonText(error)));
         else
             mainForm.OnShowTransfers();
     };

@@ -135,7 +135,7 @@ void TQVTransfersForm::Fill(int row, const TTransfer& t) {
     SetText(View, row, Left, running && left ? Utf8(TTransferRate::TimeText(*left)) : QString());
     QString state = Text(std::string("State_") + TransferStateName(t.State()));
     if (t.State() == TTransferState::Failed && !t.Message().empty())
-        state += ": " + Utf8(t.Message());
+        state += ": " + Utf8(Files.ReasonText(t.Message()));
     SetText(View, row, State, state);
     auto* cancel = qobject_cast<QPushButton*>(View->cellWidget(row, Action));
     if (!cancel) {

@@ -113,7 +113,7 @@ void TQtFileTransfers::TransferChanged(const TTransfer& t) {
                 : Text("TrayEnded").arg(peer) +
                       (t.Message().empty()
                            ? Text(std::string("State_") + TransferStateName(t.State()))
-                           : Utf8(t.Message()));
+                           : Utf8(Files.ReasonText(t.Message())));
         TrayMessage(Text("TrayCaption"), what);
     }
 }

@@ -25,6 +25,7 @@ void TQVCore::ApplyLanguage(const TQVLanguage::Texts& mainForm) {
 
 void TQVCore::ApplyTransferLanguage(const TQVLanguage::Texts& transfers) {
     CoreTexts::ApplyTransfers(transfers, Man.Notices().Texts);
+    Files.SetTexts(transfers);
 }
 
 void TQVCore::LoadLanguage() {

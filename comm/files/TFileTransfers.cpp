@@ -1,6 +1,7 @@
 #include "comm/files/TFileTransfers.h"
 
 #include "comm/files/TTransferRate.h"
+#include "comm/files/TTransferReasons.h"
 #include "comm/manager/TQVMan.h"
 #include "net/HexText.h"
 #include "platform/AppPaths.h"
@@ -245,8 +246,7 @@ TTransfer::THooks TFileTransfers::Hooks() {
             const std::vector<std::string> saved = t.Saved();
             const std::string what =
                 done ? FilesText(t, t.Incoming && !saved.empty() ? saved : OfferedNames(t))
-                : t.Message().empty() ? std::string(TransferStateName(t.State()))
-                                      : t.Message();
+                     : ReasonText(t.Message().empty() ? TransferStateName(t.State()) : t.Message());
             Man.Notices().TransferEnded(t.Id, t.Incoming, done, t.Peer, what);
         } else {
             Man.Notices().OfferSettled(t.Id);
@@ -254,6 +254,10 @@ TTransfer::THooks TFileTransfers::Hooks() {
         Changed(t);
     };
     return hooks;
+}
+
+std::string TFileTransfers::ReasonText(const std::string& english) const {
+    return TransferReasons::Shown(english, Texts);
 }
 
 void TFileTransfers::Changed(const TTransfer& t) {

@@ -121,7 +121,7 @@ bool StartWindowProgram(char** argv) {
     const std::string dir = AppPaths::ExecutableDir();
     for (const std::string& path :
          {AppPaths::Join(dir, QV_WINDOW_PROGRAM),
-          AppPaths::Join(AppPaths::Join(dir, QV_BIN_TO_PRIVLIB), QV_WINDOW_PROGRAM)}) {
+          AppPaths::Join(AppPaths::Join(dir, QV_BIN_TO_LIBEXEC), QV_WINDOW_PROGRAM)}) {
         if (access(path.c_str(), X_OK) != 0)
             continue;
         execv(path.c_str(), argv);
@@ -183,7 +183,10 @@ int Run(int argc, char** argv) {
     AppPaths::PrepareUserFolders();
 
     TSingleInstance instance;
-    if (instance.Acquire() == TSingleInstance::Result::Second) {
+    const TSingleInstance::Result started = instance.Acquire();
+    if (!instance.Problem().empty())
+        std::fprintf(stderr, "Quorvane: %s\n", instance.Problem().c_str());
+    if (started == TSingleInstance::Result::Second) {
         // A first copy with windows is raised on the display; a terminal one
         // hears it through the channel and says so.
         bool raised = HasDisplay() && TX11WindowFinder::RaiseFirstCopy();

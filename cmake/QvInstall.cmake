@@ -12,9 +12,9 @@ install(CODE "
 ")
 
 # The window front end is a program the launcher hands its process to; it is
-# no command of its own, so it lives in the private folder.
+# no command of its own, so it lives in the program's libexec folder.
 if(TARGET QuorvaneGui)
-  install(TARGETS QuorvaneGui RUNTIME DESTINATION ${QV_INSTALL_PRIVLIBDIR})
+  install(TARGETS QuorvaneGui RUNTIME DESTINATION ${QV_INSTALL_LIBEXECDIR})
 endif()
 
 # The hot key library is loaded by the program alone: a private folder,
@@ -29,8 +29,12 @@ endif()
 
 # Read-only data, shared by every user.
 set(qv_res ${PROJECT_SOURCE_DIR}/resources)
-install(DIRECTORY ${qv_res}/Languages ${qv_res}/Sounds ${qv_res}/Smiles ${qv_res}/Help
+install(DIRECTORY ${qv_res}/Languages ${qv_res}/Sounds ${qv_res}/Help
   DESTINATION ${QV_INSTALL_APPDATADIR})
+# The emoticon table is read from the data folder itself, so the Smiles
+# folder keeps only the pictures.
+install(DIRECTORY ${qv_res}/Smiles DESTINATION ${QV_INSTALL_APPDATADIR}
+  PATTERN Smiles.conf EXCLUDE)
 install(FILES ${qv_res}/Smiles/Smiles.conf DESTINATION ${QV_INSTALL_APPDATADIR})
 
 # Desktop integration.

@@ -12,6 +12,12 @@
 #ifndef QV_BIN_TO_APPDATA
 #define QV_BIN_TO_APPDATA "../share/quorvane"
 #endif
+#ifndef QV_INSTALL_LIBEXECDIR
+#define QV_INSTALL_LIBEXECDIR "/usr/local/libexec/quorvane"
+#endif
+#ifndef QV_LIBEXEC_TO_APPDATA
+#define QV_LIBEXEC_TO_APPDATA "../../share/quorvane"
+#endif
 
 namespace {
 
@@ -87,13 +93,26 @@ std::string XdgHome(const char* variable, const char* fallbackBelowHome) {
     return std::string(home != nullptr ? home : "") + fallbackBelowHome;
 }
 
-bool MakeFolder(const std::string& path) {
+// Makes path and the folders above it; only path itself gets mode (a
+// folder that exists keeps its own).
+bool MakeFolder(const std::string& path, mode_t mode = 0777) {
     if (IsDirectory(path))
         return true;
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolder(path.substr(0, slash)))
         return false;
-    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsDirectory(path));
+    return ::mkdir(path.c_str(), mode) == 0 || (errno == EEXIST && IsDirectory(path));
+}
+
+// The data folder of the install rules, seen from either program's folder;
+// empty when the folder is not laid out that way.
+std::string InstalledDataFrom(const std::string& programDir) {
+    for (const char* relative : {QV_BIN_TO_APPDATA, QV_LIBEXEC_TO_APPDATA}) {
+        const std::string data = AppPaths::Join(programDir, relative);
+        if (IsDirectory(AppPaths::Join(data, "Languages")))
+            return Canonical(data);
+    }
+    return "";
 }
 
 std::vector<std::string> UserDirs() {
@@ -127,22 +146,30 @@ std::string AppPaths::DataHome() {
 }
 
 bool AppPaths::Installed() {
-    const std::string exe = ExecutableDir();
-    if (SameFile(exe, QV_INSTALL_BINDIR))
+    return InstalledAt(ExecutableDir());
+}
+
+bool AppPaths::InstalledAt(const std::string& programDir) {
+    // Root may write every folder of an installed copy, so the folders the
+    // install rules chose decide before the write test does.
+    if (SameFile(programDir, QV_INSTALL_BINDIR) || SameFile(programDir, QV_INSTALL_LIBEXECDIR))
         return true;
     // The install rules' layout, wherever the tree was moved to.
-    if (!Exists(Join(exe, "Languages")) && IsDirectory(Join(exe, QV_BIN_TO_APPDATA)))
+    if (!Exists(Join(programDir, "Languages")) && !InstalledDataFrom(programDir).empty())
         return true;
     // A folder the user cannot write is no place for the user's settings.
-    return ::access(exe.c_str(), W_OK) != 0;
+    return ::access(programDir.c_str(), W_OK) != 0;
 }
 
 std::string AppPaths::DataDir() {
-    const std::string exe = ExecutableDir();
-    if (IsDirectory(Join(exe, "Languages")))
-        return exe;
-    const std::string installed = Join(exe, QV_BIN_TO_APPDATA);
-    return IsDirectory(installed) ? Canonical(installed) : exe;
+    return DataDirFor(ExecutableDir());
+}
+
+std::string AppPaths::DataDirFor(const std::string& programDir) {
+    if (IsDirectory(Join(programDir, "Languages")))
+        return programDir;
+    const std::string installed = InstalledDataFrom(programDir);
+    return installed.empty() ? programDir : installed;
 }
 
 std::string AppPaths::AppDir() {
@@ -176,7 +203,8 @@ bool AppPaths::PrepareUserFolders() {
     if (!AppDirOverride().empty() || !Installed())
         return true;
     const std::string app = AppDir();
-    return MakeFolder(app) && MakeFolder(Join(app, "Logs"));
+    // The messages log holds private messages.
+    return MakeFolder(app) && MakeFolder(Join(app, "Logs"), 0700);
 }
 
 std::string AppPaths::ToNativeSeparators(std::string_view stored) {

@@ -25,13 +25,18 @@ public:
     static std::string ConfigHome();
     static std::string DataHome();
 
-    // True for an installed copy (see above).
+    // True for an installed copy (see above): the running program's folder,
+    // or a given program folder (the terminal program's bin or the window
+    // program's libexec folder, wherever the tree lies).
     static bool Installed();
+    static bool InstalledAt(const std::string& programDir);
 
     // The shared read-only data (Languages, Sounds, Smiles, Help,
     // Smiles.conf): the executable's folder in a portable copy, else the
-    // data folder of the install rules, found relative to the executable.
+    // data folder of the install rules, found relative to the executable
+    // (or to the given program folder).
     static std::string DataDir();
+    static std::string DataDirFor(const std::string& programDir);
 
     // The application folder, which holds Quorvane.conf and Logs: the one
     // set by SetAppDir (the --appdir option, made absolute against the

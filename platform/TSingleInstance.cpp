@@ -6,21 +6,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr char Request[] = "raise\n";
-
-std::string DefaultDir(std::string& suffix) {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && *xdg)
-        return xdg;
-    // /tmp is shared by all users: keep the names apart by uid.
-    suffix = "-" + std::to_string(getuid());
-    return "/tmp";
-}
 
 bool MakeAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
@@ -33,12 +25,38 @@ bool MakeAddress(const std::string& path, sockaddr_un& addr) {
 
 } // namespace
 
-TSingleInstance::TSingleInstance(std::string runtimeDir) {
-    std::string suffix;
-    if (runtimeDir.empty())
-        runtimeDir = DefaultDir(suffix);
-    LockFile = runtimeDir + "/Quorvane" + suffix + ".lock";
-    SocketFile = runtimeDir + "/Quorvane" + suffix + ".sock";
+TSingleInstance::TSingleInstance(std::string runtimeDir, const std::string& sharedTmp) {
+    if (runtimeDir.empty()) {
+        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+        if (xdg != nullptr && *xdg != '\0') {
+            runtimeDir = xdg;
+        } else {
+            runtimeDir = sharedTmp + "/Quorvane-" + std::to_string(getuid());
+            if (!UsePrivateFolder(runtimeDir))
+                return; // no lock file, no socket: Acquire lets the copy run
+        }
+    }
+    LockFile = runtimeDir + "/Quorvane.lock";
+    SocketFile = runtimeDir + "/Quorvane.sock";
+}
+
+bool TSingleInstance::UsePrivateFolder(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        Problem_ = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    // lstat: a link of that name, made by anyone, leads anywhere.
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) {
+        Problem_ = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        Problem_ = folder + " is not a folder of this user's alone (mode 0700); it is not used, "
+                            "and this copy runs without the check for another one";
+        return false;
+    }
+    return true;
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -51,6 +69,8 @@ TSingleInstance::~TSingleInstance() {
 }
 
 TSingleInstance::Result TSingleInstance::Acquire() {
+    if (LockFile.empty())
+        return Result::First;
     // No symbolic links: in a shared folder someone else could point the
     // name at a file of ours.
     LockFd = open(LockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

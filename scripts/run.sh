@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quorvane and starts it: the window where a display exists, the
-# terminal front end otherwise (the program decides by itself).
+# Builds Quorvane (the programs alone, without the tests) and starts it: the
+# window where a display exists, the terminal front end otherwise (the
+# program decides by itself).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh"
+"$top/scripts/build.sh" -DQV_BUILD_TESTS=OFF
 exec "$top/build/bin/Quorvane" "$@"

@@ -165,14 +165,15 @@ pid_t TemporaryOwner(const std::string& name, const std::string& base) {
     return static_cast<pid_t>(pid);
 }
 
-// Creates a fresh file beside target; the kernel applies the umask to 0666,
-// as it would for the target itself.
+// Creates a fresh file beside target, readable by its owner alone: the
+// settings hold the user's choices and nick. Save gives it the replaced
+// file's mode when there is one.
 int CreateTempBeside(const std::string& target, std::string& tempName) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = target + ".tmp-" + std::to_string(::getpid()) + "-" +
                    std::to_string(counter.fetch_add(1));
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

@@ -43,7 +43,9 @@ TMessageLog::~TMessageLog() {
 bool TMessageLog::Open(const std::string& path, const std::tm& now) {
     if (IsOpen())
         return true;
-    MessageLog_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Private messages go in: a new log is the user's alone; one that
+    // exists keeps the mode it has.
+    MessageLog_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     Path_ = path;
     Failing_ = false;
     Write(StartLine(now));

@@ -47,6 +47,9 @@ TQVAboutBox::TQVAboutBox(const QString& mainCaption, const QString& versionText,
         value(AddLabel("E_Mail", 136, 52, "E-Mail:", true, true), "Mail_Addr", 224, MailAddress);
     Home_Page = value(AddLabel("HomePage", 136, 72, "Home Page:", true, true), "Home_Page", 232,
                       HomePageText);
+    // Under the links, where the box has room left, as the package and
+    // the metainfo state it.
+    License = AddLabel("License", 136, 92, LicenseText, false, false);
     for (QLabel* link : {Mail_Addr, Home_Page})
         link->setCursor(Qt::PointingHandCursor);
     TX11Identity::Apply(this, "TQVAboutBox");
@@ -119,6 +122,9 @@ void TQVAboutBox::SetLinkLook(QLabel* link, bool hot) {
 }
 
 void TQVAboutBox::HideLink() {
+    // Under the links, where the box has room left, as the package and
+    // the metainfo state it.
+    License = AddLabel("License", 136, 92, LicenseText, false, false);
     for (QLabel* link : {Mail_Addr, Home_Page})
         if (link->palette().color(QPalette::WindowText) == LinkBlue)
             SetLinkLook(link, false);

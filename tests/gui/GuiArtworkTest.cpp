@@ -48,6 +48,8 @@ TEST(GuiAboutBox, LabelsLinksAndClosing) {
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.Version->text(), "Version 1.0.0 ");
     EXPECT_EQ(about.Version->pos(), QPoint(16, 87));
+    EXPECT_EQ(about.License->text(), "License: GPL-3.0-or-later");
+    EXPECT_LE(about.License->geometry().bottom(), about.height() - 2);
     // The values stand at their design places at the default font.
     const std::pair<QLabel*, QPoint> places[] = {
         {about.findChild<QLabel*>("MyName"), {202, 12}},

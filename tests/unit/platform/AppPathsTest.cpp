@@ -85,6 +85,30 @@ TEST(AppPaths, ABuildFolderIsAPortableCopy) {
     EXPECT_TRUE(AppPaths::PrepareUserFolders());
 }
 
+TEST(AppPaths, EitherInstalledProgramFindsTheSharedDataAndKeepsNoSettingsBesideItself) {
+    // A moved install tree, writable by whoever runs the test (as root's
+    // is): the layout decides, not whether the folder can be written.
+    TestTempDir prefix, portable;
+    prefix.Write("bin/.keep", "");
+    prefix.Write("libexec/quorvane/.keep", "");
+    prefix.Write("share/quorvane/Languages/QV_en.lng", "x");
+    portable.Write("Languages/QV_en.lng", "x");
+    const std::string shared = prefix.File("share/quorvane");
+    struct {
+        std::string programDir;
+        bool installed;
+        std::string dataDir;
+    } cases[] = {
+        {prefix.File("bin"), true, shared},
+        {prefix.File("libexec/quorvane"), true, shared},
+        {portable.Path(), false, portable.Path()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppPaths::InstalledAt(c.programDir), c.installed) << c.programDir;
+        EXPECT_EQ(AppPaths::DataDirFor(c.programDir), c.dataDir) << c.programDir;
+    }
+}
+
 TEST(AppPaths, ARecordingGoesIntoTheAppFolderNeverBesideTheProgram) {
     TestTempDir app;
     AppPaths::SetAppDir(app.Path());

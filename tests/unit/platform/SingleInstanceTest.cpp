@@ -117,3 +117,91 @@ TEST(SingleInstance, AnotherUsersRequestIsRefused) {
 }
 
 } // namespace
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+
+namespace {
+
+// Runs what as uid in a child process; its exit code, or -1.
+int RunAs(uid_t uid, const std::function<int()>& what) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)
+            _exit(100);
+        _exit(what());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderAnotherUserCanNeitherHoldNorTakeOurs) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t Victim = 4343, Other = 4242;
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string name = "/Quorvane-" + std::to_string(Victim);
+    // What the other user (or the victim, carelessly) left at the private
+    // folder's name before the victim's start.
+    const std::function<void(const std::string&)> setups[] = {
+        [&](const std::string& tmp) {
+            // Shared by mode: the other user could make and hold the lock.
+            RunAs(Other, [&] {
+                return mkdir((tmp + name).c_str(), 0777) == 0 &&
+                               chmod((tmp + name).c_str(), 0777) == 0
+                           ? 0
+                           : 1;
+            });
+        },
+        [&](const std::string& tmp) {
+            RunAs(Other, [&] { return mkdir((tmp + name).c_str(), 0700); });
+        },
+        [&](const std::string& tmp) {
+            RunAs(Other, [&] { return symlink(tmp.c_str(), (tmp + name).c_str()); });
+        },
+        [&](const std::string& tmp) {
+            RunAs(Victim, [&] { return mkdir((tmp + name).c_str(), 0755); });
+        },
+    };
+    for (const auto& setup : setups) {
+        TempDir tmp;
+        chmod(tmp.Path.c_str(), 01777);
+        setup(tmp.Path);
+        const int code = RunAs(Victim, [&] {
+            TSingleInstance s("", tmp.Path);
+            const bool refused = !s.Problem().empty() && s.LockPath().empty();
+            return s.Acquire() == TSingleInstance::Result::First && refused ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "a start was stopped, or used a folder that is not its own";
+    }
+
+    // Nothing there: the victim's own folder is made private, and a lock
+    // that the other user holds under the old shared name stops nothing.
+    TempDir tmp;
+    chmod(tmp.Path.c_str(), 01777);
+    const std::string oldLock = tmp.Path + name + ".lock";
+    const int held = open(oldLock.c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const int code = RunAs(Victim, [&] {
+        TSingleInstance first("", tmp.Path);
+        if (first.Acquire() != TSingleInstance::Result::First || first.ListenFd() < 0 ||
+            !first.Problem().empty())
+            return 1;
+        struct stat st {};
+        if (lstat((tmp.Path + name).c_str(), &st) != 0 || (st.st_mode & 0777) != 0700 ||
+            st.st_uid != Victim)
+            return 2;
+        TSingleInstance second("", tmp.Path);
+        return second.Acquire() == TSingleInstance::Result::Second ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunAs(Other, [&] { return mkdir((tmp.Path + name + "/x").c_str(), 0700) == 0; }), 0)
+        << "the other user could write into the private folder";
+    close(held);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // When the program tells a user who is not looking: an incoming call, a
-// private message, chat lines, files offered and a transfer that ended. Nothing is shown while the
-// user is in one of our windows or has notifications switched off; a call's urgency hint is set in
-// every case.
+// private message, chat lines, files offered and a transfer that ended.
+// Nothing is shown while the user is in one of our windows or has
+// notifications switched off; a call's urgency hint is set in every case.
 #pragma once
 
 #include "comm/manager/INoticeView.h"

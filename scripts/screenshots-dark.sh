@@ -10,20 +10,8 @@ if [ ! -x "$build/tests/qv_gui_screenshots" ] || [ ! -x "$build/tests/qv_message
     cmake -S "$top" -B "$build" -G Ninja >/dev/null
     cmake --build "$build" --target qv_gui_screenshots qv_messages_screenshots -j 6
 fi
-work=$(mktemp -d /tmp/qv-dark-shots-XXXX)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb QV_SCREENSHOT_PALETTE=dark
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$top/scripts/screenshots-display.sh"
+export QV_SCREENSHOT_PALETTE=dark
 out=$top/docs/screenshots/dark
 rm -rf "$out" && mkdir -p "$out"
 for lang in en ru; do

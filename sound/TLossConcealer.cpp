@@ -25,7 +25,7 @@ void TLossConcealer::Configure(uint32_t rate, uint16_t channels) {
     Offset.assign(Channels, 0);
     Scratch.assign(Channels, 0);
     NoiseFrame.assign(Channels, 0);
-    Noise.Configure(SampleRate, Channels);
+    Noise.Configure(SampleRate, Channels, HistoryFrames);
     QuietFrames = static_cast<size_t>(QuietMs * SampleRate / 1000);
     Reset();
 }

@@ -16,7 +16,7 @@ constexpr double FloorShare = 1e-6;
 
 } // namespace
 
-void TShapedNoise::Configure(uint32_t rate, uint16_t channels) {
+void TShapedNoise::Configure(uint32_t rate, uint16_t channels, size_t maxFrames) {
     Rate = std::max<uint32_t>(rate, 1000);
     Channels = std::max<uint16_t>(channels, 1);
     // About one pole pair per kHz of bandwidth, as speech coders use.
@@ -25,14 +25,18 @@ void TShapedNoise::Configure(uint32_t rate, uint16_t channels) {
     Memory.assign(Taps * Channels, 0);
     Gains.assign(Channels, 0);
     Work.assign(Taps + 1, 0);
+    Windowed.reserve(maxFrames);
+    Autocorrelation.assign(Taps + 1, 0);
+    Impulse.assign(Taps, 0);
 }
 
-double TShapedNoise::ImpulseEnergy(const double* a) const {
+double TShapedNoise::ImpulseEnergy(const double* a) {
     // The synthesis filter's power gain: the energy of its impulse response,
     // followed until it has died away (the widened poles see to that within
     // a tenth of a second).
     const size_t length = std::max<size_t>(256, Rate / 10);
-    std::vector<double> h(Taps, 0);
+    std::vector<double>& h = Impulse;
+    std::fill(h.begin(), h.end(), 0.0);
     double energy = 0;
     for (size_t n = 0; n < length; ++n) {
         double y = n == 0 ? 1.0 : 0.0;
@@ -52,12 +56,14 @@ void TShapedNoise::FitChannel(const int16_t* frames, size_t count, size_t levelF
     if (count <= Taps)
         return;
     // Autocorrelation of the Hann-windowed audio.
-    std::vector<double> x(count);
+    std::vector<double>& x = Windowed;
+    x.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const double w = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / count);
         x[i] = w * frames[i * Channels + c];
     }
-    std::vector<double> r(Taps + 1, 0);
+    std::vector<double>& r = Autocorrelation;
+    std::fill(r.begin(), r.end(), 0.0);
     for (size_t lag = 0; lag <= Taps; ++lag)
         for (size_t i = lag; i < count; ++i)
             r[lag] += x[i] * x[i - lag];

@@ -12,7 +12,9 @@
 
 class TShapedNoise {
 public:
-    void Configure(uint32_t rate, uint16_t channels);
+    // `maxFrames`: the longest stretch Learn will be given, so that learning
+    // allocates nothing on the audio thread.
+    void Configure(uint32_t rate, uint16_t channels, size_t maxFrames = 0);
     // Fits the envelope to `count` frames and the level to the power of
     // their last `levelFrames` frames; the noise starts afresh. Silence
     // gives silence.
@@ -23,7 +25,7 @@ public:
 
 private:
     void FitChannel(const int16_t* frames, size_t count, size_t levelFrames, uint16_t channel);
-    double ImpulseEnergy(const double* a) const;
+    double ImpulseEnergy(const double* a);
     double Excitation();
 
     uint32_t Rate = 8000;
@@ -32,6 +34,10 @@ private:
     std::vector<double> Coeffs; // Taps per channel: A(z) = 1 + sum a[k] z^-(k+1)
     std::vector<double> Memory; // the last Taps outputs per channel, newest first
     std::vector<double> Gains;  // per channel, for unit-variance excitation
+    // Scratch of the fit, kept so that a gap allocates nothing.
     std::vector<double> Work;
+    std::vector<double> Windowed;
+    std::vector<double> Autocorrelation;
+    std::vector<double> Impulse;
     uint32_t Seed = 0x2545F491u;
 };

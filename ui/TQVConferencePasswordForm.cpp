@@ -4,7 +4,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int DesignedWidth = 180;
+constexpr int DesignedHeight = 44;
+constexpr int NoteMargins = 12;
+} // namespace
 
 TQVConferencePasswordForm::TQVConferencePasswordForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
@@ -33,14 +40,37 @@ TQVConferencePasswordForm::TQVConferencePasswordForm(QWidget* parent)
     QVConferencePasswordNoteL->setStyleSheet("color: white;");
     QVConferencePasswordNoteL->hide();
     layout->addWidget(QVConferencePasswordNoteL);
-    setFixedSize(180, 44);
+    FitToContents();
 }
 
 void TQVConferencePasswordForm::SetNote(const QString& note) {
     QVConferencePasswordNoteL->setText(note);
     QVConferencePasswordNoteL->setVisible(!note.isEmpty());
-    setFixedSize(180,
-                 note.isEmpty() ? 44 : 44 + QVConferencePasswordNoteL->heightForWidth(168) + 6);
+    FitToContents();
+}
+
+void TQVConferencePasswordForm::FitToContents() {
+    // The designed 180 x 44 and the note's lines under it; wider where a word
+    // of the note would not fit a line, and higher where a larger font needs
+    // a taller field or more lines.
+    const QString note = QVConferencePasswordNoteL->text();
+    int width = DesignedWidth;
+    const QFontMetrics metrics = QVConferencePasswordNoteL->fontMetrics();
+    for (const QString& word : note.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        width = qMax(width, metrics.horizontalAdvance(word) + NoteMargins);
+    const int designed =
+        note.isEmpty()
+            ? DesignedHeight
+            : DesignedHeight + QVConferencePasswordNoteL->heightForWidth(width - NoteMargins) + 6;
+    layout()->invalidate();
+    setFixedSize(width, qMax(designed, layout()->totalHeightForWidth(width)));
+}
+
+void TQVConferencePasswordForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) // once the field and the note have it too
+        QMetaObject::invokeMethod(
+            this, [this] { FitToContents(); }, Qt::QueuedConnection);
 }
 
 QString TQVConferencePasswordForm::Password() const {

@@ -4,6 +4,7 @@
 #include "comm/manager/TListSelection.h"
 #include "comm/manager/TManListSelection.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/present/SnapToWorkArea.h"
 #include "comm/present/TMixerCommand.h"
 #include "comm/present/TOptionsModel.h"
 #include "net/ManagerState.h"
@@ -494,6 +495,10 @@ void TQuorvaneMainForm::BuildCentral() {
     entry->addWidget(QVSMSEdit);
     entry->addWidget(QVSMSMemo);
     QVSMSEditP->hide();
+    // The entry panel takes the status bar's place: the window's height
+    // follows whichever shows.
+    QVSMSEditP->installEventFilter(this);
+    statusBar()->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -583,8 +588,12 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
         QVMicMuteUnMuteCB->setToolTip(t);
     };
 
+    // The rows touch, so that at the default font the panel needs exactly the
+    // height the designed window leaves it; the sliders and the check boxes
+    // bring their own margins.
     auto* sound = new QGridLayout;
-    sound->setSpacing(2);
+    sound->setHorizontalSpacing(2);
+    sound->setVerticalSpacing(0);
     sound->addWidget(Snd, 0, 0, 1, 2, Qt::AlignHCenter);
     sound->addWidget(Mic, 0, 2, 1, 2, Qt::AlignHCenter);
     sound->addWidget(QVSndTrackBar, 1, 0, Qt::AlignRight);
@@ -596,7 +605,7 @@ QWidget* TQuorvaneMainForm::BuildControlPanel() {
 
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(0);
     layout->addLayout(buttons);
     layout->addLayout(sound);
     layout->addStretch();
@@ -806,6 +815,9 @@ bool TQuorvaneMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == MyListView && event->type() == QEvent::KeyRelease)
         SyncListSelection();
+    if ((watched == QVSMSEditP || watched == statusBar()) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        QueueMinimumSize();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1185,6 +1197,7 @@ void TQuorvaneMainForm::ToggleMultiLine() {
     QVSMSEdit->setVisible(!multi);
     QVSMSMemo->setVisible(multi);
     UpdateMinimumSize();
+    QueueMinimumSize(); // the entry panel's new height, once it has it
     if (QVSMSEditP->isVisible())
         (multi ? static_cast<QWidget*>(QVSMSMemo) : QVSMSEdit)->setFocus();
     if (OnMultiLine)
@@ -1192,10 +1205,24 @@ void TQuorvaneMainForm::ToggleMultiLine() {
 }
 
 void TQuorvaneMainForm::UpdateMinimumSize() {
-    // At least the designed width, and wide enough for the whole menu bar
-    // in the language and font in use.
-    setMinimumSize(qMax(TMainFormModel::MinTrackWidth, menuBar()->sizeHint().width()),
-                   TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()));
+    // The designed size, or more where a larger font or a longer language
+    // needs it: the whole menu bar, and the control panel whole above the
+    // status bar or the entry panel. A window smaller than that would hide
+    // the check boxes behind the sliders and the status line.
+    const QSize menu = menuBar()->sizeHint();
+    const int status = statusBar()->isHidden() ? 0 : statusBar()->sizeHint().height();
+    const int height = menu.height() + centralWidget()->minimumSizeHint().height() + status;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const TWindowFit fit = FitToWorkArea(
+        area.width(), area.height(), TMainFormModel::MinTrackWidth,
+        TMainFormModel::MinTrackHeight(MIMultiLineMessage->isChecked()), menu.width(), height);
+    setMinimumSize(fit.Width, fit.Height);
+}
+
+void TQuorvaneMainForm::QueueMinimumSize() {
+    // Once the layouts have taken the change in.
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
 }
 
 void TQuorvaneMainForm::SetOpacityPosition(bool enabled, int position) {
@@ -1219,8 +1246,7 @@ void TQuorvaneMainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         ShowSoundIcons(SoundPlaying, MicRecording);
     if (event->type() == QEvent::FontChange) // once the menu bar has the new font too
-        QMetaObject::invokeMethod(
-            this, [this] { UpdateMinimumSize(); }, Qt::QueuedConnection);
+        QueueMinimumSize();
     // Minimised, the program lives in the tray only.
     if (event->type() == QEvent::WindowStateChange && isMinimized())
         QMetaObject::invokeMethod(

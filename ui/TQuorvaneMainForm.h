@@ -205,6 +205,7 @@ private:
     void TrayActivated(int reason);
     bool ShowHint(const QPoint& position);
     void UpdateMinimumSize();
+    void QueueMinimumSize();
 
     TQVMan& Man;
     std::unique_ptr<TSoundControls> SoundControls;

@@ -128,6 +128,29 @@ void TQVMan::Broadcast(const std::string& bytes) {
         Control->SendToAll(bytes);
 }
 
+void TQVMan::SendTo(const std::string& address, const std::string& bytes) {
+    if (Control)
+        Control->SendTo(address, bytes);
+}
+
+void TQVMan::SendAfterControlReplies(TUDPServer& endpoint, bool withTargets) {
+    if (!Control)
+        return;
+    if (withTargets)
+        endpoint.Targets = Control->Targets;
+    endpoint.SendAfterRepliesOf(*Control);
+}
+
+void TQVMan::ModifyTrayIcon(int image, const std::string& tip) {
+    if (Tray)
+        Tray->SetTrayIcon(TrayAction::Modify, image, tip);
+}
+
+void TQVMan::StopEventSound() {
+    if (Sounds)
+        Sounds->Stop();
+}
+
 int TQVMan::BuildDiscovery(CommandBlock& block, bool request) {
     TDiscoveryPacket p;
     p.IsReply = !request;
@@ -184,32 +207,7 @@ int TQVMan::AddRowFor(const TDiscoveryPacket& packet, const std::string& address
     int row =
         ListModel.AddRow(packet.Nick, address, PeerIcons::IconForPeerState(packet.State), quorvane);
     FollowPartnerRow(partner);
-    if (packet.State == ManagerState::Speaker) {
-        SpeakerExists = true;
-        uint8_t previous = Addressee.SpeakerQuality;
-        Addressee.SpeakerQuality = packet.SpeakerQuality;
-        if (packet.SpeakerQuality != previous && LocalState == ManagerState::Listener &&
-            OnSpeakerQualityChanged)
-            OnSpeakerQualityChanged(packet.SpeakerQuality);
-    } else if (packet.State == ManagerState::ConferenceOwner &&
-               (Addressee.FromOwner(address) || !ConferenceOwnerLive())) {
-        // Another owner never takes the place of one that is still there.
-        ConferenceExists = true;
-        if (!Addressee.FromOwner(address)) {
-            Addressee.OwnerAddress = address.substr(0, 22);
-            Addressee.OwnerSource.clear();
-        }
-        Addressee.ConferenceDigest = packet.ConferenceDigest;
-        Addressee.ConferenceQuality = packet.ConferenceQuality;
-    }
     return row;
-}
-
-bool TQVMan::ConferenceOwnerLive() const {
-    const TQV_ADDRESSEE& a = Addressee;
-    return ConferenceExists && !a.OwnerAddress.empty() &&
-           (Registry.count(a.OwnerAddress) != 0 ||
-            (!a.OwnerSource.empty() && Registry.count(a.OwnerSource) != 0));
 }
 
 void TQVMan::RegisterPeer(CommandBlock& block) {
@@ -282,9 +280,11 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
         PlayEventSound(SoundSlot::Entry);
         if (OnPeerFirstRegistered)
             OnPeerFirstRegistered(address);
+        PeerEvents.PeerSeen.Publish({*packet, address, true, true});
         return true;
     }
     TQVUser& user = it->second;
+    const bool listed = user.Stale;
     if (user.Stale) {
         user.Stale = false;
         if (user.Trust == TPeerTrust::Heard) {
@@ -307,8 +307,7 @@ bool TQVMan::RegisterPeer(const TDiscoveryPacket& parsed, const std::string& add
                 Addressee.PartnerRow = row;
         }
     }
-    if (packet->State == ManagerState::Idle && !(IdleMayPredateLink && IdleMayPredateLink(address)))
-        ResetPeerLink(address);
+    PeerEvents.PeerSeen.Publish({*packet, address, false, listed});
     return true;
 }
 
@@ -361,10 +360,10 @@ void TQVMan::OnExit(CommandBlock& block) {
 }
 
 void TQVMan::ResetAddresseeKeepingLinks() {
-    // A call or conference that runs goes on without rows: its partner,
-    // owner and member slots are still what its streams, its hang-up and
-    // its leave go by. Only the choices of an empty list are reset.
-    const TQV_ADDRESSEE kept = Addressee;
+    // A call that runs goes on without rows: its partner's name still finds
+    // the row it comes back with. Only the choices of an empty list are
+    // reset.
+    const std::string name = Addressee.PartnerName;
     Addressee.Reset();
     using MS = ::ManagerState;
     switch (LocalState) {
@@ -373,23 +372,12 @@ void TQVMan::ResetAddresseeKeepingLinks() {
     case MS::Talking:
     case MS::Busy:
     case MS::Autoresponding:
-        Addressee.PartnerAddress = kept.PartnerAddress;
-        Addressee.PartnerQuality = kept.PartnerQuality;
-        Addressee.PartnerName = kept.PartnerName;
-        break;
-    case MS::ConferenceOwner:
-    case MS::ConferenceMember:
-        Addressee.OwnerAddress = kept.OwnerAddress;
-        Addressee.OwnerSource = kept.OwnerSource;
-        Addressee.MemberSlots = kept.MemberSlots;
-        Addressee.SlotUsed = kept.SlotUsed;
-        Addressee.MemberCount = kept.MemberCount;
-        Addressee.ConferenceSlotByte = kept.ConferenceSlotByte;
-        Addressee.ConferenceQuality = kept.ConferenceQuality;
+        Addressee.PartnerName = name;
         break;
     default:
         break;
     }
+    PeerEvents.ListEmptied.Publish();
 }
 
 void TQVMan::PlayEventSound(SoundSlot slot) {
@@ -430,6 +418,10 @@ void TQVMan::OnRename(CommandBlock& block) {
     ListModel.SetCaption(row, std::string(TextCommands::ParseRename(block.PayloadText())));
     FollowPartnerRow(partner);
     NoticeModel.SenderRenamed(std::string(block.SenderText()));
+}
+
+void TQVMan::SetPartnerName(std::string name) {
+    Addressee.PartnerName = std::move(name);
 }
 
 void TQVMan::FindPartnerRow() {
@@ -474,8 +466,8 @@ bool TQVMan::TickPurge() {
 }
 
 void TQVMan::PurgeStale() {
-    // A link reset may run handlers that change the registry, so every
-    // address is looked up again before it is removed.
+    // A wing told of a gone peer may change the registry, so every address
+    // is looked up again before it is removed.
     std::vector<std::string> stale;
     for (const auto& [address, user] : Registry)
         if (user.Stale)
@@ -484,47 +476,11 @@ void TQVMan::PurgeStale() {
         auto it = Registry.find(address);
         if (it == Registry.end() || !it->second.Stale)
             continue;
-        ResetPeerLink(address);
+        PeerEvents.PeerGone.Publish(address);
         Forget(address);
     }
     // Every peer that answered has taken its marks back; the rest are gone.
     ListModel.ForgetKeptMarks();
-}
-
-void TQVMan::RunOwnHandler(TCommandWord word, const std::string& sender,
-                           const std::string& payload) {
-    OwnBlock.SetReceived(sender, payload);
-    RunHandler(word, OwnBlock);
-}
-
-void TQVMan::ResetPeerLink(const std::string& address) {
-    using W = TCommandWord;
-    switch (LocalState) {
-    case ManagerState::Ringing:
-    case ManagerState::TalkingAlias:
-    case ManagerState::Talking:
-    case ManagerState::Autoresponding:
-        RunOwnHandler(W::StopCall, address, "StopCall ");
-        return;
-    case ManagerState::ConferenceMember:
-        if (Addressee.FromOwner(address)) {
-            RunOwnHandler(W::DisposeConference, address,
-                          "DisposeConference " + Addressee.OwnerAddress + " 0");
-            return;
-        }
-        [[fallthrough]];
-    case ManagerState::ConferenceOwner: {
-        int slot = 0;
-        if (Addressee.FindSlot(address, slot))
-            RunOwnHandler(W::RemoveUserFromConference, address,
-                          "RemoveUserFromConference " + address + " 0 " + std::to_string(slot));
-        return;
-    }
-    default:
-        if (address == Addressee.SpeakerAddress)
-            RunOwnHandler(W::DeleteSpeaker, address, "DeleteSpeaker ");
-        return;
-    }
 }
 
 std::string TQVMan::MainCaption() const {
@@ -554,8 +510,7 @@ void TQVMan::ApplyNick(const std::string& newNick) {
 }
 
 void TQVMan::EndAllSessions() {
-    if (OnEndSessions)
-        OnEndSessions();
+    PeerEvents.Leaving.Publish();
     if (OnStopSoundEngine)
         OnStopSoundEngine();
     Broadcast(TextCommands::BuildExit(Network.Nick));

@@ -4,9 +4,9 @@
 // thread; the receive thread reaches it only through the handler table.
 //
 // Talk, radio, conference and messages live in files of their own: they
-// register their command handlers with SetCommandHandler, and the
-// partner-link reset runs whatever is registered for StopCall,
-// DisposeConference, RemoveUserFromConference and DeleteSpeaker.
+// register their command handlers with SetCommandHandler and keep their
+// links by the registry's events (Events(): a peer seen or gone, the list
+// emptied, the user leaving).
 #pragma once
 
 #include "comm/manager/IEventSoundPlayer.h"
@@ -15,6 +15,7 @@
 #include "comm/manager/IWindowPlacement.h"
 #include "comm/manager/TDesktopNotices.h"
 #include "comm/manager/TPeerAdmission.h"
+#include "comm/manager/TPeerEvents.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVUser.h"
 #include "comm/manager/TStatusBarModel.h"
@@ -72,17 +73,18 @@ public:
     // --- identity -------------------------------------------------------
     std::array<uint8_t, 4> VersionNumbers{};
     char VersionSuffix = ' ';
-    bool SpeakerExists = false;
-    bool ConferenceExists = false;
-    // A conference is known and its owner still among the peers (by either
-    // of its addresses): no other announcement takes its place.
-    bool ConferenceOwnerLive() const;
     // Written by the audio threads; only the low byte is shown.
     std::atomic<uint32_t> InLevel{0};
     std::atomic<uint32_t> OutLevel{0};
     USER_INFORMATION UserInfo;
+    // The row the user chose and the name of a call's partner.
     TQV_ADDRESSEE Addressee;
-    std::array<TUDPServer*, TQV_ADDRESSEE::SlotCount> MemberEndpoints{};
+    // The addressee's row, -1 for none; a click on a row chooses it.
+    int PartnerRow() const { return Addressee.PartnerRow; }
+    void SetPartnerRow(int row) { Addressee.PartnerRow = row; }
+    const std::string& PartnerName() const { return Addressee.PartnerName; }
+    // The partner's row is found by this name from now on (FindPartnerRow).
+    void SetPartnerName(std::string name);
     // Ticks left before stale peers are removed; 0 when idle.
     uint8_t PurgeCountdown = 0;
     // A refresh started the countdown after the last tick run or counted.
@@ -182,20 +184,14 @@ public:
     IMainWindowView* Window = nullptr;
     IWindowPlacement* Placement = nullptr;
     TQVSettingsRepository* Repository = nullptr;
-    // A speaker's new quality while we listen: the radio code restarts the
-    // listener's audio.
-    std::function<void(uint8_t quality)> OnSpeakerQualityChanged;
-    // Extra steps of EndAllSessions for talk and conference, run before the
-    // sound engine stops and "Exit" is broadcast.
-    std::function<void()> OnEndSessions;
+    // What the registry tells the wings; each subscribes on its own.
+    TPeerEvents& Events() { return PeerEvents; }
+    // The last step of EndAllSessions before "Exit" is broadcast, after
+    // every wing has had its Leaving.
     std::function<void()> OnStopSoundEngine;
     // A peer entered the registry: heard for the first time, or again after
     // it said Exit or was purged (a restarted copy, most often).
     std::function<void(const std::string& address)> OnPeerFirstRegistered;
-    // Whether an Idle announcement from this address may have been sent
-    // before the peer saw the call we have with it (the talk code knows
-    // when that call began); such an announcement leaves the link alone.
-    std::function<bool(const std::string& address)> IdleMayPredateLink;
 
     // Version, mask, DiscoverLocalNetwork, UserId. maskText empty: detect it.
     void SetupIdentity(const std::string& maskText);
@@ -247,7 +243,6 @@ public:
     void SkipPurgeTicks(uint32_t n);
     void PurgeStale();
     void FindPartnerRow();
-    void ResetPeerLink(const std::string& address);
     // Returns the row index or -1.
     int SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon);
     void PlayEventSound(SoundSlot slot);
@@ -256,8 +251,8 @@ public:
     bool ToggleAbsent();
     // The options' Apply: "Rename " once when the nick really changed.
     void ApplyNick(const std::string& newNick);
-    // The network part of the Exit action: end the sessions, stop the sound
-    // engine, broadcast "Exit " + Nick, remove the tray icon.
+    // The network part of the Exit action: Leaving, stop the sound engine,
+    // broadcast "Exit " + Nick, remove the tray icon.
     void EndAllSessions();
     std::string MainCaption() const;
 
@@ -267,6 +262,32 @@ public:
 
     // Broadcasts raw bytes to every target of the control endpoint.
     void Broadcast(const std::string& bytes);
+    // Sends raw bytes from the control endpoint to one address.
+    void SendTo(const std::string& address, const std::string& bytes);
+    // A voice endpoint sends what it sends only after the replies the
+    // control endpoint queued (an Answer before the voice it started);
+    // withTargets: it broadcasts to the control endpoint's targets too.
+    void SendAfterControlReplies(TUDPServer& endpoint, bool withTargets);
+
+    // --- what the wings change of the manager's collaborators --------------
+    // The tray icon's image and tip, when a tray is there.
+    void ModifyTrayIcon(int image, const std::string& tip);
+    // Stops whatever event sound plays.
+    void StopEventSound();
+    // Saves the local activity as the next start reads it.
+    void SaveManagerState();
+    // The conference password typed for the current toggle.
+    const std::string& ConferencePassword() const { return UserInfo.ConferencePassword; }
+    void SetConferencePassword(std::string password) {
+        UserInfo.ConferencePassword = std::move(password);
+    }
+    // The level meters' values, written by the audio threads.
+    void SetLevels(std::optional<uint32_t> in, std::optional<uint32_t> out) {
+        if (in)
+            InLevel = *in;
+        if (out)
+            OutLevel = *out;
+    }
 
 private:
     // Builds our WhoIsThere (request) or ThereIs in the block's scratch
@@ -282,11 +303,11 @@ private:
     // Returns the new row's index.
     int AddRowFor(const TDiscoveryPacket& packet, const std::string& address);
     void RemoveRowAt(int row);
-    // The reset of an emptied list, short of what a running link uses.
+    // The reset of an emptied list, short of the partner of a running call;
+    // then ListEmptied.
     void ResetAddresseeKeepingLinks();
     uint64_t PartnerRowId() const;
     void FollowPartnerRow(uint64_t partnerId);
-    void RunOwnHandler(TCommandWord word, const std::string& sender, const std::string& payload);
     void RegisterOwnHandlers();
 
     // The audio threads read the state while the GUI thread changes it (an
@@ -294,7 +315,8 @@ private:
     std::atomic<ManagerState> LocalState{ManagerState::Idle};
     std::array<TManagerHandler, CommandWordCount> Handlers;
     TManagerHandler ExtensionHandler;
-    // The GUI thread's own block: a refresh and the partner-link reset
-    // never write the receive thread's areas.
+    TPeerEvents PeerEvents;
+    // The GUI thread's own block: a refresh never writes the receive
+    // thread's areas.
     CommandBlock OwnBlock;
 };

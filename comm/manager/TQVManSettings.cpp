@@ -23,3 +23,8 @@ void TQVMan::SetSoundsDisabled(bool disabled) {
     Repository->DisableSoundMessages = disabled;
     Repository->SaveSettings(Record);
 }
+
+void TQVMan::SaveManagerState() {
+    if (Repository)
+        Repository->SaveManagerState(StateByte(LocalState));
+}

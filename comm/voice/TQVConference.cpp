@@ -22,7 +22,7 @@ std::string TextAfterWord(const CommandBlock& block) {
 } // namespace
 
 void TQVConference::ConferenceAction() {
-    Voice.Man.UserInfo.ConferencePassword.clear();
+    Voice.Man.SetConferencePassword({});
     ConferenceToggle();
 }
 
@@ -32,7 +32,7 @@ void TQVConference::ConferenceRightButton(const std::string& typedPassword) {
         Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;
     }
-    Voice.Man.UserInfo.ConferencePassword = typedPassword;
+    Voice.Man.SetConferencePassword(typedPassword);
     Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = true; });
     ConferenceToggle();
 }
@@ -54,7 +54,7 @@ void TQVConference::ConferenceToggle() {
         Voice.ComeBack(false);
     }
     if (Voice.State() == MS::Idle) {
-        if (Voice.Man.ConferenceExists)
+        if (Voice.Link.ConferenceExists)
             Join();
         else
             Create();
@@ -83,7 +83,7 @@ void TQVConference::Create() {
     std::string text = Voice.QualityText(man.Settings().TalkQualityFlags);
     Voice.PermanentText(text);
     Voice.Tray(OwnerIcon, text);
-    const std::string& password = man.UserInfo.ConferencePassword;
+    const std::string& password = man.ConferencePassword();
     Voice.SendToAll(VC::BuildCreateConference(man.Net().PrimaryAddress(),
                                               password.empty() ? "" : Md5Hex(password),
                                               man.Settings().TalkQualityFlags));
@@ -93,9 +93,8 @@ void TQVConference::Create() {
 
 void TQVConference::Join() {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
-    if (!a.ConferenceDigest.empty() &&
-        a.ConferenceDigest != Md5Hex(man.UserInfo.ConferencePassword)) {
+    TVoiceLink& a = Voice.Link;
+    if (!a.ConferenceDigest.empty() && a.ConferenceDigest != Md5Hex(man.ConferencePassword())) {
         Voice.Controls.ToggleForConference();
         Voice.Controls.Change([](TVoiceActionState& s) { s.ConferenceDown = false; });
         return;
@@ -117,7 +116,7 @@ void TQVConference::Join() {
 
 void TQVConference::Leave(bool announce) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const bool owner = Voice.State() == MS::ConferenceOwner;
     Voice.Watch.ForgetAll();
     // The slot threads wait for datagrams in short steps that look at their
@@ -155,7 +154,7 @@ void TQVConference::ResetConferenceIcons() {
 }
 
 void TQVConference::CheckParticipants() {
-    TQV_ADDRESSEE& a = Voice.Man.Addressee;
+    TVoiceLink& a = Voice.Link;
     if (Voice.State() == MS::ConferenceMember) {
         const int own = a.ConferenceSlotByte;
         if (Voice.Watch.Silent(TVoiceWatch::JoinStream) ||
@@ -179,7 +178,7 @@ void TQVConference::CheckParticipants() {
 
 void TQVConference::OwnerLost() {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string owner = a.OwnerAddress;
     // Left as the user would leave: an owner that is alive but whose voice
     // is lost frees our slot. Without a slot there is nothing to free.
@@ -191,9 +190,7 @@ void TQVConference::OwnerLost() {
             [](TVoiceActionState& s) { s.TalkEnabled = s.RadioEnabled = s.OptionsEnabled = true; });
     } else {
         // As if the owner had disposed of the conference.
-        CommandBlock block;
-        block.SetReceived(owner, "DisposeConference " + owner + " 0");
-        OnDisposeConference(block);
+        Disposed(owner, owner);
     }
     Voice.PermanentText(owner.empty() ? Voice.Texts.ConnectionLost : Voice.LostText(owner));
 }
@@ -208,13 +205,13 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     if (!c)
         return;
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string sender(block.SenderText());
     // Our own owner may announce its conference again. Nobody else takes the
     // place of an owner that is still there, and while we are a member not
     // even of one that is gone: dispose and assignments are believed from it.
     const bool again = c->Owner == a.OwnerAddress && a.FromOwner(sender);
-    if (!again && (man.ConferenceOwnerLive() ||
+    if (!again && (a.ConferenceOwnerLive() ||
                    (Voice.State() == MS::ConferenceMember && !a.OwnerAddress.empty())))
         return;
     // An announcement comes from the owner it names; a host with two
@@ -228,7 +225,7 @@ void TQVConference::OnCreateConference(CommandBlock& block) {
     a.OwnerAddress = c->Owner;
     a.ConferenceDigest = c->Digest;
     a.ConferenceQuality = c->Quality;
-    man.ConferenceExists = true;
+    a.ConferenceExists = true;
     man.SetRowIcon(std::nullopt, sender, OwnerIcon);
 }
 
@@ -237,7 +234,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
     if (!m)
         return;
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     const std::string sender(block.SenderText());
     // A slot assignment is the owner's word: from anyone else it does not
     // even change an icon.
@@ -306,7 +303,7 @@ void TQVConference::OnAddUserToConference(CommandBlock& block) {
 }
 
 void TQVConference::TakeMemberSlot(int slot, const std::string& address) {
-    Voice.Man.Addressee.TakeSlot(slot, address);
+    Voice.Link.TakeSlot(slot, address);
     Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceMemberBase + slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
     Voice.Watch.Watch(slot);
@@ -316,9 +313,9 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
     TQVMan& man = Voice.Man;
     // The owner's voice plays on our own slot.
     Voice.CreateMemberEndpoint(slot, Voice.Ports.ConferenceOwner);
-    man.Addressee.TakeSlot(slot, address);
+    Voice.Link.TakeSlot(slot, address);
     Voice.CreateVoiceEndpoint(Voice.Ports.ConferenceMemberBase + slot);
-    man.Addressee.ConferenceSlotByte = static_cast<uint8_t>(slot);
+    Voice.Link.ConferenceSlotByte = static_cast<uint8_t>(slot);
     Voice.Engine.StartMemberStream(static_cast<uint8_t>(slot));
     // Our own slot carries the owner's voice.
     Voice.Watch.Forget(TVoiceWatch::JoinStream);
@@ -329,22 +326,23 @@ void TQVConference::TakeOwnSlot(int slot, const std::string& address) {
 
 void TQVConference::OnRemoveUserFromConference(CommandBlock& block) {
     auto m = VC::ParseRemoveUser(TextAfterWord(block));
-    if (!m)
-        return;
+    if (m)
+        MemberLeft(std::string(block.SenderText()), m->Address, *m->Slot);
+}
+
+void TQVConference::MemberLeft(const std::string& sender, const std::string& member, int slot) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     // A member leaves by itself, or its owner tells; a third host cannot
     // take anyone out of a conference.
-    const std::string sender(block.SenderText());
-    if (sender != m->Address && !a.FromOwner(sender))
+    if (sender != member && !a.FromOwner(sender))
         return;
-    man.SetRowIcon(std::nullopt, m->Address, 0);
+    man.SetRowIcon(std::nullopt, member, 0);
     if (!Voice.InState({MS::ConferenceOwner, MS::ConferenceMember}))
         return;
-    const int slot = *m->Slot;
     // Only the member that holds the slot frees it; our own slot carries
     // the owner's voice and goes only with the conference.
-    if (!a.SlotUsed[slot] || a.MemberSlots[slot] != m->Address ||
+    if (!a.SlotUsed[slot] || a.MemberSlots[slot] != member ||
         (Voice.State() == MS::ConferenceMember && slot == a.ConferenceSlotByte))
         return;
     RemoveSlot(slot);
@@ -354,27 +352,29 @@ void TQVConference::RemoveSlot(int slot) {
     Voice.Watch.Forget(slot);
     Voice.Engine.StopMemberStream(static_cast<uint8_t>(slot));
     Voice.Engine.WaitMemberStream(static_cast<uint8_t>(slot));
-    Voice.Man.Addressee.ReleaseSlot(slot);
+    Voice.Link.ReleaseSlot(slot);
     Voice.DestroyMemberEndpoint(slot);
 }
 
 void TQVConference::OnDisposeConference(CommandBlock& block) {
     auto owner = VC::ParseDisposeConference(TextAfterWord(block));
-    if (!owner)
-        return;
+    if (owner)
+        Disposed(std::string(block.SenderText()), *owner);
+}
+
+void TQVConference::Disposed(const std::string& sender, const std::string& owner) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& a = man.Addressee;
+    TVoiceLink& a = Voice.Link;
     // Only an owner ends its conference: the dispose names the owner we know
     // of and comes from one of its addresses, or, when we know none, comes
     // from the address it names. Any other owner's changes only its icon.
-    const std::string sender(block.SenderText());
     const bool ours =
-        a.OwnerAddress.empty() ? sender == *owner : a.FromOwner(sender) && a.FromOwner(*owner);
-    if (!ours && sender != *owner)
+        a.OwnerAddress.empty() ? sender == owner : a.FromOwner(sender) && a.FromOwner(owner);
+    if (!ours && sender != owner)
         return;
     const bool member = Voice.State() == MS::ConferenceMember;
     if (ours) {
-        man.ConferenceExists = false;
+        Voice.Link.ConferenceExists = false;
         a.OwnerAddress.clear();
         a.OwnerSource.clear();
         if (member) {
@@ -385,7 +385,7 @@ void TQVConference::OnDisposeConference(CommandBlock& block) {
             });
         }
     }
-    man.SetRowIcon(std::nullopt, *owner, 0);
+    man.SetRowIcon(std::nullopt, owner, 0);
     ResetConferenceIcons();
     if (Voice.State() == MS::Idle) {
         Voice.PermanentText(std::string());

@@ -27,6 +27,10 @@ public:
     void OnAddUserToConference(CommandBlock& block);
     void OnRemoveUserFromConference(CommandBlock& block);
     void OnDisposeConference(CommandBlock& block);
+    // What those two words do, for a sender, once parsed; the registry's
+    // news of a gone peer ends the conference with them too.
+    void MemberLeft(const std::string& sender, const std::string& member, int slot);
+    void Disposed(const std::string& sender, const std::string& owner);
 
     // A main timer step: a member silent for the watch's limit is removed
     // as its leave would remove it; a member whose owner is silent (or

@@ -4,7 +4,6 @@
 #include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
-#include "settings/TQVSettingsRepository.h"
 
 using MS = ManagerState;
 
@@ -37,8 +36,7 @@ void TQVRadio::RadioToggle() {
     }
     Voice.SetState(MS::Idle);
     Voice.TrayIdle();
-    if (man.Repository)
-        man.Repository->SaveManagerState(StateByte(man.State()));
+    man.SaveManagerState();
     const int glyph = SavedGlyph;
     Voice.Controls.Change([glyph](TVoiceActionState& s) {
         s.TalkEnabled = s.ConferenceEnabled = true;
@@ -53,7 +51,7 @@ void TQVRadio::StartSpeaker() {
     TQVMan& man = Voice.Man;
     if (Voice.State() != MS::Idle)
         return; // the menu is offered only while idle
-    if (man.SpeakerExists) {
+    if (Voice.Link.SpeakerExists) {
         Voice.TemporaryText(Voice.Texts.SpeakerExist);
         return;
     }
@@ -89,7 +87,7 @@ void TQVRadio::StartListener() {
         s.RadioGlyph = ListenerGlyph;
         s.RadioDown = true;
     });
-    const uint8_t quality = man.Addressee.SpeakerQuality;
+    const uint8_t quality = Voice.Link.SpeakerQuality;
     std::string text = Voice.Texts.BroadcastQuality + Voice.QualityText(quality);
     Voice.PermanentText(text);
     Voice.Tray(5, text);
@@ -117,18 +115,22 @@ void TQVRadio::OnCreateSpeaker(CommandBlock& block) {
         return;
     TQVMan& man = Voice.Man;
     const std::string sender(block.SenderText());
-    man.SpeakerExists = true;
-    const uint8_t previous = man.Addressee.SpeakerQuality;
-    man.Addressee.SpeakerQuality = speaker->Quality;
-    man.Addressee.SpeakerAddress = sender.substr(0, TQV_ADDRESSEE::AddressMax);
+    Voice.Link.SpeakerExists = true;
+    const uint8_t previous = Voice.Link.SpeakerQuality;
+    Voice.Link.SpeakerQuality = speaker->Quality;
+    Voice.Link.SpeakerAddress = sender.substr(0, TVoiceLink::AddressMax);
     if (speaker->Quality != previous && Voice.State() == MS::Listener)
         RestartListener(speaker->Quality);
     man.SetRowIcon(SoundSlot::CreateSpeaker, sender, 1);
 }
 
 void TQVRadio::OnDeleteSpeaker(CommandBlock& block) {
-    Voice.Man.SpeakerExists = false;
-    Voice.Man.SetRowIcon(SoundSlot::DeleteSpeaker, std::string(block.SenderText()), 0);
+    SpeakerGone(std::string(block.SenderText()));
+}
+
+void TQVRadio::SpeakerGone(const std::string& sender) {
+    Voice.Link.SpeakerExists = false;
+    Voice.Man.SetRowIcon(SoundSlot::DeleteSpeaker, sender, 0);
 }
 
 void TQVRadio::OnAddListener(CommandBlock& block) {

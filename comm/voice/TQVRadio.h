@@ -6,6 +6,7 @@
 #include "net/CommandBlock.h"
 
 #include <cstdint>
+#include <string>
 
 class TVoiceServices;
 
@@ -25,6 +26,8 @@ public:
 
     void OnCreateSpeaker(CommandBlock& block);
     void OnDeleteSpeaker(CommandBlock& block);
+    // The speaker stopped, by its word or by leaving the network.
+    void SpeakerGone(const std::string& sender);
     void OnAddListener(CommandBlock& block);
     void OnRemoveListener(CommandBlock& block);
 

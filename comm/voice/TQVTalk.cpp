@@ -57,7 +57,7 @@ void TQVTalk::MoveHighlightTo(int row) {
     if (icon >= 0 && !PeerIcons::IsHighlighted(icon))
         list.SetIcon(row, icon + PeerIcons::HighlightOffset);
     list.SetCurrentRow(row);
-    man.Addressee.PartnerRow = row;
+    man.SetPartnerRow(row);
 }
 
 void TQVTalk::SelectRow(int row) {
@@ -67,7 +67,7 @@ void TQVTalk::SelectRow(int row) {
 
 void TQVTalk::TalkToggle(bool ctrlHeld) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& partner = man.Addressee;
+    TVoiceLink& partner = Voice.Link;
     // A disabled action does nothing (radio or a conference is on).
     if (!Voice.Controls.State().TalkEnabled)
         return;
@@ -85,7 +85,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     const bool hangingUp =
         Voice.Engine.CaptureRunning() || Voice.InState({MS::Talking, MS::TalkingAlias, MS::Busy});
     if (!answering && !hangingUp &&
-        (partner.PartnerRow < 0 || partner.PartnerRow >= man.UserList().Count())) {
+        (man.PartnerRow() < 0 || man.PartnerRow() >= man.UserList().Count())) {
         Voice.Controls.Change([](TVoiceActionState& s) { s.TalkChecked = false; });
         Voice.TemporaryText(Voice.Texts.UserNotSelected);
         return;
@@ -103,8 +103,7 @@ void TQVTalk::TalkToggle(bool ctrlHeld) {
     }
     StartOrAnswer();
     if (Voice.State() == MS::Ringing) {
-        if (man.Sounds)
-            man.Sounds->Stop();
+        man.StopEventSound();
         if (Voice.Timer)
             Voice.Timer->AutoAnswerTicks = 0;
     }
@@ -126,7 +125,7 @@ void TQVTalk::EndRunningCall() {
     TQVMan& man = Voice.Man;
     Voice.PermanentText(std::string());
     // The partner, not whichever row is selected now.
-    Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::StopCall));
+    Voice.SendTo(Voice.Link.PartnerAddress, std::string(VoiceCommands::StopCall));
     // The capture thread sends through the voice endpoint, which goes away
     // right after: wait for it first.
     Voice.StopCapturing();
@@ -141,23 +140,23 @@ void TQVTalk::EndRunningCall() {
 
 std::string TQVTalk::CallerName() const {
     const TQVMan& man = Voice.Man;
-    const int row = man.UserList().FindByAddress(man.Addressee.PartnerAddress);
+    const int row = man.UserList().FindByAddress(Voice.Link.PartnerAddress);
     if (row >= 0)
         return man.UserList().Row(row).Caption;
     // A caller that has no row yet is named as its Call named it, or by its
     // address when that name is empty.
-    return CallerNick.empty() ? man.Addressee.PartnerAddress : CallerNick;
+    return CallerNick.empty() ? Voice.Link.PartnerAddress : CallerNick;
 }
 
 void TQVTalk::StartOrAnswer() {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& partner = man.Addressee;
+    TVoiceLink& partner = Voice.Link;
     Voice.CreateVoiceEndpoint(Voice.Ports.Talk);
     if (Voice.State() == MS::Ringing) {
         // The Call handler stored the caller's address: answer exactly there.
-        partner.PartnerName = CallerName();
+        man.SetPartnerName(CallerName());
         std::string text =
-            Described(Voice.Texts.TalkWith, partner.PartnerName, partner.PartnerAddress,
+            Described(Voice.Texts.TalkWith, man.PartnerName(), partner.PartnerAddress,
                       Voice.QualityText(partner.PartnerQuality));
         Voice.PermanentText(text);
         Voice.Tray(6, text);
@@ -166,8 +165,8 @@ void TQVTalk::StartOrAnswer() {
         Voice.SendTo(partner.PartnerAddress, VoiceCommands::BuildAnswer(partner.PartnerQuality));
         Voice.Engine.ApplyQuality(partner.PartnerQuality, Voice.State());
     } else {
-        const TUserListRow& row = man.UserList().Row(partner.PartnerRow);
-        partner.PartnerName = row.Caption;
+        const TUserListRow& row = man.UserList().Row(man.PartnerRow());
+        man.SetPartnerName(row.Caption);
         partner.PartnerAddress = row.Address;
         CallBeganMs = Voice.Watch.NowMs();
         Voice.SendTo(row.Address,
@@ -194,10 +193,9 @@ void TQVTalk::Decline() {
         return;
     TQVMan& man = Voice.Man;
     // The caller hears what a peer already in a call answers: "Busy".
-    Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::Busy));
+    Voice.SendTo(Voice.Link.PartnerAddress, std::string(VoiceCommands::Busy));
     Voice.SetState(MS::Idle);
-    if (man.Sounds)
-        man.Sounds->Stop();
+    man.StopEventSound();
     if (Voice.Timer)
         Voice.Timer->AutoAnswerTicks = 0;
     Voice.PermanentText(std::string());
@@ -214,7 +212,7 @@ void TQVTalk::OnCall(CommandBlock& block) {
     if (!call)
         return;
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& partner = man.Addressee;
+    TVoiceLink& partner = Voice.Link;
     const std::string sender(block.SenderText());
     const ManagerState state = Voice.State();
     if (state == MS::Talking || state == MS::Autoresponding) {
@@ -257,16 +255,16 @@ void TQVTalk::OnCall(CommandBlock& block) {
 
 void TQVTalk::OnAnswer(CommandBlock& block) {
     const std::string sender(block.SenderText());
-    if (Voice.State() != MS::Talking || sender != Voice.Man.Addressee.PartnerAddress)
+    if (Voice.State() != MS::Talking || sender != Voice.Link.PartnerAddress)
         return;
     Answered(VoiceCommands::ParseAnswer(block.PayloadArea()));
 }
 
 void TQVTalk::Answered(uint8_t quality) {
     TQVMan& man = Voice.Man;
-    TQV_ADDRESSEE& partner = man.Addressee;
+    TVoiceLink& partner = Voice.Link;
     Voice.SetState(MS::Talking);
-    std::string text = Described(Voice.Texts.TalkWith, partner.PartnerName, partner.PartnerAddress,
+    std::string text = Described(Voice.Texts.TalkWith, man.PartnerName(), partner.PartnerAddress,
                                  Voice.QualityText(quality));
     Voice.PermanentText(text);
     Voice.Tray(6, text);
@@ -290,7 +288,7 @@ void TQVTalk::OnBusy(CommandBlock& block) {
     TQVMan& man = Voice.Man;
     // Only a call waiting for its answer can be refused; a late "Busy"
     // must not strand an idle user in the busy state.
-    if (Voice.State() != MS::Talking || block.SenderText() != man.Addressee.PartnerAddress)
+    if (Voice.State() != MS::Talking || block.SenderText() != Voice.Link.PartnerAddress)
         return;
     Voice.SetState(MS::Busy);
     man.PlayEventSound(SoundSlot::Busy);
@@ -300,14 +298,17 @@ void TQVTalk::OnBusy(CommandBlock& block) {
 }
 
 void TQVTalk::OnStopCall(CommandBlock& block) {
+    PartnerStopped(std::string(block.SenderText()));
+}
+
+void TQVTalk::PartnerStopped(const std::string& sender) {
     TQVMan& man = Voice.Man;
-    if (block.SenderText() != man.Addressee.PartnerAddress)
+    if (sender != Voice.Link.PartnerAddress)
         return;
     switch (Voice.State()) {
     case MS::Ringing:
         Voice.SetState(MS::Idle);
-        if (man.Sounds)
-            man.Sounds->Stop();
+        man.StopEventSound();
         if (Voice.Timer)
             Voice.Timer->AutoAnswerTicks = 0;
         break;
@@ -350,11 +351,9 @@ void TQVTalk::CheckPartner() {
         return;
     // Hung up as the user would: a partner whose voice is lost but that is
     // alive hears it and ends the call too.
-    const std::string partner = Voice.Man.Addressee.PartnerAddress;
+    const std::string partner = Voice.Link.PartnerAddress;
     Voice.SendTo(partner, std::string(VoiceCommands::StopCall));
-    CommandBlock block;
-    block.SetReceived(partner, VoiceCommands::StopCall);
-    OnStopCall(block);
+    PartnerStopped(partner);
     Voice.PermanentText(Voice.LostText(partner));
 }
 
@@ -368,7 +367,7 @@ bool TQVTalk::VoiceAnswered(uint8_t& quality) {
     const uint8_t own = Voice.Man.Settings().TalkQualityFlags;
     const uint32_t ownBytes = VoiceDatagramBytes(own, TStreamRole::Talk);
     const uint32_t fallbackBytes = VoiceDatagramBytes(QualityFlags::Fallback, TStreamRole::Talk);
-    const uint32_t partner = Ipv4OfDotted(Voice.Man.Addressee.PartnerAddress);
+    const uint32_t partner = Ipv4OfDotted(Voice.Link.PartnerAddress);
     Probe.resize(std::max(ownBytes, fallbackBytes) + 1);
     // A bounded number per tick: a flood of strangers must not hold the tick.
     for (int i = 0; i < ProbesPerTick; ++i) {
@@ -391,17 +390,16 @@ bool TQVTalk::VoiceAnswered(uint8_t& quality) {
 }
 
 bool TQVTalk::IdleMayPredateCall(const std::string& address) const {
-    return address == Voice.Man.Addressee.PartnerAddress &&
+    return address == Voice.Link.PartnerAddress &&
            Voice.InState({MS::Ringing, MS::Talking, MS::TalkingAlias, MS::Autoresponding}) &&
            Voice.Watch.NowMs() - CallBeganMs < IdleGraceMs;
 }
 
 void TQVTalk::EndSessions() {
-    TQVMan& man = Voice.Man;
     Voice.Watch.Forget(TVoiceWatch::PlayStream);
     if (Voice.InState({MS::Talking, MS::TalkingAlias})) {
         Voice.StopPlayback();
-        Voice.SendTo(man.Addressee.PartnerAddress, std::string(VoiceCommands::StopCall));
+        Voice.SendTo(Voice.Link.PartnerAddress, std::string(VoiceCommands::StopCall));
     }
     StopAutoresponder();
     Voice.StopCapturing();
@@ -414,7 +412,7 @@ void TQVTalk::StartAutoresponder(const std::string& caller) {
         Autoresponder.request_stop();
         Autoresponder.join();
     }
-    TQV_ADDRESSEE& partner = Voice.Man.Addressee;
+    TVoiceLink& partner = Voice.Link;
     Voice.SetState(MS::Autoresponding);
     SavedPartner = partner.PartnerAddress;
     partner.PartnerAddress = caller;
@@ -438,10 +436,9 @@ void TQVTalk::StartAutoresponder(const std::string& caller) {
 void TQVTalk::FinishAutoresponder() {
     if (Finished.exchange(true))
         return;
-    TQVMan& man = Voice.Man;
     Voice.DestroyVoiceEndpoint();
     Voice.SendTo(AutoresponderCaller, std::string(VoiceCommands::StopCall));
-    man.Addressee.PartnerAddress = SavedPartner;
+    Voice.Link.PartnerAddress = SavedPartner;
     if (Voice.State() == MS::Autoresponding)
         Voice.SetState(MS::Absent);
 }

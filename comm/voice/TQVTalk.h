@@ -46,6 +46,9 @@ public:
     void OnAnswer(CommandBlock& block);
     void OnBusy(CommandBlock& block);
     void OnStopCall(CommandBlock& block);
+    // The partner ended the call, by its StopCall or by leaving the network;
+    // from any other address it changes nothing.
+    void PartnerStopped(const std::string& sender);
 
     // A main timer step. A placed call whose Answer was lost takes the
     // partner's first voice for it; an answered call whose partner has sent

@@ -50,7 +50,7 @@ void TVoiceEngineOnSound::SelectInputDevice(unsigned index) {
 
 void TVoiceEngineOnSound::PublishPartner() {
     in_addr a{};
-    const std::string& text = Man.Addressee.PartnerAddress;
+    const std::string text = Link ? Link->Link.PartnerAddress : std::string();
     StreamPartner = inet_pton(AF_INET, text.c_str(), &a) == 1 ? a.s_addr : 0;
 }
 
@@ -183,11 +183,11 @@ bool TVoiceEngineOnSound::SmoothPlayback() const {
 }
 
 void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {
-    Man.OutLevel = level;
+    Man.SetLevels(std::nullopt, level);
 }
 
 void TVoiceEngineOnSound::SetInLevel(uint8_t level) {
-    Man.InLevel = level;
+    Man.SetLevels(level, std::nullopt);
 }
 
 void TVoiceEngineOnSound::VoiceHeard(int slot) {

@@ -13,12 +13,9 @@ std::unique_ptr<TUDPServer> OpenEndpoint(uint16_t port) {
 } // namespace
 
 TVoiceServices::TVoiceServices(TQVMan& man, IVoiceEngine& engine)
-    : Man(man), Engine(engine), MakeEndpoint(OpenEndpoint) {}
+    : Man(man), Engine(engine), Link(man), MakeEndpoint(OpenEndpoint) {}
 
-TVoiceServices::~TVoiceServices() {
-    for (auto& e : Man.MemberEndpoints)
-        e = nullptr;
-}
+TVoiceServices::~TVoiceServices() = default;
 
 TUDPServer* TVoiceServices::MemberEndpoint(int slot) const {
     return slot >= 0 && slot < SlotCount ? Members[slot].get() : nullptr;
@@ -26,11 +23,9 @@ TUDPServer* TVoiceServices::MemberEndpoint(int slot) const {
 
 void TVoiceServices::CreateVoiceEndpoint(uint16_t port) {
     Voice = MakeEndpoint(port);
-    if (Voice && Man.Control) {
-        Voice->Targets = Man.Control->Targets;
-        // The Answer a handler queued reaches the caller before our voice.
-        Voice->SendAfterRepliesOf(*Man.Control);
-    }
+    // The Answer a handler queued reaches the caller before our voice.
+    if (Voice)
+        Man.SendAfterControlReplies(*Voice, true);
 }
 
 void TVoiceServices::DestroyVoiceEndpoint() {
@@ -45,15 +40,13 @@ void TVoiceServices::CreateMemberEndpoint(int slot, uint16_t port) {
     if (slot < 0 || slot >= SlotCount)
         return;
     Members[slot] = MakeEndpoint(port);
-    if (Members[slot] && Man.Control)
-        Members[slot]->SendAfterRepliesOf(*Man.Control);
-    Man.MemberEndpoints[slot] = Members[slot].get();
+    if (Members[slot])
+        Man.SendAfterControlReplies(*Members[slot], false);
 }
 
 void TVoiceServices::DestroyMemberEndpoint(int slot) {
     if (slot < 0 || slot >= SlotCount)
         return;
-    Man.MemberEndpoints[slot] = nullptr;
     Members[slot].reset();
 }
 
@@ -88,8 +81,7 @@ bool TVoiceServices::InState(std::initializer_list<ManagerState> states) const {
 }
 
 void TVoiceServices::SendTo(const std::string& address, const std::string& bytes) {
-    if (Man.Control)
-        Man.Control->SendTo(address, bytes);
+    Man.SendTo(address, bytes);
 }
 
 void TVoiceServices::SendToAll(const std::string& bytes) {
@@ -109,8 +101,7 @@ void TVoiceServices::TemporaryText(const std::string& text) {
 }
 
 void TVoiceServices::Tray(int image, const std::string& tip) {
-    if (Man.Tray)
-        Man.Tray->SetTrayIcon(TrayAction::Modify, image, tip);
+    Man.ModifyTrayIcon(image, tip);
 }
 
 void TVoiceServices::TrayIdle() {

@@ -6,6 +6,7 @@
 
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceActions.h"
+#include "comm/voice/TVoiceLink.h"
 #include "comm/voice/TVoiceWatch.h"
 #include "net/ManagerState.h"
 #include "sound/QualityFlags.h"
@@ -58,6 +59,8 @@ public:
     // Where the autoresponder hands its last steps to the GUI thread.
     IGuiDispatcher* Gui = nullptr;
     TVoiceActions Controls;
+    // The radio speaker, the conference and its member slots as we know them.
+    TVoiceLink Link;
     // When each heard peer last sent voice.
     TVoiceWatch Watch;
     TVoiceTexts Texts;

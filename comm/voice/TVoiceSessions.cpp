@@ -10,9 +10,13 @@ TVoiceSessions::TVoiceSessions(TQVMan& man, IVoiceEngine& engine, TMainTimer* ti
     Context.Gui = gui;
     Context.StopAutoresponder = [this] { Talk.StopAutoresponder(); };
     RegisterHandlers();
-    man.OnEndSessions = [this] { EndSessions(); };
-    man.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
-    man.IdleMayPredateLink = [this](const std::string& a) { return Talk.IdleMayPredateCall(a); };
+    TPeerEvents& events = man.Events();
+    Subscriptions = {
+        events.PeerSeen.Subscribe([this](const TPeerSeen& seen) { PeerSeen(seen); }),
+        events.PeerGone.Subscribe([this](const std::string& address) { EndLinkWith(address); }),
+        events.Leaving.Subscribe([this] { EndSessions(); }),
+    };
+    Context.Link.OnSpeakerQualityChanged = [this](uint8_t q) { Radio.RestartListener(q); };
     if (timer) {
         timer->AutoAnswer = [this] { Talk.AutoAnswer(); };
         timer->CheckVoicePeers = [this] { CheckPeers(); };
@@ -26,9 +30,10 @@ TVoiceSessions::~TVoiceSessions() {
                 W::AddListener, W::RemoveListener, W::CreateConference, W::AddUserToConference,
                 W::RemoveUserFromConference, W::DisposeConference})
         man.SetCommandHandler(w, nullptr);
-    man.OnEndSessions = nullptr;
-    man.OnSpeakerQualityChanged = nullptr;
-    man.IdleMayPredateLink = nullptr;
+    TPeerEvents& events = man.Events();
+    events.PeerSeen.Unsubscribe(Subscriptions[0]);
+    events.PeerGone.Unsubscribe(Subscriptions[1]);
+    events.Leaving.Unsubscribe(Subscriptions[2]);
     if (Context.Timer) {
         Context.Timer->AutoAnswer = nullptr;
         Context.Timer->CheckVoicePeers = nullptr;
@@ -66,4 +71,43 @@ void TVoiceSessions::EndSessions() {
 void TVoiceSessions::CheckPeers() {
     Talk.CheckPartner();
     Conference.CheckParticipants();
+}
+
+void TVoiceSessions::PeerSeen(const TPeerSeen& seen) {
+    // A known peer that announces itself idle has no link with us any
+    // more, unless that announcement left before it saw our call.
+    if (!seen.FirstHeard && seen.Packet.State == ManagerState::Idle &&
+        !Talk.IdleMayPredateCall(seen.Address))
+        EndLinkWith(seen.Address);
+}
+
+void TVoiceSessions::EndLinkWith(const std::string& address) {
+    // What the peer's own word would have ended, by our state: its hang-up,
+    // its owner's dispose, its leave from our conference, its radio's end.
+    const TVoiceLink& a = Context.Link;
+    using MS = ManagerState;
+    switch (Context.State()) {
+    case MS::Ringing:
+    case MS::TalkingAlias:
+    case MS::Talking:
+    case MS::Autoresponding:
+        Talk.PartnerStopped(address);
+        return;
+    case MS::ConferenceMember:
+        if (a.FromOwner(address)) {
+            Conference.Disposed(address, a.OwnerAddress);
+            return;
+        }
+        [[fallthrough]];
+    case MS::ConferenceOwner: {
+        int slot = 0;
+        if (a.FindSlot(address, slot))
+            Conference.MemberLeft(address, address, slot);
+        return;
+    }
+    default:
+        if (address == a.SpeakerAddress)
+            Radio.SpeakerGone(address);
+        return;
+    }
 }

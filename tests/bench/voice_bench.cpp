@@ -395,14 +395,15 @@ void BM_ConferenceCpu(benchmark::State& state) {
     owner->Voice->Conference.ConferenceAction();
     Pump(peers, [&] {
         for (size_t i = 1; i < peers.size(); ++i)
-            if (!peers[i]->Man.ConferenceExists)
+            if (!peers[i]->Voice->Context.Link.ConferenceExists)
                 return false;
         return true;
     });
     for (size_t i = 1; i < peers.size(); ++i) {
         peers[i]->Voice->Conference.ConferenceAction();
         const uint8_t slot = static_cast<uint8_t>(i - 1);
-        if (!Pump(peers, [&] { return peers[i]->Man.Addressee.ConferenceSlotByte == slot; })) {
+        if (!Pump(peers,
+                  [&] { return peers[i]->Voice->Context.Link.ConferenceSlotByte == slot; })) {
             state.SkipWithError("a member got no slot");
             return;
         }

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (control >> 5) {
     case 0:
         h.Man.SetState(States[control % std::size(States)]);
-        h.Man.Addressee.PartnerAddress = Senders[control % 8];
+        h.Voice.Context.Link.PartnerAddress = Senders[control % 8];
         h.Man.Addressee.PartnerName = control & 1 ? "a" : "";
         break;
     case 1:

@@ -5,6 +5,8 @@
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
 #include "ui/QVText.h"
+#include "ui/TQVAboutBox.h"
+#include "ui/TQVConferencePasswordForm.h"
 #include "ui/TQVMessageForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtMessages.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -149,6 +152,105 @@ TEST_P(GuiLanguageEntry, MessageWindowFollowsTheFont) {
     EXPECT_GE(window.width(), needed.width());
     EXPECT_GE(window.height(), needed.height());
 }
+
+namespace {
+// The application's font for one test, as a desktop's font setting gives it
+// to every window made after it.
+struct TApplicationFont {
+    QFont Old = QApplication::font();
+    explicit TApplicationFont(int scale) {
+        QFont font = Old;
+        font.setPixelSize(scale * QFontInfo(Old).pixelSize());
+        QApplication::setFont(font);
+    }
+    ~TApplicationFont() { QApplication::setFont(Old); }
+};
+
+// The shown children of a window or panel that reach out of it or cover one
+// another: each is a control the user cannot see whole.
+std::string Hidden(const QWidget* container) {
+    QList<const QWidget*> shown;
+    for (const QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow())
+            shown << child;
+    QStringList hidden;
+    for (const QWidget* child : shown) {
+        if (!container->rect().contains(child->geometry()))
+            hidden << child->objectName() + " out";
+        for (const QWidget* other : shown)
+            if (other != child && child->geometry().intersects(other->geometry()) &&
+                child->objectName() < other->objectName())
+                hidden << child->objectName() + " on " + other->objectName();
+    }
+    return hidden.join(", ").toStdString();
+}
+} // namespace
+
+struct GuiLanguageFont : GuiLanguage,
+                         ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+
+TEST_P(GuiLanguageFont, WindowsHoldTheirWholeContents) {
+    const auto [language, scale] = GetParam();
+    TApplicationFont font(scale);
+    Start(language);
+    MainForm->resize(284, 180);
+    MainForm->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (scale == 1)
+        EXPECT_EQ(MainForm->size(), QSize(284, 180)); // as designed
+    const QWidget* panel = MainForm->findChild<QWidget*>("QVControlP");
+    const QWidget* central = MainForm->centralWidget();
+    // Smallest as the user can make it, with the status bar and with the
+    // entry panel in its place, one line and several.
+    for (const bool entry : {false, true})
+        for (const bool multiLine : {false, true}) {
+            if (MainForm->MIMultiLineMessage->isChecked() != multiLine)
+                MainForm->MIMultiLineMessage->trigger();
+            MainForm->QVSMSEditP->setVisible(entry);
+            MainForm->statusBar()->setVisible(!entry);
+            QApplication::processEvents();
+            MainForm->resize(MainForm->minimumSize());
+            QApplication::processEvents();
+            const std::string state = std::string(entry ? "entry" : "status bar") +
+                                      (multiLine ? ", several lines" : ", one line");
+            EXPECT_EQ(Hidden(panel), "") << state;
+            EXPECT_EQ(Hidden(central), "") << state;
+            EXPECT_GE(panel->height(), panel->minimumSizeHint().height()) << state;
+        }
+
+    TQVConferencePasswordForm box(MainForm.get());
+    if (scale == 1)
+        EXPECT_EQ(box.size(), QSize(180, 44)); // as designed, without the note
+    box.SetNote(QtText(MainForm->KeptText("ConferencePasswordNote")));
+    box.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Hidden(&box), "");
+    const QWidget* field = box.QVConferencePasswordME;
+    EXPECT_GE(field->height(), field->minimumSizeHint().height());
+    const QLabel* note = box.QVConferencePasswordNoteL;
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+
+    TQVAboutBox about(MainForm->windowTitle(), "1.0.0 ");
+    about.setProperty("QVNoOpen", true);
+    about.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Hidden(&about), "");
+
+    TQVMessageForm window;
+    TQtMessages glue(Man, Repository, *MainForm, window);
+    glue.ApplyLanguage(language);
+    window.show();
+    QApplication::processEvents();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    EXPECT_GE(window.height(), window.layout()->minimumSize().height());
+    EXPECT_GE(window.width(), window.layout()->minimumSize().width());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguagesTwoFonts, GuiLanguageFont,
+                         ::testing::Combine(::testing::Values("QV_en.lng", "QV_ru.lng"),
+                                            ::testing::Values(1, 2)));
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, GuiLanguageEntry,
                          ::testing::Values("QV_en.lng", "QV_ru.lng"));

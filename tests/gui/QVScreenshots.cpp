@@ -8,8 +8,10 @@
 #include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "sound/TSound.h"
+#include "ui/QVText.h"
 #include "ui/TQVAboutBox.h"
 #include "ui/TQVArtwork.h"
+#include "ui/TQVConferencePasswordForm.h"
 #include "ui/TQVOptionsForm.h"
 #include "ui/TQtOptionsHost.h"
 #include "ui/TQuorvaneMainForm.h"
@@ -62,6 +64,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvane");
     ApplyDarkPaletteIfAsked();
+    // QV_SCREENSHOT_FONT_SCALE=2 draws the windows at twice the font, as a
+    // desktop with a larger font would, each at the size it starts with.
+    const int fontScale = qEnvironmentVariableIntValue("QV_SCREENSHOT_FONT_SCALE");
+    if (fontScale > 1) {
+        QFont font = QApplication::font();
+        font.setPixelSize(fontScale * QFontInfo(font).pixelSize());
+        QApplication::setFont(font);
+    }
     OutDir = argc > 1 ? argv[1] : ".";
     const std::string language = argc > 2 ? argv[2] : "QV_en.lng";
     QDir().mkpath(OutDir);
@@ -107,7 +117,8 @@ int main(int argc, char** argv) {
     AnnouncePeer(man, "192.168.1.16", "Pavel", ManagerState::Idle);
     AnnouncePeer(man, "192.168.1.17", "Sergei", ManagerState::Idle);
     man.UserList().SetChecked(4, true);
-    mainForm.resize(300, 230);
+    if (fontScale <= 1)
+        mainForm.resize(300, 230);
     mainForm.move(40, 40);
     mainForm.show();
     Settle();
@@ -126,6 +137,12 @@ int main(int argc, char** argv) {
 
     TQVAboutBox about(mainForm.windowTitle(), QV_VERSION " ");
     Save(about, "about");
+
+    TQVConferencePasswordForm password(&mainForm);
+    password.SetNote(QtText(mainForm.KeptText("ConferencePasswordNote")));
+    password.CentreOn(mainForm);
+    Save(password, "conference-password");
+    password.hide();
 
     options.show();
     Settle();

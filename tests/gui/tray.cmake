@@ -11,4 +11,11 @@ if(Python3_FOUND)
       $<TARGET_FILE:Quorvane> $<TARGET_FILE:qv_screen_grab>)
   set_tests_properties(GuiTrayComesAndGoes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+  # Under the same window manager with a dark colour scheme: the windows'
+  # own bottom rows are dark (the light handle below them is openbox's).
+  add_test(NAME GuiDarkSchemeWindowsEndDark
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/dark_frame_test.py
+      $<TARGET_FILE:Quorvane> $<TARGET_FILE:qv_screen_grab>)
+  set_tests_properties(GuiDarkSchemeWindowsEndDark PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 endif()

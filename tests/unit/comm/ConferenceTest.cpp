@@ -131,7 +131,7 @@ TEST_F(VoiceFixture, AJoinRepeatedFromOneAddressGetsItsOwnSlotAgain) {
     EXPECT_EQ(TakeSent(), expected);
     EXPECT_TRUE(Engine.Take().empty()); // its stream goes on as it was
     EXPECT_TRUE(Ports.empty());
-    EXPECT_EQ(Man.Addressee.MemberCount, 2);
+    EXPECT_EQ(Link().MemberCount, 2);
     // Three real joiners still find their slots.
     for (const char* j : {"127.0.0.4", "127.0.0.5", "127.0.0.6"})
         Receive(j, std::string("AddUserToConference ") + j + " 0");
@@ -143,8 +143,8 @@ TEST_F(VoiceFixture, AJoinRepeatedFromOneAddressGetsItsOwnSlotAgain) {
         Voice->Context.Watch.Heard(slot);
     Receive("127.0.0.3", "AddUserToConference 127.0.0.3 0");
     Timer.Tick();
-    EXPECT_FALSE(Man.Addressee.SlotUsed[1]);
-    EXPECT_EQ(Man.Addressee.MemberCount, 4);
+    EXPECT_FALSE(Link().SlotUsed[1]);
+    EXPECT_EQ(Link().MemberCount, 4);
 }
 
 TEST_F(VoiceFixture, RemovalsNamingAnotherSlotHolderChangeNothing) {
@@ -193,7 +193,7 @@ TEST_F(JoinFixture, AMemberPlaysEveryoneAndSendsOnItsOwnSlot) {
     EXPECT_EQ(Ports, (std::vector<uint16_t>{2006, 2007, 2005, 2008}));
     EXPECT_EQ(Engine.MemberStreams, (std::set<uint8_t>{0, 1, 2}));
     EXPECT_EQ(Engine.Take(), (Strings{"member 0", "member 1", "member 2", "in 0", "capture"}));
-    EXPECT_EQ(Man.Addressee.ConferenceSlotByte, 2);
+    EXPECT_EQ(Link().ConferenceSlotByte, 2);
     // Assignments from anyone but the owner, or repeated, are ignored.
     Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
     Receive("127.0.0.9", "AddUserToConference 127.0.0.6 0 1");
@@ -206,7 +206,7 @@ TEST_F(JoinFixture, AMemberPlaysEveryoneAndSendsOnItsOwnSlot) {
               (Strings{"stop members", "wait members", "stop capture", "wait capture"}));
     EXPECT_EQ(Man.State(), MS::Idle);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Man.MemberEndpoints[i], nullptr);
+        EXPECT_EQ(Voice->Context.MemberEndpoint(i), nullptr);
 }
 
 TEST_F(JoinFixture, ARefusedJoinerReturnsToIdle) {
@@ -228,7 +228,7 @@ TEST_F(JoinFixture, TheOwnersDisposeEndsTheConferenceSilently) {
     Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_EQ(Man.State(), MS::Idle);
-    EXPECT_FALSE(Man.ConferenceExists);
+    EXPECT_FALSE(Link().ConferenceExists);
     EXPECT_EQ(VoiceEndpoint(), nullptr);
     EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
@@ -246,7 +246,7 @@ TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
     EXPECT_EQ(Man.State(), MS::Idle);
-    EXPECT_FALSE(Man.ConferenceExists);
+    EXPECT_FALSE(Link().ConferenceExists);
 
     // The owner's side: a vanished member frees its slot.
     Voice->Conference.ConferenceAction();
@@ -256,7 +256,7 @@ TEST_F(JoinFixture, PeersGoneWithoutAWordAreTornDownAtThePurge) {
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
     EXPECT_EQ(Man.State(), MS::ConferenceOwner);
-    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
+    EXPECT_FALSE(Link().SlotUsed[0]);
     EXPECT_EQ(Voice->Context.MemberEndpoint(0), nullptr);
 }
 
@@ -285,7 +285,7 @@ TEST_F(VoiceFixture, TheOwnersLastRowLeavingByExitStillLetsItLeaveAndExit) {
     for (const std::string& line : engine)
         EXPECT_NE(line.rfind("stuck", 0), 0u) << line;
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Man.MemberEndpoints[i], nullptr);
+        EXPECT_EQ(Voice->Context.MemberEndpoint(i), nullptr);
 }
 
 TEST_F(VoiceFixture, AJoinerAfterAnEmptiedListGetsAFreeSlot) {
@@ -308,11 +308,11 @@ TEST_F(VoiceFixture, OnlyTheMemberOrItsOwnerTakesAMemberOut) {
     Engine.Take();
     Receive("127.0.0.5", "RemoveUserFromConference 127.0.0.2 0 0"); // a stranger
     EXPECT_TRUE(Engine.Take().empty());
-    EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
+    EXPECT_TRUE(Link().SlotUsed[0]);
     EXPECT_EQ(Man.UserList().Row(0).Icon, 4);
     Receive("127.0.0.2", "RemoveUserFromConference 127.0.0.2 0 0"); // itself
     EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
-    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
+    EXPECT_FALSE(Link().SlotUsed[0]);
 }
 
 TEST_F(VoiceFixture, AnOwnerDropsAMemberThatFallsSilent) {
@@ -330,8 +330,8 @@ TEST_F(VoiceFixture, AnOwnerDropsAMemberThatFallsSilent) {
     Timer.Tick();
     EXPECT_EQ(Engine.Take(), (Strings{"stop member 0", "wait member 0"}));
     EXPECT_TRUE(TakeSent().empty());
-    EXPECT_FALSE(Man.Addressee.SlotUsed[0]);
-    EXPECT_TRUE(Man.Addressee.SlotUsed[1]);
+    EXPECT_FALSE(Link().SlotUsed[0]);
+    EXPECT_TRUE(Link().SlotUsed[1]);
     EXPECT_EQ(Man.State(), MS::ConferenceOwner);
     EXPECT_EQ(Man.StatusBar().Shown(), "Connection lost with bob (127.0.0.2)");
     EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
@@ -404,7 +404,7 @@ TEST_F(VoiceFixture, AnOwnerGoneFromTheListMayBeReplaced) {
     Receive("127.0.0.9", "Exit owner");
     Hello("127.0.0.5", "new");
     Receive("127.0.0.5", "CreateConference 127.0.0.5 None 1 0");
-    EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.5");
+    EXPECT_EQ(Link().OwnerAddress, "127.0.0.5");
 }
 
 // An owner on a host with two addresses names its first and sends from the
@@ -420,15 +420,15 @@ TEST_F(VoiceFixture, AnOwnerWithTwoAddressesCanBeJoinedAndEndsItsConference) {
                   (std::vector<Sent>{{"127.0.1.5", "AddUserToConference 10.0.0.1 0"}}));
         Receive(assigner, "AddUserToConference 127.0.0.7 0 0");
         Receive(assigner, "AddUserToConference 10.0.0.1 0 1");
-        EXPECT_EQ(Man.Addressee.ConferenceSlotByte, 1);
-        EXPECT_TRUE(Man.Addressee.SlotUsed[0]);
+        EXPECT_EQ(Link().ConferenceSlotByte, 1);
+        EXPECT_TRUE(Link().SlotUsed[0]);
         EXPECT_EQ(Ports, (std::vector<uint16_t>{2006, 2005, 2007}));
         // A third host still cannot end it.
         Receive("127.0.0.8", "DisposeConference 127.0.1.5 0");
         EXPECT_EQ(Man.State(), MS::ConferenceMember);
         Receive("127.0.0.6", "DisposeConference 127.0.1.5 0");
         EXPECT_EQ(Man.State(), MS::Idle);
-        EXPECT_FALSE(Man.ConferenceExists);
+        EXPECT_FALSE(Link().ConferenceExists);
     }
 }
 
@@ -452,7 +452,7 @@ TEST_F(JoinFixture2, AMemberWhoseOwnerFallsSilentLeavesAsItsDisposeWould) {
         // heard frees the slot. A joiner that got no slot has none to free.
         EXPECT_EQ(TakeSent(),
                   assigned ? Strings{"RemoveUserFromConference 10.0.0.1 0 1"} : Strings{});
-        EXPECT_FALSE(Man.ConferenceExists);
+        EXPECT_FALSE(Link().ConferenceExists);
         EXPECT_EQ(VoiceEndpoint(), nullptr);
         EXPECT_TRUE(Ctl().TalkEnabled && Ctl().RadioEnabled && Ctl().OptionsEnabled);
         EXPECT_FALSE(Ctl().ConferenceDown);
@@ -470,9 +470,9 @@ TEST_F(JoinFixture2, AMemberBelievesDisposeAndAnnouncementsOnlyFromItsOwner) {
     Receive("127.0.0.5", "AddUserToConference 127.0.0.5 0 3");
     EXPECT_EQ(Man.State(), MS::ConferenceMember);
     EXPECT_EQ(Man.UserList().Row(Man.UserList().FindByAddress("127.0.0.5")).Icon, 0);
-    EXPECT_FALSE(Man.Addressee.SlotUsed[3]);
-    EXPECT_EQ(Man.Addressee.OwnerAddress, "127.0.0.9");
-    EXPECT_TRUE(Man.ConferenceExists);
+    EXPECT_FALSE(Link().SlotUsed[3]);
+    EXPECT_EQ(Link().OwnerAddress, "127.0.0.9");
+    EXPECT_TRUE(Link().ConferenceExists);
     Receive("127.0.0.9", "DisposeConference 127.0.0.9 0");
     EXPECT_EQ(Man.State(), MS::Idle);
 }

@@ -2,6 +2,7 @@
 
 #include "comm/manager/Md5Hex.h"
 #include "comm/manager/PeerIcons.h"
+#include "comm/voice/TVoiceLink.h"
 #include "net/TextCommands.h"
 
 namespace {
@@ -90,17 +91,18 @@ TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
-    Man.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
+    TVoiceLink link(Man); // what voice learns of the rows
+    link.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
     Man.SetState(ManagerState::Listener);
     Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
-    EXPECT_TRUE(Man.SpeakerExists);
-    EXPECT_EQ(Man.Addressee.SpeakerQuality, 0x09);
+    EXPECT_TRUE(link.SpeakerExists);
+    EXPECT_EQ(link.SpeakerQuality, 0x09);
     EXPECT_EQ(restarts, 9);
     Receive("10.0.0.11", Discovery(true, "conf", ManagerState::ConferenceOwner, 0, "d1g", 0x33));
-    EXPECT_TRUE(Man.ConferenceExists);
-    EXPECT_EQ(Man.Addressee.OwnerAddress, "10.0.0.11");
-    EXPECT_EQ(Man.Addressee.ConferenceDigest, "d1g");
-    EXPECT_EQ(Man.Addressee.ConferenceQuality, 0x33);
+    EXPECT_TRUE(link.ConferenceExists);
+    EXPECT_EQ(link.OwnerAddress, "10.0.0.11");
+    EXPECT_EQ(link.ConferenceDigest, "d1g");
+    EXPECT_EQ(link.ConferenceQuality, 0x33);
     EXPECT_EQ(Captions(), (Strings{"conf@10.0.0.11#3", "radio@10.0.0.7#1"}));
 }
 
@@ -143,93 +145,62 @@ TEST_F(ManFixture, RefreshWhileCountingStartsAgainAtFifty) {
     EXPECT_EQ(Man.PurgeCountdown, 50);
 }
 
-struct LinkCall {
-    std::string Word;
-    std::string Sender;
-    std::string Payload;
+struct SeenEvent {
+    std::string Address;
+    int State = 0;
+    bool FirstHeard = false;
+    bool operator==(const SeenEvent&) const = default;
 };
 
-class LinkReset : public ManFixture {
+// The registry's news of peers, as a wing subscribed to it hears them.
+class PeerNews : public ManFixture {
 protected:
     void SetUp() override {
         ManFixture::SetUp();
-        for (auto w : {TCommandWord::StopCall, TCommandWord::DisposeConference,
-                       TCommandWord::RemoveUserFromConference, TCommandWord::DeleteSpeaker})
-            Man.SetCommandHandler(w, [this, w](CommandBlock& b) {
-                Calls.push_back({std::string(CommandWordText(w)), std::string(b.SenderText()),
-                                 std::string(b.PayloadText())});
-            });
+        Man.Events().PeerSeen.Subscribe([this](const TPeerSeen& s) {
+            Seen.push_back({s.Address, StateByte(s.Packet.State), s.FirstHeard});
+        });
+        Man.Events().PeerGone.Subscribe([this](const std::string& a) { Gone.push_back(a); });
     }
-    std::vector<LinkCall> Calls;
+    std::vector<SeenEvent> Seen;
+    Strings Gone;
 };
 
-TEST_F(LinkReset, ResetRunsTheHandlerOfTheLocalState) {
-    struct Case {
-        ManagerState state;
-        std::string word; // empty: nothing runs
-        std::string payload;
-    } cases[] = {
-        {ManagerState::Ringing, "StopCall", "StopCall "},
-        {ManagerState::TalkingAlias, "StopCall", "StopCall "},
-        {ManagerState::Talking, "StopCall", "StopCall "},
-        {ManagerState::Autoresponding, "StopCall", "StopCall "},
-        {ManagerState::ConferenceMember, "DisposeConference", "DisposeConference 10.0.0.5 0"},
-        {ManagerState::ConferenceOwner, "RemoveUserFromConference",
-         "RemoveUserFromConference 10.0.0.5 0 3"},
-        {ManagerState::Idle, "DeleteSpeaker", "DeleteSpeaker "},
-        {ManagerState::Listener, "DeleteSpeaker", "DeleteSpeaker "},
-    };
-    for (const auto& c : cases) {
-        Calls.clear();
-        Man.SetState(c.state);
-        Man.Addressee.Reset();
-        Man.Addressee.OwnerAddress = "10.0.0.5";
-        Man.Addressee.SpeakerAddress = "10.0.0.5";
-        Man.Addressee.TakeSlot(3, c.state == ManagerState::ConferenceOwner ? "10.0.0.5" : "x");
-        Man.ResetPeerLink("10.0.0.5");
-        ASSERT_EQ(Calls.size(), 1u) << int(StateByte(c.state));
-        EXPECT_EQ(Calls[0].Word, c.word);
-        EXPECT_EQ(Calls[0].Sender, "10.0.0.5");
-        EXPECT_EQ(Calls[0].Payload, c.payload);
-    }
-}
-
-TEST_F(LinkReset, MemberLosingAnotherMemberActsAsOwnerWould) {
-    Man.SetState(ManagerState::ConferenceMember);
-    Man.Addressee.OwnerAddress = "10.0.0.1";
-    Man.Addressee.TakeSlot(1, "10.0.0.9");
-    Man.ResetPeerLink("10.0.0.9");
-    ASSERT_EQ(Calls.size(), 1u);
-    EXPECT_EQ(Calls[0].Payload, "RemoveUserFromConference 10.0.0.9 0 1");
-    Calls.clear();
-    Man.ResetPeerLink("10.0.0.8"); // neither owner nor member
-    Man.SetState(ManagerState::Idle);
-    Man.ResetPeerLink("10.0.0.8"); // not the speaker
-    EXPECT_TRUE(Calls.empty());
-}
-
-TEST_F(LinkReset, IdleAnnouncementOfAKnownPeerEndsTheTalk) {
+TEST_F(PeerNews, EveryDiscoveryTakenInIsSeenAndOnlyTheFirstMakesTheRecord) {
     Hello("10.0.0.2", "bob", ManagerState::Talking);
-    Man.SetState(ManagerState::Talking);
-    Hello("10.0.0.2", "bob", ManagerState::Talking); // not idle: nothing
-    EXPECT_TRUE(Calls.empty());
     Hello("10.0.0.2", "bob", ManagerState::Idle);
-    ASSERT_EQ(Calls.size(), 1u);
-    EXPECT_EQ(Calls[0].Word, "StopCall");
-    EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
+    Receive("10.0.0.2", "ThereIs"); // cut short: nothing to take in
+    Man.RefreshUserList();
+    Hello("10.0.0.2", "bob", ManagerState::Idle); // answers the refresh
+    const int talking = StateByte(ManagerState::Talking), idle = StateByte(ManagerState::Idle);
+    EXPECT_EQ(Seen, (std::vector<SeenEvent>{{"10.0.0.2", talking, true},
+                                            {"10.0.0.2", idle, false},
+                                            {"10.0.0.2", idle, false}}));
+    EXPECT_TRUE(Gone.empty());
 }
 
-TEST_F(LinkReset, PurgeResetsTheLinkOfEachSilentPeer) {
+TEST_F(PeerNews, PurgeTellsOfEachSilentPeerWhileItsRecordIsThere) {
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
-    Man.SetState(ManagerState::Talking);
+    size_t recordsWhenTold = 0;
+    Man.Events().PeerGone.Subscribe(
+        [&](const std::string&) { recordsWhenTold = Man.Users().size(); });
     Man.RefreshUserList();
-    for (int i = 0; i < 50; ++i)
+    Hello("10.0.0.3", "carol");
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
-    ASSERT_EQ(Calls.size(), 2u);
-    EXPECT_EQ(Calls[0].Sender, "10.0.0.2");
-    EXPECT_EQ(Calls[1].Sender, "10.0.0.3");
-    EXPECT_TRUE(Man.Users().empty());
+    EXPECT_EQ(Gone, (Strings{"10.0.0.2"}));
+    EXPECT_EQ(recordsWhenTold, 2u);
+    EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
+}
+
+TEST_F(PeerNews, ASubscriberThatLeavesIsToldNoMore) {
+    int told = 0;
+    const uint32_t id = Man.Events().Leaving.Subscribe([&] { ++told; });
+    Man.EndAllSessions();
+    Man.Events().Leaving.Unsubscribe(id);
+    Man.EndAllSessions();
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ManFixture, PresenceChangesOnlyTheExactAddress) {
@@ -258,12 +229,13 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
+    TVoiceLink link(Man); // the call's partner is voice's
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
     Man.UserList().SetIcon(0, 12);
     Man.UserList().SetCurrentRow(0);
     Man.Addressee.PartnerRow = 1;
-    Man.Addressee.PartnerAddress = "10.0.0.3";
+    link.PartnerAddress = "10.0.0.3";
     Sounds.Events.clear();
     Receive("10.0.0.2", "Exit bob");
     EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
@@ -273,18 +245,19 @@ TEST_F(ManFixture, ExitRemovesRecordAndRow) {
     EXPECT_EQ(Sounds.Events, (Strings{"play "}));
     Receive("10.0.0.3", "Exit carol");
     EXPECT_EQ(Man.UserList().Count(), 0);
-    EXPECT_EQ(Man.Addressee.PartnerAddress, ""); // the last row gone: partner reset
+    EXPECT_EQ(link.PartnerAddress, ""); // the last row gone: partner reset
 }
 
 TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
+    TVoiceLink link(Man);
     Hello("10.0.0.2", "bob");
     Man.RefreshUserList();
     Sounds.Events.clear();
-    Man.Addressee.PartnerAddress = "10.0.0.4";
+    link.PartnerAddress = "10.0.0.4";
     Receive("10.0.0.2", "Exit bob");
     EXPECT_TRUE(Man.Users().empty());
     EXPECT_TRUE(Sounds.Events.empty());
-    EXPECT_EQ(Man.Addressee.PartnerAddress, "10.0.0.4");
+    EXPECT_EQ(link.PartnerAddress, "10.0.0.4");
 }
 
 TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {
@@ -368,7 +341,7 @@ TEST_F(ManFixture, NickChangeIsAnnouncedOnce) {
 
 TEST_F(ManFixture, EndAllSessionsSaysExitAndRemovesTheTray) {
     Strings order;
-    Man.OnEndSessions = [&] { order.push_back("sessions"); };
+    Man.Events().Leaving.Subscribe([&] { order.push_back("sessions"); });
     Man.OnStopSoundEngine = [&] { order.push_back("sound"); };
     Man.EndAllSessions();
     EXPECT_EQ(order, (Strings{"sessions", "sound"}));

@@ -2,8 +2,10 @@
 #include "comm/manager/PeerIcons.h"
 #include "comm/manager/TLevelMeter.h"
 #include "comm/manager/TQVAddressee.h"
+#include "comm/manager/TQVMan.h"
 #include "comm/manager/TStatusBarModel.h"
 #include "comm/manager/TUserListModel.h"
+#include "comm/voice/TVoiceLink.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +193,8 @@ TEST(StatusBar, PermanentTextDuringHoldComesBackAtItsEnd) {
 }
 
 TEST(Addressee, MemberSlots) {
-    TQV_ADDRESSEE a;
+    TQVMan man;
+    TVoiceLink a(man);
     for (int i = 0; i < 5; ++i) {
         int slot = a.FindFreeSlot();
         ASSERT_EQ(slot, i);
@@ -216,17 +219,22 @@ TEST(Addressee, MemberSlots) {
 }
 
 TEST(Addressee, ResetKeepsOnlyTheConferenceDigest) {
-    TQV_ADDRESSEE a;
-    a.PartnerRow = 3;
+    // The chosen row and the partner's name are the list's addressee, the
+    // rest the voice link.
+    TQV_ADDRESSEE p;
+    TQVMan man;
+    TVoiceLink a(man);
+    p.PartnerRow = 3;
     a.PartnerAddress = "10.0.0.2";
-    a.PartnerName = "bob";
+    p.PartnerName = "bob";
     a.SpeakerQuality = 9;
     a.ConferenceDigest = "abc";
     a.TakeSlot(0, "10.0.0.9");
+    p.Reset();
     a.Reset();
-    EXPECT_EQ(a.PartnerRow, -1);
+    EXPECT_EQ(p.PartnerRow, -1);
     EXPECT_TRUE(a.PartnerAddress.empty());
-    EXPECT_TRUE(a.PartnerName.empty());
+    EXPECT_TRUE(p.PartnerName.empty());
     EXPECT_EQ(a.SpeakerQuality, 1);
     EXPECT_EQ(a.ConferenceSlotByte, 255);
     EXPECT_EQ(a.MemberCount, 0);

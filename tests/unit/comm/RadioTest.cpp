@@ -68,10 +68,10 @@ TEST_F(VoiceFixture, AListenerPlaysAndRestartsOnlyWhenTheQualityChanges) {
         EXPECT_EQ(Engine.Take(), c.engine);
     }
     EXPECT_EQ(Man.UserList().Row(0).Icon, 1);
-    EXPECT_EQ(Man.Addressee.SpeakerAddress, "127.0.0.2");
+    EXPECT_EQ(Link().SpeakerAddress, "127.0.0.2");
     // The speaker going away only changes flags and icons.
     Receive("127.0.0.2", "DeleteSpeaker bob");
-    EXPECT_FALSE(Man.SpeakerExists);
+    EXPECT_FALSE(Link().SpeakerExists);
     EXPECT_EQ(Man.UserList().Row(0).Icon, 0);
     EXPECT_TRUE(Engine.Take().empty());
     EXPECT_EQ(Man.State(), MS::Listener);
@@ -97,7 +97,7 @@ TEST_F(VoiceFixture, ASpeakerGoneWithoutDeleteSpeakerIsForgottenAtThePurge) {
     Man.RefreshUserList();
     for (int i = 0; i < TQVMan::PurgeTicks; ++i)
         Man.TickPurge();
-    EXPECT_FALSE(Man.SpeakerExists);
+    EXPECT_FALSE(Link().SpeakerExists);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST_F(VoiceFixture, PlacingACallSendsCallAndOpensPausedStreams) {
                                       "capture", "out 0", "play"}));
     EXPECT_EQ(Ports, std::vector<uint16_t>{2001});
     EXPECT_EQ(Man.State(), MS::Talking);
-    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+    EXPECT_EQ(Link().PartnerAddress, "127.0.0.2");
     EXPECT_EQ(Man.StatusBar().Shown(), "Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Tray.Events.back(), "1:7:Call bob (127.0.0.2)  8,000kHz;8 bit;mono;GSM");
     EXPECT_EQ(Timer.CallButtonTicks, 7u);
@@ -148,7 +148,7 @@ TEST_F(VoiceFixture, CallsDuringACallAreRefusedExceptThePartnersOwn) {
     Receive("127.0.0.2", Bytes("Call bob\0\x01", 10)); // both called at once: both wait
     EXPECT_EQ(TakeSent(), Strings{"Busy "});
     EXPECT_EQ(Man.State(), MS::Talking);
-    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+    EXPECT_EQ(Link().PartnerAddress, "127.0.0.2");
 }
 
 TEST_F(VoiceFixture, BusyCountsOnlyFromThePartnerOfAWaitingCall) {
@@ -381,7 +381,7 @@ TEST_F(VoiceFixture, CallingWhileTheAutoresponderPlaysComesBackFirst) {
     Voice->Talk.TalkToggle(); // the selected row is eve's
     EXPECT_EQ(TakeSent(), (Strings{"StopCall", "IamComeBack mybox", Bytes("Call me\0\x01", 9)}));
     EXPECT_EQ(Man.State(), MS::Talking);
-    EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.3");
+    EXPECT_EQ(Link().PartnerAddress, "127.0.0.3");
     EXPECT_NE(VoiceEndpoint(), nullptr);
 }
 
@@ -405,6 +405,7 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
         Man.UserList().ClearCurrentRow();
         Man.Users().clear();
         Man.Addressee.Reset();
+        Link().Reset();
         if (c.otherRow)
             Select("127.0.0.3", "eve");
         if (c.callerRow)
@@ -413,7 +414,7 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
         Voice->Talk.TalkToggle(c.ctrl);
         EXPECT_EQ(TakeSentTo(), (std::vector<Sent>{{"127.0.0.2", "Answer \x01"}}));
         EXPECT_EQ(Man.State(), MS::Talking);
-        EXPECT_EQ(Man.Addressee.PartnerAddress, "127.0.0.2");
+        EXPECT_EQ(Link().PartnerAddress, "127.0.0.2");
         const std::string text = "Talk with " + c.shown + " (127.0.0.2) " + Q1;
         EXPECT_EQ(Man.StatusBar().Shown(), text);
         EXPECT_EQ(Tray.Events.back(), "1:6:" + text);

@@ -188,6 +188,7 @@ protected:
     }
     const TVoiceActionState& Ctl() const { return Voice->Context.Controls.State(); }
     TUDPServer* VoiceEndpoint() const { return Voice->Context.VoiceEndpoint(); }
+    TVoiceLink& Link() { return Voice->Context.Link; }
 
     FakeVoiceEngine Engine;
     RecordingControls Controls;

@@ -6,7 +6,26 @@
 #include <webrtc/modules/interface/module_common_types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+// How far back an echo may come from after the moment its far end sounded:
+// the room's own path and whatever buffering a card adds without telling.
+// A longer filter learns a room more slowly, and the first seconds of a
+// call are when an echo is most likely to be heard.
+constexpr uint32_t EchoSpanMs = 150;
+// How far the dating of the microphone may be off before it is moved.
+constexpr int64_t DatingToleranceMs = 2;
+
+constexpr auto SteadyNoiseLevel = webrtc::NoiseSuppression::kHigh;
+constexpr auto MovingNoiseLevel = webrtc::NoiseSuppression::kLow;
+constexpr auto QuietRoomLevel = webrtc::NoiseSuppression::kModerate;
+// Three seconds, in frames of 10 ms.
+constexpr size_t SuppressionRampFrames = 300;
+
+} // namespace
 
 TVoiceProcessor::TVoiceProcessor() = default;
 TVoiceProcessor::~TVoiceProcessor() = default;
@@ -19,53 +38,60 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
                             const TVoiceProcessing& choice) {
     std::lock_guard g(Lock);
     Module.reset();
+    Echo.clear();
+    Running = false;
     if (!choice.Any() || !Supports(rateHz) || (channels != 1 && channels != 2) ||
         (bits != 8 && bits != 16))
         return false;
-    // The frames reach the module dated by when they sound and were heard,
-    // but a real card adds buffering of its own that nobody reports: let the
-    // canceller find what is left of the delay itself, with the longer
-    // filter for it.
-    webrtc::Config config;
-    config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
-    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
-    // The experimental gain control drives an analog microphone level we do
-    // not hand it; the digital one works on the samples alone.
-    config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
-    std::unique_ptr<webrtc::AudioProcessing> module(webrtc::AudioProcessing::Create(config));
-    if (!module)
-        return false;
-    bool ok = module->echo_cancellation()->Enable(choice.EchoCancellation) == 0;
-    ok = ok && module->echo_cancellation()->set_suppression_level(
-                   webrtc::EchoCancellation::kHighSuppression) == 0;
-    ok = ok && module->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh) == 0;
-    ok = ok && module->noise_suppression()->Enable(choice.NoiseSuppression) == 0;
-    ok = ok && module->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital) == 0;
-    ok = ok && module->gain_control()->Enable(choice.AutomaticGain) == 0;
-    if (!ok)
-        return false;
-    Module = std::move(module);
+    if (choice.NoiseSuppression) {
+        std::unique_ptr<webrtc::AudioProcessing> module(webrtc::AudioProcessing::Create());
+        if (!module)
+            return false;
+        bool ok = module->echo_cancellation()->Enable(false) == 0;
+        ok = ok && module->gain_control()->Enable(false) == 0;
+        ok = ok && module->noise_suppression()->set_level(MovingNoiseLevel) == 0;
+        ok = ok && module->noise_suppression()->Enable(true) == 0;
+        if (!ok)
+            return false;
+        Module = std::move(module);
+        NoiseKind = TNoiseKind();
+        NoiseLevel = static_cast<int>(MovingNoiseLevel);
+        SuppressionFrames = 0;
+        Unsuppressed.clear();
+    }
+    if (choice.AutomaticGain)
+        Gain.emplace();
+    else
+        Gain.reset();
     Rate = rateHz;
     Channels = channels;
     Bits = bits;
+    if (choice.EchoCancellation)
+        for (uint16_t c = 0; c < channels; ++c)
+            Echo.push_back(
+                std::make_unique<TEchoStage>(rateHz, rateHz / 100, rateHz * EchoSpanMs / 1000));
     // Room for what playback queues ahead, with a second to spare.
-    const size_t frames = std::max<size_t>(100, blockMs / 10 * 4) + 100;
-    FarSamples.assign(frames * FrameSamples(), 0);
-    FarTimes.assign(frames, Clock::time_point{});
-    FarHead = FarCount = 0;
-    FarPartial.clear();
-    NextPlayStart = Clock::time_point{};
+    Far.Reset(static_cast<size_t>(rateHz) * (std::max<uint32_t>(1000, blockMs * 4) + 1000) / 1000);
+    HaveEpoch = false;
+    NextPlayed = 0;
+    HaveHeard = false;
+    HeardCount = HeardOffset = 0;
+    RecentAt = 0;
+    Running = true;
     return true;
 }
 
 void TVoiceProcessor::Stop() {
     std::lock_guard g(Lock);
     Module.reset();
+    Echo.clear();
+    Gain.reset();
+    Running = false;
 }
 
 bool TVoiceProcessor::Active() const {
     std::lock_guard g(Lock);
-    return Module != nullptr;
+    return Running;
 }
 
 void TVoiceProcessor::SetClock(std::function<Clock::time_point()> now) {
@@ -73,103 +99,166 @@ void TVoiceProcessor::SetClock(std::function<Clock::time_point()> now) {
     Now = std::move(now);
 }
 
-void TVoiceProcessor::ToSamples(const uint8_t* bytes, int16_t* samples) const {
-    const size_t n = FrameSamples();
+int64_t TVoiceProcessor::SampleNow() {
+    const Clock::time_point t = Now ? Now() : Clock::now();
+    if (!HaveEpoch) { // both lines count from the first block either side hands in
+        Epoch = t;
+        HaveEpoch = true;
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - Epoch).count();
+    return us * static_cast<int64_t>(Rate) / 1000000;
+}
+
+void TVoiceProcessor::ToSamples(const uint8_t* bytes, int16_t* samples, size_t count) const {
     if (Bits == 16) {
-        std::memcpy(samples, bytes, n * 2);
+        std::memcpy(samples, bytes, count * 2);
         return;
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < count; ++i)
         samples[i] = Sample8To16(bytes[i]);
 }
 
-void TVoiceProcessor::FromSamples(const int16_t* samples, uint8_t* bytes) const {
-    const size_t n = FrameSamples();
+void TVoiceProcessor::FromSamples(const int16_t* samples, uint8_t* bytes, size_t count) const {
     if (Bits == 16) {
-        std::memcpy(bytes, samples, n * 2);
+        std::memcpy(bytes, samples, count * 2);
         return;
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < count; ++i)
         bytes[i] = Sample16To8(samples[i]);
 }
 
-void TVoiceProcessor::KeepFarFrame(const uint8_t* bytes, Clock::time_point at) {
-    const size_t slots = FarTimes.size();
-    if (FarCount == slots) { // nobody captures: the oldest is of no use
-        FarHead = (FarHead + 1) % slots;
-        --FarCount;
-    }
-    const size_t slot = (FarHead + FarCount) % slots;
-    ToSamples(bytes, FarSamples.data() + slot * FrameSamples());
-    FarTimes[slot] = at;
-    ++FarCount;
-}
-
-// Playback hands the device pieces of any length; the module takes whole
-// frames, so the end of a piece waits for the start of the next.
+// Playback hands the device pieces of any length; each sounds once what was
+// queued before it has played, or now when the device ran dry.
 void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
     std::lock_guard g(Lock);
-    if (!Module || length == 0)
+    if (!Running || Echo.empty() || length == 0)
         return;
-    const size_t frameBytes = FrameBytes();
-    const double bytesPerUs = Rate * Channels * (Bits / 8) / 1e6;
-    const auto offset = [&](size_t bytes) {
-        return std::chrono::microseconds(static_cast<int64_t>(bytes / bytesPerUs));
-    };
-    // The piece sounds once what was queued before it has played.
-    const Clock::time_point now = Now ? Now() : Clock::now();
-    const Clock::time_point start = std::max(now, NextPlayStart);
-    size_t off = 0;
-    if (!FarPartial.empty()) {
-        off = std::min<size_t>(frameBytes - FarPartial.size(), length);
-        FarPartial.insert(FarPartial.end(), block, block + off);
-        if (FarPartial.size() < frameBytes) {
-            NextPlayStart = start + offset(length);
-            return;
+    const size_t width = Bits / 8;
+    const size_t frames = length / (width * Channels);
+    const int64_t start = std::max(SampleNow(), NextPlayed);
+    int16_t wide[MaxFrameSamples];
+    int16_t mono[MaxFrameSamples / 2];
+    const size_t step = MaxFrameSamples / 2;
+    for (size_t done = 0; done < frames; done += step) {
+        const size_t n = std::min(step, frames - done);
+        ToSamples(block + done * width * Channels, wide, n * Channels);
+        for (size_t i = 0; i < n; ++i) {
+            int32_t sum = 0;
+            for (uint16_t c = 0; c < Channels; ++c)
+                sum += wide[i * Channels + c];
+            mono[i] = static_cast<int16_t>(sum / Channels);
         }
-        KeepFarFrame(FarPartial.data(), start - offset(frameBytes - off));
-        FarPartial.clear();
+        Far.Write(start + static_cast<int64_t>(done), mono, n);
     }
-    for (; off + frameBytes <= length; off += frameBytes)
-        KeepFarFrame(block + off, start + offset(off));
-    FarPartial.assign(block + off, block + length);
-    NextPlayStart = start + offset(length);
+    NextPlayed = start + static_cast<int64_t>(frames);
 }
 
-void TVoiceProcessor::FeedFarEnd(Clock::time_point until) {
-    webrtc::AudioFrame audio;
-    audio.sample_rate_hz_ = static_cast<int>(Rate);
-    audio.num_channels_ = Channels;
-    audio.samples_per_channel_ = Rate / 100;
-    while (FarCount > 0 && FarTimes[FarHead] <= until) {
-        std::memcpy(audio.data_, FarSamples.data() + FarHead * FrameSamples(), FrameSamples() * 2);
-        Module->AnalyzeReverseStream(&audio);
-        FarHead = (FarHead + 1) % FarTimes.size();
-        --FarCount;
+void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
+    const size_t perChannel = Rate / 100;
+    if (!Echo.empty()) {
+        int16_t far[MaxFrameSamples / 2];
+        int16_t channel[MaxFrameSamples / 2];
+        Far.Read(at, far, perChannel);
+        for (uint16_t c = 0; c < Channels; ++c) {
+            for (size_t i = 0; i < perChannel; ++i)
+                channel[i] = samples[i * Channels + c];
+            Echo[c]->Process(far, channel);
+            for (size_t i = 0; i < perChannel; ++i)
+                samples[i * Channels + c] = channel[i];
+        }
     }
+    int16_t heard[MaxFrameSamples];
+    std::copy(samples, samples + FrameSamples(), heard);
+    if (Module) {
+        // Babble is let through more than a steady noise: suppressing it
+        // hard cuts the talker's own syllables with it.
+        double power = 0;
+        for (size_t i = 0; i < FrameSamples(); ++i)
+            power += double(samples[i]) * samples[i];
+        NoiseKind.Frame(power / static_cast<double>(FrameSamples()));
+        // Until the background is known, the mildest: a talker who speaks
+        // from the first moment must not be taken for the room's noise.
+        const auto level = !NoiseKind.Known()   ? MovingNoiseLevel
+                           : NoiseKind.Quiet()  ? QuietRoomLevel
+                           : NoiseKind.Steady() ? SteadyNoiseLevel
+                                                : MovingNoiseLevel;
+        if (static_cast<int>(level) != NoiseLevel &&
+            Module->noise_suppression()->set_level(level) == 0)
+            NoiseLevel = static_cast<int>(level);
+        webrtc::AudioFrame audio;
+        audio.sample_rate_hz_ = static_cast<int>(Rate);
+        audio.num_channels_ = Channels;
+        audio.samples_per_channel_ = perChannel;
+        std::memcpy(audio.data_, samples, FrameSamples() * 2);
+        if (Module->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
+            RampInNoiseSuppression(audio.data_, samples);
+    }
+    if (Gain)
+        Gain->Frame(heard, samples, FrameSamples());
+}
+
+// The suppressor takes its first seconds for the room's noise, whatever they
+// hold, and a talker who speaks from the first moment would lose to it: its
+// output is faded in over those seconds from the microphone as it came
+// (held back by as much as the suppressor holds it).
+void TVoiceProcessor::RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
+    const size_t n = FrameSamples();
+    if (SuppressionFrames >= SuppressionRampFrames) {
+        std::memcpy(samples, suppressed, n * 2);
+        return;
+    }
+    const size_t delay = Rate == 32000 ? 196 * Channels : Rate * 6 / 1000 * Channels;
+    for (size_t i = 0; i < n; ++i) {
+        Unsuppressed.push_back(samples[i]);
+        const int16_t raw = Unsuppressed.size() > delay ? Unsuppressed.front() : int16_t{0};
+        if (Unsuppressed.size() > delay)
+            Unsuppressed.pop_front();
+        const double w = (static_cast<double>(SuppressionFrames) + static_cast<double>(i) / n) /
+                         SuppressionRampFrames;
+        samples[i] = static_cast<int16_t>(std::lround(w * suppressed[i] + (1 - w) * raw));
+    }
+    ++SuppressionFrames;
 }
 
 void TVoiceProcessor::Captured(uint8_t* block, uint32_t length) {
     std::lock_guard g(Lock);
-    if (!Module)
+    if (!Running)
         return;
     const size_t frameBytes = FrameBytes();
     const size_t frames = length / frameBytes;
-    // The block was heard during the period that has just ended.
-    const Clock::time_point now = Now ? Now() : Clock::now();
-    Clock::time_point at = now - std::chrono::milliseconds(10 * frames);
-    webrtc::AudioFrame audio;
-    audio.sample_rate_hz_ = static_cast<int>(Rate);
-    audio.num_channels_ = Channels;
-    audio.samples_per_channel_ = Rate / 100;
-    for (size_t f = 0; f < frames; ++f, at += std::chrono::milliseconds(10)) {
-        FeedFarEnd(at);
+    const int64_t perChannel = Rate / 100;
+    if (frames == 0)
+        return;
+    // The block was heard during the period that has just ended, or earlier
+    // when the capture thread woke late: its samples follow the last
+    // block's, so their place is the earliest that the recent blocks'
+    // arrivals allow. It moves only by more than a little, since every move
+    // of the microphone against the far end costs the filter what it
+    // learnt: down at once, up when no recent block came early enough (a
+    // card slower than our clock). A step of more than a block is samples
+    // that were never handed in (a pause, a lost period).
+    const auto count = static_cast<int64_t>(length / (Bits / 8 * Channels));
+    const int64_t offset = SampleNow() - count - HeardCount;
+    const int64_t tolerance = Rate * DatingToleranceMs / 1000;
+    RecentOffsets[RecentAt++ % RecentOffsets.size()] = offset;
+    const int64_t earliest = *std::min_element(
+        RecentOffsets.begin(),
+        RecentOffsets.begin() + static_cast<ptrdiff_t>(std::min(RecentAt, RecentOffsets.size())));
+    if (!HaveHeard || offset > HeardOffset + count) {
+        HeardOffset = RecentOffsets[0] = offset;
+        RecentAt = 1;
+    } else if (offset < HeardOffset - tolerance ||
+               (RecentAt >= RecentOffsets.size() && earliest > HeardOffset + tolerance)) {
+        HeardOffset = earliest;
+    }
+    HaveHeard = true;
+    int64_t at = HeardOffset + HeardCount;
+    HeardCount += count;
+    int16_t samples[MaxFrameSamples];
+    for (size_t f = 0; f < frames; ++f, at += perChannel) {
         uint8_t* bytes = block + f * frameBytes;
-        ToSamples(bytes, audio.data_);
-        // The far end now reaches the module when it sounds: what is left
-        // between them is the room's own path.
-        Module->set_stream_delay_ms(0);
-        if (Module->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
-            FromSamples(audio.data_, bytes);
+        ToSamples(bytes, samples, FrameSamples());
+        CleanFrame(at, samples);
+        FromSamples(samples, bytes, FrameSamples());
     }
 }

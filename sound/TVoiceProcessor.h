@@ -1,10 +1,18 @@
 #pragma once
 
+#include "sound/TEchoStage.h"
+#include "sound/TFarEndLine.h"
+#include "sound/TNoiseKind.h"
+#include "sound/TSlowGain.h"
+
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace webrtc {
@@ -21,22 +29,24 @@ struct TVoiceProcessing {
 };
 
 // Echo cancellation, noise suppression and automatic gain for one voice
-// stream, on WebRTC's audio processing module (the one PulseAudio and
-// PipeWire use for their echo-cancel modules). The capture side hands in each
-// block as captured and gets it back cleaned; the playback side hands in each
-// block as it goes to the speaker, which is the echo the canceller learns.
-// The module works in 10 ms frames at 8, 16 or 32 kHz; at other rates the
-// stream runs unprocessed (Start says so).
+// stream. The capture side hands in each block as captured and gets it back
+// cleaned; the playback side hands in each block as it goes to the speaker,
+// which is the echo the canceller learns. The echo is removed by our own
+// stage (`TEchoStage`: speexdsp's linear filter, and a suppression of what
+// is left that stops at the residual echo's expected level, only where an
+// echo path exists); noise by WebRTC's audio processing module, held back
+// where the background moves like speech (`TNoiseKind`); gain by a slow
+// gain of our own (`TSlowGain`). All work in 10 ms frames at 8, 16 or
+// 32 kHz; at other rates the stream runs unprocessed (Start says so).
 //
 // Both sides come in whole blocks, up to half a second long, on threads of
 // their own: a played block is handed over well before it sounds and a
-// captured one after it was heard. Fed as they come, the canceller would see
-// the far end jump back and forth by a block against the microphone. So
-// each played frame is kept with the moment it will sound (after what was
-// queued before it), each captured frame is dated by when it was heard, and
-// the far end reaches the module frame by frame, just before the first
-// microphone frame that could hold its echo. Misjudged moments err towards
-// feeding the far end early, which the canceller's filter absorbs.
+// captured one after it was heard. So each played sample is kept on a line
+// numbered by the moment it will sound (after what was queued before it),
+// each captured frame is numbered by when it was heard, and the canceller
+// takes the far end that sounded at the same moment as the microphone's
+// frame. Misjudged moments err towards the far end sounding early, which
+// the filter's span absorbs.
 //
 // Played runs on the playback thread (or the conference mixer), Captured on
 // the capture thread. Start and Stop belong where the streams are set up and
@@ -73,22 +83,32 @@ private:
 
     size_t FrameSamples() const { return Rate / 100 * Channels; }
     size_t FrameBytes() const { return FrameSamples() * (Bits / 8); }
-    void ToSamples(const uint8_t* bytes, int16_t* samples) const;
-    void FromSamples(const int16_t* samples, uint8_t* bytes) const;
-    void KeepFarFrame(const uint8_t* bytes, Clock::time_point at);
-    // Hands the module every kept far-end frame that sounds by `until`.
-    void FeedFarEnd(Clock::time_point until);
+    void ToSamples(const uint8_t* bytes, int16_t* samples, size_t count) const;
+    void FromSamples(const int16_t* samples, uint8_t* bytes, size_t count) const;
+    int64_t SampleNow(); // the current moment on the lines
+    void CleanFrame(int64_t at, int16_t* samples);
+    void RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples);
 
-    mutable std::mutex Lock; // Module and the format below
-    std::unique_ptr<webrtc::AudioProcessing> Module;
+    mutable std::mutex Lock;                         // everything below
+    std::unique_ptr<webrtc::AudioProcessing> Module; // noise suppression; null without
+    TNoiseKind NoiseKind;
+    int NoiseLevel = 0;               // the module's level as last set
+    size_t SuppressionFrames = 0;     // frames the module has cleaned, up to its ramp
+    std::deque<int16_t> Unsuppressed; // the microphone held back as the module holds it
+    std::optional<TSlowGain> Gain;
+    std::vector<std::unique_ptr<TEchoStage>> Echo; // one per channel; empty without
+    bool Running = false;
     uint32_t Rate = 0;
     uint16_t Channels = 1;
     uint16_t Bits = 16;
     std::function<Clock::time_point()> Now;
-    // Far-end frames waiting for their moment: a ring of whole frames.
-    std::vector<int16_t> FarSamples;
-    std::vector<Clock::time_point> FarTimes;
-    size_t FarHead = 0, FarCount = 0;
-    std::vector<uint8_t> FarPartial; // the start of a frame the next piece ends
-    Clock::time_point NextPlayStart{};
+    Clock::time_point Epoch{}; // sample 0 of both lines
+    bool HaveEpoch = false;
+    TFarEndLine Far;
+    int64_t NextPlayed = 0; // where the next played piece goes when playback keeps up
+    bool HaveHeard = false;
+    int64_t HeardCount = 0;                  // samples captured so far, a channel's
+    int64_t HeardOffset = 0;                 // where the first of them was heard
+    std::array<int64_t, 16> RecentOffsets{}; // of the last blocks' arrivals
+    size_t RecentAt = 0;
 };

@@ -46,17 +46,31 @@ def envelope_match(heard, spoken, seconds=3):
     return best
 
 
+def start_against_later(heard, spoken):
+    """The median 20 ms level of the first loop of the speech that was heard
+    (about four seconds) against that of the whole loops after it, over the
+    frames that hold speech (dB): the same words either way."""
+    e = envelope(heard)
+    loop = len(spoken) // FRAME
+    first, later = e[:loop], e[loop:loop + (len(e) - loop) // loop * loop]
+    floor = np.percentile(e, 99) / 30
+
+    def level(x):
+        x = x[x > floor]
+        return 20 * np.log10(np.median(x)) if len(x) else -120.0
+    return level(first) - level(later)
+
+
 def settings(peer, nick, sounds):
     # No device indexes: a first start's index 0, the system default.
     lines = ["[Network]", "NickType=2", "Nickname=" + nick, "",
              "[Autoresponder]", "AutoPhoneUp=FALSE", "",
              "[Sounds]", "DisableSoundMessages=" + ("FALSE" if sounds else "TRUE"),
              "SndRingin=.\\Sounds\\Ringin.wav", "",
-             # The servers carry the call here. Both sides speak all the time
-             # and no echo path exists; there the echo canceller lowers the
-             # envelope match by a few hundredths (about 0.95 to 0.88), which
-             # is not what this test is about: voice_room_test measures it.
-             "[AudioQuality]", "EchoCancellation=FALSE", ""]
+             # The microphone's clean-ups as a first start has them: both
+             # sides speak all the time and no echo path exists.
+             "[AudioQuality]", "EchoCancellation=TRUE", "NoiseSuppression=TRUE",
+             "AutomaticGain=TRUE", ""]
     with open(os.path.join(peer.appdir, "Quorvane.conf"), "wb") as f:
         f.write("\r\n".join(lines).encode("cp1251"))
 
@@ -104,9 +118,15 @@ def call_case(kind):
                                                   (a, raws[0], voices[1], voices[0])):
                 heard = va.active(np.fromfile(raw, dtype="<i2").astype(np.float64))
                 score, own = envelope_match(heard, speaker), envelope_match(heard, other)
-                print("  %s: %s hears the other at %.3f (its own voice %.3f) over %.1fs" % (
-                    kind, listener.nick, score, own, len(heard) / va.RATE), flush=True)
+                start = start_against_later(heard, speaker)
+                print("  %s: %s hears the other at %.3f (its own voice %.3f) over %.1fs, "
+                      "its first loop %+.1f dB against later" % (
+                          kind, listener.nick, score, own, len(heard) / va.RATE, start),
+                      flush=True)
                 assert score >= 0.9 and score > own + 0.2, (listener.nick, score, own)
+                # The same words, so only the processing and a late block
+                # move it, by a dB or two either way.
+                assert start >= -3, (listener.nick, "the first seconds are quieter", start)
         finally:
             for s in servers:
                 s.stop()

@@ -232,6 +232,28 @@ def run(seconds=24.0, quality=voice_peers.PCM, kinds=("echo", "white", "fan")):
         return out
 
 
+def join_conferences(pairs):
+    """(owner, member) pairs, each on a network of its own: every owner opens
+    a conference and its member joins it."""
+    for o, m in pairs:
+        know_each_other([o, m])
+        o.send(":conference")
+        o.expect(r"^TRAY modify icon=3 ")
+        m.expect(r"^ROW~ %s icon=3 " % o.ip.replace(".", r"\."))
+        m.send(":conference")
+        m.expect(r"^TRAY modify icon=4 ")
+
+
+def leave_conferences(pairs):
+    """Every member leaves and every owner closes, both streams ended."""
+    for o, m in pairs:
+        m.send(":conference")
+        o.send(":conference")
+    for o, m in pairs:
+        for p in (o, m):
+            p.expect(r"^TRAY modify icon=8 ")
+
+
 def conference(seconds=24.0):
     """An owner and one member in echoing rooms, once with the clean-ups and
     once without (two networks at once): what the owner hears, as
@@ -247,20 +269,9 @@ def conference(seconds=24.0):
             m = lan.room_peer("member" + tag, second, tag == "on", room)
             o.source, m.source = first, second
             pairs[tag] = (o, m)
-        for o, m in pairs.values():
-            know_each_other([o, m])
-            o.send(":conference")
-            o.expect(r"^TRAY modify icon=3 ")
-            m.expect(r"^ROW~ %s icon=3 " % o.ip.replace(".", r"\."))
-            m.send(":conference")
-            m.expect(r"^TRAY modify icon=4 ")
+        join_conferences(pairs.values())
         time.sleep(seconds)
-        for o, m in pairs.values():
-            m.send(":conference")
-            o.send(":conference")
-        for o, m in pairs.values():
-            for p in (o, m):
-                p.expect(r"^TRAY modify icon=8 ")
+        leave_conferences(pairs.values())
         for tag, (o, m) in pairs.items():
             out[tag] = echo_figures(o, m)
     return out

@@ -174,3 +174,40 @@ TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
     EXPECT_TRUE(TVoiceProcessor::Supports(16000));
     EXPECT_FALSE(TVoiceProcessor::Supports(44100));
 }
+
+// Where nothing of the far end comes back (a headset), the canceller leaves
+// the microphone as it came, only half a frame late; where the far end's
+// echo does come back, a near talker who speaks over it keeps its level.
+TEST(VoiceProcessor, KeepsANearTalkerWhoSpeaksOverTheFarEnd) {
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
+    auto far = speech;
+    std::reverse(far.begin(), far.end()); // talks all the time, words of its own
+    const size_t delay = StreamRateHz * 60 / 1000;
+    const size_t late = StreamRateHz * 5 / 1000;
+    for (const bool echo : {false, true}) {
+        std::vector<int16_t> near(speech.size());
+        for (size_t i = 0; i < near.size(); ++i)
+            near[i] =
+                static_cast<int16_t>(speech[i] + (echo && i >= delay ? far[i - delay] / 2 : 0));
+        TVoiceProcessor p;
+        ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {true, false, false}));
+        const auto out = Process(p, far, near);
+        if (!echo) {
+            const size_t whole = out.size() / BlockSamples * BlockSamples;
+            EXPECT_TRUE(std::equal(near.begin(), near.begin() + whole - late, out.begin() + late));
+            continue;
+        }
+        // The near talker's level, 20 ms by 20 ms, where it speaks.
+        std::vector<double> levels;
+        const double loud = Energy(speech, 0, speech.size()) / speech.size() * 160;
+        for (size_t at = StreamRateHz * 3; at + 160 + late <= out.size(); at += 160)
+            if (Energy(speech, at, at + 160) > loud / 30)
+                levels.push_back(Db((Energy(out, at + late, at + late + 160) + 1) /
+                                    Energy(speech, at, at + 160)));
+        ASSERT_GT(levels.size(), 100u);
+        std::sort(levels.begin(), levels.end());
+        const double median = levels[levels.size() / 2];
+        std::printf("near talker over the echo: median %.1f dB\n", median);
+        EXPECT_GE(median, -3.0);
+    }
+}

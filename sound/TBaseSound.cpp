@@ -1,5 +1,6 @@
 #include "sound/TBaseSound.h"
 
+#include "sound/DeviceSilence.h"
 #include "sound/SoundErrors.h"
 #include "sound/TBlockPair.h"
 
@@ -38,6 +39,14 @@ std::string TBaseSound::PlayLoop(unsigned device, const TWaveFormat& format,
 std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
                                  const FillCallback& fill) {
     const uint32_t timeout = Periods(BlockSize, format, 40);
+    // A stream started paused (a call not yet answered) opens its device
+    // once it runs: a device opened and left unfed is a gap that a sound
+    // server fills as it likes, for as long as the call rings.
+    PlayPause.Wait();
+    if (PlayStop) {
+        PlayStop = false;
+        return {};
+    }
     std::unique_ptr<TAudioOutputStream> out;
     int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
     const uint32_t capacity = 2 * BlockSize;
@@ -46,8 +55,12 @@ std::string TBaseSound::FillLoop(unsigned device, const TWaveFormat& format,
     FillStream = error.empty() ? out.get() : nullptr;
     for (uint64_t n = 0; error.empty() && !PlayStop; ++n) {
         uint8_t* block = blocks[n];
-        PlayPause.Wait();
-        const uint32_t length = std::min(fill(block, capacity), capacity);
+        // Paused once running, the device plays silence block by block and
+        // the callback, which would take datagrams, is not called.
+        const bool paused = !PlayPause.IsSet();
+        if (paused)
+            FillSilence(block, BlockSize, format);
+        const uint32_t length = paused ? BlockSize : std::min(fill(block, capacity), capacity);
         if (length == 0)
             continue;
         if ((result = out->Write(block, length)) != AudioOk)
@@ -68,9 +81,7 @@ std::optional<uint64_t> TBaseSound::PlayQueuedFrames() const {
 
 std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
                                     const BlockCallback& callback) {
-    using Clock = std::chrono::steady_clock;
     const uint32_t timeout = Periods(BlockSize, format, 40);
-    const auto period = std::chrono::milliseconds(Periods(BlockSize, format, 1));
     BytesRecorded = 0;
     std::unique_ptr<TAudioInputStream> in;
     const int result = Backend ? Backend->OpenInput(device, format, BlockSize, in) : AudioNoDriver;
@@ -85,9 +96,9 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
         }
         // While paused the device is still read and what it heard is let go:
         // a call that rang for a while must start with fresh audio, not
-        // with a queue of blocks from before the answer. A block that ends
-        // within one period of the resumption began before it.
-        if (got > 0 && CapturePause.IsSet() && Clock::now() >= CapturePause.ResumedAt() + period) {
+        // with a queue of blocks from before the answer.
+        if (got > 0 && CapturePause.IsSet() &&
+            KeepSinceResumption(block, BlockSize, format, Clock::now(), CapturePause.ResumedAt())) {
             callback(block, BlockSize);
             BytesRecorded += static_cast<uint64_t>(got);
         }
@@ -98,11 +109,29 @@ std::string TBaseSound::CaptureLoop(unsigned device, const TWaveFormat& format,
     return error;
 }
 
+bool TBaseSound::KeepSinceResumption(uint8_t* block, uint32_t length, const TWaveFormat& f,
+                                     Clock::time_point end, Clock::time_point resumed) {
+    // The block being recorded when the stream resumed (the call was
+    // answered) holds the first words after it: what it heard from the
+    // resumption on goes out, and only what came before is silenced. A
+    // block that ended before the resumption goes nowhere.
+    if (end <= resumed)
+        return false;
+    const size_t frames = length / std::max<uint16_t>(1, f.BlockAlign);
+    const double after = std::chrono::duration<double>(end - resumed).count() * f.SamplesPerSec;
+    if (after >= static_cast<double>(frames))
+        return true;
+    const size_t before = frames - static_cast<size_t>(after);
+    FillSilence(block, before * f.BlockAlign, f);
+    return true;
+}
+
 std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format, uint64_t total,
                                      const BlockSource& source) {
     const uint32_t timeout = Periods(BlockSize, format, 2);
     std::unique_ptr<TAudioOutputStream> out;
-    int result = Backend ? Backend->OpenOutput(device, format, BlockSize, out) : AudioNoDriver;
+    int result = Backend ? Backend->OpenOutputFor(TAudioUse::Event, device, format, BlockSize, out)
+                         : AudioNoDriver;
     TBlockPair blocks(BlockSize);
     std::string error = OpeningError(result, blocks);
     uint64_t sent = 0;
@@ -119,8 +148,10 @@ std::string TBaseSound::PlayFileLoop(unsigned device, const TWaveFormat& format,
         sent += got;
     }
     // The device closes only once what it holds has played.
-    if (error.empty() && out && !out->WaitAllDone(2 * timeout))
+    if (error.empty() && out && !DrainThroughSilence(*out, format, 2 * timeout))
         error = SoundErrors::PlayTimeout;
+    if (out)
+        out->Reset();
     PlayStop = false;
     return error;
 }

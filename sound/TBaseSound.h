@@ -6,6 +6,7 @@
 #include "sound/TPauseEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,12 @@ public:
     // it cannot tell or none is open. Only for its fill callback, which
     // runs on the loop's own thread.
     std::optional<uint64_t> PlayQueuedFrames() const;
+    // What of a block that ended at `end` may go out when its stream
+    // resumed at `resumed`: false for nothing, else the block with what it
+    // heard before the resumption silenced.
+    using Clock = std::chrono::steady_clock;
+    static bool KeepSinceResumption(uint8_t* block, uint32_t length, const TWaveFormat& format,
+                                    Clock::time_point end, Clock::time_point resumed);
     // Records blocks into sink until the capture stop flag is set.
     std::string RecordFileLoop(unsigned device, const TWaveFormat& format, const BlockSink& sink);
 

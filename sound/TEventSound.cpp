@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/audio/TPcmClip.h"
+#include "sound/DeviceSilence.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ void TEventSound::Play(std::string path, bool loop) {
     if (clip.Load(path) && !clip.Data.empty()) {
         const uint32_t chunk =
             std::max<uint32_t>(1, clip.Format.SamplesPerSec / 10) * clip.Format.BlockAlign;
-        if (Backend->OpenOutput(0, clip.Format, chunk, out) == AudioOk) {
+        if (Backend->OpenOutputFor(TAudioUse::Event, 0, clip.Format, chunk, out) == AudioOk) {
             const uint32_t timeout = std::max<uint32_t>(1000, clip.Format.DurationMs(chunk) * 40);
             do {
                 for (size_t at = 0; at < clip.Data.size() && !StopFlag; at += chunk) {
@@ -42,10 +43,9 @@ void TEventSound::Play(std::string path, bool loop) {
                     out->WaitForFreeBlock(timeout);
                 }
             } while (loop && !StopFlag);
-            if (StopFlag)
-                out->Reset();
-            else
-                out->WaitAllDone(timeout);
+            if (!StopFlag)
+                DrainThroughSilence(*out, clip.Format, timeout);
+            out->Reset();
         }
     }
     out.reset();

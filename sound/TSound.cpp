@@ -40,6 +40,11 @@ TSound::~TSound() {
         if (t->joinable())
             active ? t->detach() : t->join();
     }
+    // The card goes before the members that play on it: a stream of a
+    // sound server's backend lives on that backend's connection.
+    DirectSound.StopAllMemberStreams();
+    DirectSound.WaitMemberStreams();
+    EventSound.Stop();
 }
 
 void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
@@ -91,10 +96,23 @@ void TSound::SelectOutputDevice(unsigned index) {
     // The conference mixer plays on the same device as the other streams.
     if (OutputDevice < OutputDevices.size())
         DirectSound.DeviceIndex = OutputDevice;
+    if (Card)
+        Card->DevicesChosen(OutputDevice, InputDevice);
 }
 
 void TSound::SelectInputDevice(unsigned index) {
     InputDevice = DeviceToOpen(index, InputDevices);
+    if (Card)
+        Card->DevicesChosen(OutputDevice, InputDevice);
+}
+
+void TSound::RefreshDeviceLists() {
+    // Devices come and go while the program runs (a headset plugged in);
+    // a list shown to the user is read afresh.
+    if (!Card)
+        return;
+    OutputDevices = Card->OutputDeviceNames();
+    InputDevices = Card->InputDeviceNames();
 }
 
 bool TSound::StreamsStopped() {

@@ -78,6 +78,9 @@ public:
     std::atomic<bool> FileStreamStop{false};
 
     bool EnumerateDevices();
+    // The lists as the card has them now (GUI thread; the indexes chosen
+    // stay as they are).
+    void RefreshDeviceLists();
     // Index 0 is the system default; so is an index past the end.
     void SelectOutputDevice(unsigned index);
     void SelectInputDevice(unsigned index);

@@ -15,6 +15,11 @@ TVoicePlayout::TVoicePlayout(const TWaveFormat& format, uint32_t blockBytes)
     Decoded.resize(blockBytes);
     Frames.resize(BlockFrames * Channels);
     Piece.resize(Playout.MaxFill() * Channels);
+    // The lead a stream starts with (see TPlayoutBuffer::Fill); the device
+    // is kept between the margin and that much more of silence.
+    LeadFrames = static_cast<size_t>((TPlayoutBuffer::SafetyMs + MarginMs) *
+                                     std::max<uint32_t>(format.SamplesPerSec, 1000) / 1000);
+    SilenceFrames = std::max<size_t>(1, LeadFrames);
 }
 
 TVoicePlayout::Clock::time_point TVoicePlayout::Deadline() const {
@@ -113,13 +118,52 @@ uint32_t TVoicePlayout::Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* sock
         const bool due =
             Playout.Active() ? Playout.HasBlock() || now >= Deadline() : Playout.Queued() > 0;
         if (due) {
-            const size_t frames = Playout.Fill(Piece.data(), now);
+            const bool starting = !Playout.Active();
+            size_t frames = Playout.Fill(Piece.data(), now);
+            if (starting && Playout.Active()) {
+                frames = SkipLead(frames, now);
+                Heard = true;
+            }
             if (frames > 0)
                 return Store(out, capacity, frames);
             continue; // the stream ran dry: wait for its next block
         }
+        // Once the partner has gone quiet the device still gets silence on
+        // time: a server fills a gap with what it likes, and for some
+        // formats that is full scale. Before the first block the device
+        // waits unfed, as it always has: silence written then moved the
+        // echo canceller's start (the far end's speech came through it
+        // measurably worse). Playback without smoothing is kept as it
+        // always was, for comparison: the device runs dry where nothing came.
+        if (Playout.IsSmooth() && Heard && !Playout.Active() && now >= Deadline()) {
+            Receive(socket, decoder, accept, now); // what has come plays at once
+            if (Playout.Queued() == 0)
+                return Silence(out, capacity);
+            continue;
+        }
         Receive(socket, decoder, accept,
-                Playout.Active() ? Deadline() : now + std::chrono::milliseconds(StepMs));
+                Playout.Active() || Playout.IsSmooth() ? Deadline()
+                                                       : now + std::chrono::milliseconds(StepMs));
     }
     return 0;
+}
+
+size_t TVoicePlayout::SkipLead(size_t frames, Clock::time_point now) {
+    // The silence a stream starts with gives its next block room to be a
+    // little late; what silence the device still holds does the same, so
+    // only the rest of the lead is added.
+    const auto held = std::max(DeviceEnd - now, Clock::duration::zero());
+    const auto heldFrames = static_cast<size_t>(std::chrono::duration<double>(held).count() *
+                                                std::max<uint32_t>(Format.SamplesPerSec, 1));
+    const size_t skip = std::min({LeadFrames, heldFrames, frames});
+    std::copy(Piece.begin() + static_cast<long>(skip * Channels),
+              Piece.begin() + static_cast<long>(frames * Channels), Piece.begin());
+    return frames - skip;
+}
+
+uint32_t TVoicePlayout::Silence(uint8_t* out, uint32_t capacity) {
+    const size_t frames =
+        std::min(SilenceFrames, static_cast<size_t>(capacity / (Channels * (Wide ? 2u : 1u))));
+    std::fill_n(Piece.begin(), frames * Channels, int16_t{0});
+    return Store(out, capacity, frames);
 }

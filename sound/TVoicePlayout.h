@@ -32,8 +32,8 @@ public:
 
     TVoicePlayout(const TWaveFormat& format, uint32_t blockBytes);
 
-    // Fills the device's next piece (up to capacity bytes): 0 only when
-    // stop() holds.
+    // Fills the device's next piece (up to capacity bytes), silence while
+    // a partner who was heard sends nothing: 0 only when stop() holds.
     uint32_t Fill(uint8_t* out, uint32_t capacity, IVoiceSocket* socket, TCodec* decoder,
                   const Accept& accept, const Stop& stop);
 
@@ -54,6 +54,11 @@ private:
                  Clock::time_point until);
     void Queue(const uint8_t* datagram, int length, TCodec* decoder, Clock::time_point at);
     uint32_t Store(uint8_t* out, uint32_t capacity, size_t frames);
+    // A short piece of silence, for a device with nothing to play.
+    uint32_t Silence(uint8_t* out, uint32_t capacity);
+    // Drops from a stream's first piece the part of its lead that the
+    // silence still queued in the device already gives; the frames left.
+    size_t SkipLead(size_t frames, Clock::time_point now);
     Clock::time_point Deadline() const;
 
     TWaveFormat Format;
@@ -61,6 +66,9 @@ private:
     bool Wide;
     uint16_t Channels;
     size_t BlockFrames;
+    size_t LeadFrames;
+    size_t SilenceFrames;
+    bool Heard = false; // the stream has played a block
     TPlayoutBuffer Playout;
     // Where the audio handed to the device so far ends playing.
     Clock::time_point DeviceEnd{};

@@ -97,6 +97,13 @@ void SetItems(QComboBox* list, const std::vector<std::string>& items) {
         list->addItem(QtText(item));
 }
 
+std::vector<std::string> ItemsOf(const QComboBox* list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(CoreText(list->itemText(i)));
+    return items;
+}
+
 void SetListItems(QListWidget* list, const std::vector<std::string>& items) {
     list->clear();
     for (const auto& item : items)
@@ -901,7 +908,7 @@ void TQVOptionsForm::WriteControls() {
     QVEditIPRecordInListE->setText(QtText(State.IPEntry));
     for (int i = 0; i < 6; ++i) {
         const auto& names = i % 2 == 0 ? State.OutDevices : State.InDevices;
-        if (DeviceLists[i]->count() != static_cast<int>(names.size()))
+        if (ItemsOf(DeviceLists[i]) != names)
             SetItems(DeviceLists[i], names);
         DeviceLists[i]->setCurrentIndex(State.Devices[i]);
     }

@@ -122,6 +122,10 @@ std::vector<std::pair<uint8_t, std::string>> TQtOptionsHost::WaveFormats() const
     return formats;
 }
 
+void TQtOptionsHost::RefreshDeviceLists() {
+    Sound.RefreshDeviceLists();
+}
+
 std::optional<std::string> TQtOptionsHost::OutputDeviceName(uint8_t n) const {
     if (n < Sound.OutputDevices.size())
         return Sound.OutputDevices[n];

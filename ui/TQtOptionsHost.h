@@ -42,6 +42,7 @@ public:
     void ApplyOptionsDialogTexts(const std::string& languageFile) override;
     std::string KHzText() const override;
     std::vector<std::pair<uint8_t, std::string>> WaveFormats() const override;
+    void RefreshDeviceLists() override;
     std::optional<std::string> OutputDeviceName(uint8_t n) const override;
     std::optional<std::string> InputDeviceName(uint8_t n) const override;
     void StopAutoresponder() override;

@@ -36,6 +36,9 @@ public:
 
     // Rate index and display text of the sampling frequencies, in index order.
     virtual std::vector<std::pair<uint8_t, std::string>> WaveFormats() const = 0;
+    // Reads the device lists afresh before they are shown (a headset
+    // plugged in since); a host whose lists never change does nothing.
+    virtual void RefreshDeviceLists() {}
     virtual std::optional<std::string> OutputDeviceName(uint8_t n) const = 0;
     virtual std::optional<std::string> InputDeviceName(uint8_t n) const = 0;
     virtual void StopAutoresponder() = 0;

@@ -92,9 +92,10 @@ void TOptionsController::FrequencyChanged(TOptionsControls& controls) const {
         !TOptionsModel::ProcessingRunsAt(controls.SpeakerFrequency, controls.RateIndices);
 }
 
-void TOptionsController::FillDevicesOnce(TOptionsControls& controls) const {
-    if (!controls.OutDevices.empty())
-        return;
+void TOptionsController::FillDevices(TOptionsControls& controls) const {
+    // The lists as the card has them now, each time they are shown.
+    Host.RefreshDeviceLists();
+    controls.OutDevices.clear();
     controls.InDevices.clear();
     // An 8-bit counter, as the engine numbers its devices.
     for (uint8_t n = 0;; ++n) {
@@ -138,7 +139,7 @@ void TOptionsController::Show(TOptionsControls& controls) {
     controls.UseUserSubnet = Repository.UseUserSubnet;
     controls.UseIPList = Repository.SendToAllNetIP;
     controls.IPList.Refill(Repository.SendToAllNetIPList, controls.UseUserSubnet);
-    FillDevicesOnce(controls);
+    FillDevices(controls);
     SelectDevices(controls);
     controls.AutoPhoneUp = Manager.AutoPhoneUp;
     controls.AutoPhoneUpSeconds = Manager.AutoPhoneUpWaitTime;

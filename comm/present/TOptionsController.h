@@ -51,7 +51,7 @@ private:
     void FillFrequencies(TOptionsControls& controls) const;
     void SelectFrequencies(TOptionsControls& controls) const;
     void SelectDevices(TOptionsControls& controls) const;
-    void FillDevicesOnce(TOptionsControls& controls) const;
+    void FillDevices(TOptionsControls& controls) const;
     void ApplyNetwork(TOptionsControls& controls);
     void ApplyLanguage(TOptionsControls& controls);
     std::string CurrentNick(const TOptionsControls& controls) const;

@@ -63,7 +63,9 @@ std::unique_ptr<TAudioBackend> TAudioBackendChoice::Make() const {
     TAudioBackendEntry entry;
     if (!Error().empty() || !Resolve(entry))
         return nullptr;
-    return entry.Make(Options);
+    if (!Named.empty() || !ByOption.empty())
+        return entry.Make(Options);
+    return TAudioBackendRegistry::MakeDefault();
 }
 
 std::string TAudioBackendChoice::HelpText() {
@@ -72,7 +74,9 @@ std::string TAudioBackendChoice::HelpText() {
         names += "                  " + e.Name + ": " + e.Description + "\n";
         options += e.OptionHelp;
     }
-    return "  --audio=NAME  the sound system to use; the first is the default:\n" + names + options;
+    return "  --audio=NAME  the sound system to use; the first that can play is\n"
+           "                the default:\n" +
+           names + options;
 }
 
 TAudioChoiceResult ChooseAudioBackend(const std::vector<std::string>& args) {

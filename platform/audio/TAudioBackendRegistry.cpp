@@ -50,8 +50,12 @@ bool TAudioBackendRegistry::Find(const std::string& name, TAudioBackendEntry& en
 }
 
 std::unique_ptr<TAudioBackend> TAudioBackendRegistry::MakeDefault() {
-    const auto entries = Entries();
-    return entries.empty() ? nullptr : entries.front().Make({});
+    // A backend may find nothing to play on (no sound server runs): the
+    // next one in preference plays instead.
+    for (const auto& e : Entries())
+        if (auto backend = e.Make({}))
+            return backend;
+    return nullptr;
 }
 
 int TAudioBackendRegistry::RunHelperIfAsked(int argc, char** argv) {

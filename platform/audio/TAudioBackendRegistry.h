@@ -23,7 +23,8 @@ struct TAudioBackendEntry {
     std::string OptionHelp;
     // Checks one of its options; an empty text when it is sound.
     std::function<std::string(const std::string&)> CheckOption;
-    // Makes the backend from its options, in command-line order.
+    // Makes the backend from its options, in command-line order; nullptr
+    // when it cannot play on this machine.
     TMake Make;
     // Work the backend has done in a fresh start of the program, so that
     // what it leaves mapped stays out of the program (none when empty): a
@@ -41,7 +42,8 @@ public:
     static std::vector<TAudioBackendEntry> Entries();
     // nullptr-free copy of the entry, or false when no backend has the name.
     static bool Find(const std::string& name, TAudioBackendEntry& entry);
-    // The backend a plain start uses; nullptr when none is built in.
+    // The backend a plain start uses: the most preferred one that can
+    // play here; nullptr when none can.
     static std::unique_ptr<TAudioBackend> MakeDefault();
 
     // For main(), before anything else: runs the helper that this start

@@ -59,6 +59,10 @@ public:
     virtual int Read(uint8_t* data, size_t length, uint32_t timeoutMs) = 0;
 };
 
+// What an output stream plays, for a sound server's policy (a call may
+// quiet the music; an event sound is a short chime).
+enum class TAudioUse { Voice, Event };
+
 class TAudioBackend {
 public:
     virtual ~TAudioBackend() = default;
@@ -72,6 +76,15 @@ public:
                            std::unique_ptr<TAudioOutputStream>& out) = 0;
     virtual int OpenInput(unsigned index, const TWaveFormat& format, size_t blockBytes,
                           std::unique_ptr<TAudioInputStream>& out) = 0;
+    // As OpenOutput, for a stream of the given use; a backend that cannot
+    // tell the server plays every use alike.
+    virtual int OpenOutputFor(TAudioUse, unsigned index, const TWaveFormat& format,
+                              size_t blockBytes, std::unique_ptr<TAudioOutputStream>& out) {
+        return OpenOutput(index, format, blockBytes, out);
+    }
+    // The devices the user chose (indexes of the lists); the mixer acts on
+    // them where the backend's mixer has one control per device.
+    virtual void DevicesChosen(unsigned /*output*/, unsigned /*input*/) {}
     // Whether the default output device plays this format (opens nothing
     // that stays open).
     virtual bool SupportsOutputFormat(const TWaveFormat& format) = 0;

@@ -54,20 +54,22 @@ std::vector<std::string> TAlsaBackend::InputDeviceNames() {
 int TAlsaBackend::OpenOutputById(const std::string& id, const TWaveFormat& format,
                                  size_t blockBytes, std::unique_ptr<TAudioOutputStream>& out) {
     snd_pcm_t* pcm = nullptr;
-    const int r =
-        OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_PLAYBACK, format, FramesOf(format, blockBytes), pcm);
+    bool widened = false;
+    const int r = OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_PLAYBACK, format,
+                              FramesOf(format, blockBytes), pcm, widened);
     if (r == AudioOk)
-        out = std::make_unique<TAlsaOutputStream>(pcm, format);
+        out = std::make_unique<TAlsaOutputStream>(pcm, format, widened);
     return r;
 }
 
 int TAlsaBackend::OpenInputById(const std::string& id, const TWaveFormat& format, size_t blockBytes,
                                 std::unique_ptr<TAudioInputStream>& out) {
     snd_pcm_t* pcm = nullptr;
-    const int r =
-        OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_CAPTURE, format, FramesOf(format, blockBytes), pcm);
+    bool widened = false;
+    const int r = OpenAlsaPcm(id.c_str(), SND_PCM_STREAM_CAPTURE, format,
+                              FramesOf(format, blockBytes), pcm, widened);
     if (r == AudioOk)
-        out = std::make_unique<TAlsaInputStream>(pcm, format);
+        out = std::make_unique<TAlsaInputStream>(pcm, format, widened);
     return r;
 }
 
@@ -95,13 +97,13 @@ bool TAlsaBackend::SupportsOutputFormat(const TWaveFormat& f) {
         return false;
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
-    const bool ok =
-        snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-        snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
-        snd_pcm_hw_params_test_format(
-            pcm, hw, f.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) == 0 &&
-        snd_pcm_hw_params_test_channels(pcm, hw, f.Channels) == 0 &&
-        snd_pcm_hw_params_test_rate(pcm, hw, f.SamplesPerSec, 0) == 0;
+    const bool ok = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+                    snd_pcm_hw_params_test_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) == 0 &&
+                    (snd_pcm_hw_params_test_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0 ||
+                     (f.BitsPerSample == 8 &&
+                      snd_pcm_hw_params_test_format(pcm, hw, SND_PCM_FORMAT_U8) == 0)) &&
+                    snd_pcm_hw_params_test_channels(pcm, hw, f.Channels) == 0 &&
+                    snd_pcm_hw_params_test_rate(pcm, hw, f.SamplesPerSec, 0) == 0;
     snd_pcm_close(pcm);
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "platform/audio/alsa/TAlsaPcm.h"
 
+#include "platform/audio/DeviceSamples.h"
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -39,7 +41,7 @@ void SilenceAlsaErrors() {
 }
 
 int OpenAlsaPcm(const char* id, snd_pcm_stream_t stream, const TWaveFormat& f,
-                snd_pcm_uframes_t blockFrames, snd_pcm_t*& pcm) {
+                snd_pcm_uframes_t blockFrames, snd_pcm_t*& pcm, bool& widened) {
     SilenceAlsaErrors();
     if (f.FormatTag != 1 || (f.BitsPerSample != 8 && f.BitsPerSample != 16) || f.Channels == 0 ||
         blockFrames == 0)
@@ -53,13 +55,17 @@ int OpenAlsaPcm(const char* id, snd_pcm_stream_t stream, const TWaveFormat& f,
     snd_pcm_uframes_t period = blockFrames;
     snd_pcm_uframes_t buffer = blockFrames * 2;
     int dir = 0;
-    const bool formatOk =
-        snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-        snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-        snd_pcm_hw_params_set_format(
-            pcm, hw, f.BitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) >= 0 &&
-        snd_pcm_hw_params_set_channels(pcm, hw, f.Channels) >= 0 &&
-        snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) >= 0;
+    const bool accessOk = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+                          snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0;
+    // 8-bit blocks go out at 16 bits wherever the device takes them (see
+    // DeviceSamples.h): a server's zero fill is then silence.
+    widened = f.BitsPerSample == 8 && accessOk &&
+              snd_pcm_hw_params_test_format(pcm, hw, SND_PCM_FORMAT_S16_LE) == 0;
+    const snd_pcm_format_t deviceFormat =
+        f.BitsPerSample == 8 && !widened ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+    const bool formatOk = accessOk && snd_pcm_hw_params_set_format(pcm, hw, deviceFormat) >= 0 &&
+                          snd_pcm_hw_params_set_channels(pcm, hw, f.Channels) >= 0 &&
+                          snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) >= 0;
     if (!formatOk) {
         snd_pcm_close(pcm);
         pcm = nullptr;
@@ -80,7 +86,9 @@ int OpenAlsaPcm(const char* id, snd_pcm_stream_t stream, const TWaveFormat& f,
         // Ready for a new block as soon as at most one block is waiting.
         const snd_pcm_uframes_t room = buffer > blockFrames ? buffer - blockFrames : buffer;
         snd_pcm_sw_params_set_avail_min(pcm, sw, std::max<snd_pcm_uframes_t>(1, room));
-        snd_pcm_sw_params_set_start_threshold(pcm, sw, std::min(blockFrames, buffer));
+        // Playing starts with the first frame: a stream kept fed with short
+        // pieces of silence must not wait for a whole block to gather.
+        snd_pcm_sw_params_set_start_threshold(pcm, sw, 1);
     } else {
         snd_pcm_sw_params_set_avail_min(pcm, sw, std::min(blockFrames, buffer));
     }
@@ -93,8 +101,8 @@ int OpenAlsaPcm(const char* id, snd_pcm_stream_t stream, const TWaveFormat& f,
     return AudioOk;
 }
 
-TAlsaOutputStream::TAlsaOutputStream(snd_pcm_t* pcm, const TWaveFormat& format)
-    : Pcm(pcm), Format(format) {}
+TAlsaOutputStream::TAlsaOutputStream(snd_pcm_t* pcm, const TWaveFormat& format, bool widened)
+    : Pcm(pcm), Format(format), Widened(widened) {}
 
 TAlsaOutputStream::~TAlsaOutputStream() {
     snd_pcm_close(Pcm);
@@ -102,15 +110,24 @@ TAlsaOutputStream::~TAlsaOutputStream() {
 
 int TAlsaOutputStream::Write(const uint8_t* data, size_t length) {
     snd_pcm_uframes_t left = length / Format.BlockAlign;
+    const void* from = data;
+    size_t frameBytes = Format.BlockAlign;
+    if (Widened) {
+        Wide.resize(left * Format.Channels);
+        WidenSamples(data, Wide.size(), Wide.data());
+        from = Wide.data();
+        frameBytes *= 2;
+    }
+    const auto* at = static_cast<const uint8_t*>(from);
     while (left > 0) {
-        const snd_pcm_sframes_t n = snd_pcm_writei(Pcm, data, left);
+        const snd_pcm_sframes_t n = snd_pcm_writei(Pcm, at, left);
         if (n < 0) {
             if (!Recover(Pcm, static_cast<int>(n)))
                 return AudioInvalidHandle;
             continue;
         }
         left -= n;
-        data += n * Format.BlockAlign;
+        at += n * frameBytes;
     }
     return AudioOk;
 }
@@ -162,8 +179,8 @@ std::optional<uint64_t> TAlsaOutputStream::QueuedFrames() {
     return static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0));
 }
 
-TAlsaInputStream::TAlsaInputStream(snd_pcm_t* pcm, const TWaveFormat& format)
-    : Pcm(pcm), Format(format) {
+TAlsaInputStream::TAlsaInputStream(snd_pcm_t* pcm, const TWaveFormat& format, bool widened)
+    : Pcm(pcm), Format(format), Widened(widened) {
     snd_pcm_start(Pcm);
 }
 
@@ -184,10 +201,16 @@ int TAlsaInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) {
         snd_pcm_start(Pcm);
         return 0;
     }
+    uint8_t* into = data;
+    size_t frameBytes = Format.BlockAlign;
+    if (Widened) {
+        Wide.resize(frames * Format.Channels);
+        into = reinterpret_cast<uint8_t*>(Wide.data());
+        frameBytes *= 2;
+    }
     snd_pcm_uframes_t got = 0;
     while (got < frames) {
-        const snd_pcm_sframes_t n =
-            snd_pcm_readi(Pcm, data + got * Format.BlockAlign, frames - got);
+        const snd_pcm_sframes_t n = snd_pcm_readi(Pcm, into + got * frameBytes, frames - got);
         if (n < 0) {
             if (!Recover(Pcm, static_cast<int>(n)))
                 return -AudioInvalidHandle;
@@ -196,5 +219,7 @@ int TAlsaInputStream::Read(uint8_t* data, size_t length, uint32_t timeoutMs) {
         }
         got += n;
     }
+    if (Widened)
+        NarrowSamples(Wide.data(), got * Format.Channels, data);
     return static_cast<int>(got * Format.BlockAlign);
 }

@@ -40,7 +40,9 @@ private:
 
 class TRegistryBench : public TBench {
 public:
-    explicit TRegistryBench(std::string name) : Name(std::move(name)) {}
+    explicit TRegistryBench(std::string name,
+                            TPulseServer::TKind kind = TPulseServer::TKind::PulseAudio)
+        : Server(kind), Name(std::move(name)) {}
     std::string Problem() const override { return Server.Problem(); }
     std::unique_ptr<TAudioBackend> Make() override {
         TAudioBackendEntry entry;
@@ -52,18 +54,26 @@ private:
     std::string Name;
 };
 
+const std::string PulseOnPipeWire = "pulse_on_pipewire";
+
 std::unique_ptr<TBench> BenchFor(const std::string& name) {
     if (name == "virtual")
         return std::make_unique<TVirtualBench>();
-    if (name == "alsa")
+    if (name == "alsa" || name == "pulse")
         return std::make_unique<TRegistryBench>(name);
+    if (name == PulseOnPipeWire)
+        return std::make_unique<TRegistryBench>("pulse", TPulseServer::TKind::PipeWire);
     return nullptr;
 }
 
 std::vector<std::string> BackendNames() {
     std::vector<std::string> names;
-    for (const auto& e : TAudioBackendRegistry::Entries())
+    for (const auto& e : TAudioBackendRegistry::Entries()) {
         names.push_back(e.Name);
+        // The server's protocol has two servers behind it on a desktop.
+        if (e.Name == "pulse")
+            names.push_back(PulseOnPipeWire);
+    }
     return names;
 }
 
@@ -254,7 +264,10 @@ TEST(Registry, HasTheVirtualCardAndPutsTheMachinesSoundFirst) {
     const auto names = BackendNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "virtual");
-#ifdef QV_HAVE_ALSA
+    // A sound server where one answers, else ALSA's devices.
+#ifdef QV_HAVE_PULSE
+    EXPECT_EQ(names.front(), "pulse");
+#elif defined(QV_HAVE_ALSA)
     EXPECT_EQ(names.front(), "alsa");
 #endif
 }

@@ -35,50 +35,110 @@ void ReloadAlsaConfiguration() {
 
 } // namespace
 
-TPulseServer::TPulseServer() {
-    if (!Installed("pulseaudio") || !Installed("pactl")) {
-        Why = "pulseaudio and pactl (pulseaudio, pulseaudio-utils) are not installed";
-        return;
-    }
-    char pattern[] = "/tmp/qvpulse-XXXXXX";
-    Dir = mkdtemp(pattern);
-    Socket = Dir + "/native";
-    const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + Socket;
-    Pid = fork();
-    if (Pid == 0) {
+pid_t TPulseServer::Spawn(const std::vector<const char*>& argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no server
         // Its own folders for the cookie and the state; root needs no
         // system mode for a server that only this test talks to.
-        for (const char* var : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH",
-                                "PULSE_STATE_PATH"})
+        for (const char* var : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
             setenv(var, Dir.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Dir + "/bus").c_str(), 1);
+        setenv("DISABLE_RTKIT", "1", 1);
+        unsetenv("PULSE_SERVER");
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-               "--use-pid-file=no", "-L", native.c_str(), "-L", "module-null-sink sink_name=out",
-               "-L", "module-null-sink sink_name=mic", nullptr);
+        std::vector<char*> args;
+        for (const char* a : argv)
+            args.push_back(const_cast<char*>(a));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
-    setenv("PULSE_SERVER", ("unix:" + Socket).c_str(), 1);
+    Pids.push_back(pid);
+    return pid;
+}
+
+bool TPulseServer::WaitFor(const std::function<bool()>& ready) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Answers()) {
-        if (std::chrono::steady_clock::now() > until || waitpid(Pid, nullptr, WNOHANG) == Pid) {
-            Why = "the PulseAudio server did not start";
-            return;
-        }
+    while (!ready()) {
+        for (pid_t p : Pids)
+            if (waitpid(p, nullptr, WNOHANG) == p)
+                return false;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    Pactl("set-default-sink out");
-    Pactl("set-default-source mic.monitor");
+    return true;
+}
+
+TPulseServer::TPulseServer(TKind kind) {
+    const bool pipewire = kind == TKind::PipeWire;
+    const std::vector<const char*> programs =
+        pipewire ? std::vector<const char*>{"pipewire", "wireplumber", "pipewire-pulse",
+                                            "dbus-daemon", "pactl"}
+                 : std::vector<const char*>{"pulseaudio", "pactl"};
+    for (const char* p : programs)
+        if (!Installed(p)) {
+            Why = std::string(p) + " is not installed (scripts/deps.d/audio.txt)";
+            return;
+        }
+    char pattern[] = "/tmp/qvpulse-XXXXXX";
+    Dir = mkdtemp(pattern);
+    if (pipewire) {
+        // pipewire-pulse listens in PULSE_RUNTIME_PATH, as PulseAudio would.
+        Socket = Dir + "/native";
+        const std::string bus = "--address=unix:path=" + Dir + "/bus";
+        Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", bus.c_str()});
+        if (!WaitFor([&] { return std::filesystem::exists(Dir + "/bus"); })) {
+            Why = "the session bus for PipeWire did not start";
+            return;
+        }
+        Spawn({"pipewire"});
+        if (!WaitFor([&] { return std::filesystem::exists(Dir + "/pipewire-0"); })) {
+            Why = "PipeWire did not start";
+            return;
+        }
+        Spawn({"wireplumber"});
+        Spawn({"pipewire-pulse"});
+    } else {
+        Socket = Dir + "/native";
+        const std::string native = "module-native-protocol-unix auth-anonymous=1 socket=" + Socket;
+        Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+               "-L", native.c_str(), "-L", "module-null-sink sink_name=out", "-L",
+               "module-null-sink sink_name=mic"});
+    }
+    setenv("PULSE_SERVER", ("unix:" + Socket).c_str(), 1);
+    if (!WaitFor([&] { return Answers(); })) {
+        Why = pipewire ? "pipewire-pulse did not start" : "the PulseAudio server did not start";
+        return;
+    }
+    if (pipewire)
+        for (const char* sink : {"out", "mic"})
+            Pactl(std::string("load-module module-null-sink sink_name=") + sink);
+    // The session manager may take a moment to accept the defaults.
+    if (!WaitFor([&] {
+            const std::string info = Pactl("info");
+            if (info.find("Default Sink: out") != std::string::npos &&
+                info.find("Default Source: mic.monitor") != std::string::npos)
+                return true;
+            Pactl("set-default-sink out");
+            Pactl("set-default-source mic.monitor");
+            return false;
+        })) {
+        Why = "the server took no default sink and source";
+        return;
+    }
     ReloadAlsaConfiguration();
 }
 
 TPulseServer::~TPulseServer() {
-    if (Pid > 0) {
-        kill(Pid, SIGTERM);
-        waitpid(Pid, nullptr, 0);
-    }
+    for (auto it = Pids.rbegin(); it != Pids.rend(); ++it)
+        kill(*it, SIGTERM);
+    for (auto it = Pids.rbegin(); it != Pids.rend(); ++it)
+        waitpid(*it, nullptr, 0);
     unsetenv("PULSE_SERVER");
     ReloadAlsaConfiguration();
     if (!Dir.empty())

@@ -1,16 +1,23 @@
 #pragma once
-// A PulseAudio server of the test's own: a folder of its own, a null sink
+// A sound server of the test's own (PulseAudio, or PipeWire serving the same
+// protocol): a folder of its own, a null sink
 // "out" that is the default sink and a null sink "mic" whose monitor is the
 // default source (a microphone in a silent room). ALSA's "default" goes
 // through it while it runs: PULSE_SERVER names it, and ALSA reads its
 // configuration again, whose hook sets the default only with a server.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
 class TPulseServer {
 public:
-    TPulseServer();
+    // PipeWire runs headless with its session manager and its PulseAudio
+    // server (pipewire-pulse), on a session bus of its own.
+    enum class TKind { PulseAudio, PipeWire };
+
+    explicit TPulseServer(TKind kind = TKind::PulseAudio);
     ~TPulseServer();
     TPulseServer(const TPulseServer&) = delete;
     TPulseServer& operator=(const TPulseServer&) = delete;
@@ -22,9 +29,11 @@ public:
 
 private:
     bool Answers() const;
+    pid_t Spawn(const std::vector<const char*>& argv);
+    bool WaitFor(const std::function<bool()>& ready);
 
     std::string Dir;
     std::string Socket;
-    pid_t Pid = -1;
+    std::vector<pid_t> Pids;
     std::string Why;
 };

@@ -23,6 +23,8 @@ struct FakeHost : IOptionsHost {
     std::vector<std::string> Applied;
     std::set<std::string> ExistingFiles;
     int Stops = 0;
+    int DeviceRefreshes = 0;
+    uint8_t Outputs = 2;
 
     std::string ComputerName() const override { return "DESK-7"; }
     std::string Login() const override { return "olga"; }
@@ -47,8 +49,9 @@ struct FakeHost : IOptionsHost {
     std::vector<std::pair<uint8_t, std::string>> WaveFormats() const override {
         return {{1, "8.000"}, {2, "11.025"}, {3, "22.050"}, {4, "44.100"}, {5, "48.000"}};
     }
+    void RefreshDeviceLists() override { ++DeviceRefreshes; }
     std::optional<std::string> OutputDeviceName(uint8_t n) const override {
-        return n < 2 ? std::optional<std::string>("Out " + std::to_string(n)) : std::nullopt;
+        return n < Outputs ? std::optional<std::string>("Out " + std::to_string(n)) : std::nullopt;
     }
     std::optional<std::string> InputDeviceName(uint8_t n) const override {
         return n < 1 ? std::optional<std::string>("In " + std::to_string(n)) : std::nullopt;
@@ -213,7 +216,7 @@ TEST_F(UiOptionsController, NoLanguageFilesLeaveTheSettingAndTexts) {
     EXPECT_EQ(FileValue("View", "Language"), "QV_en.lng");
 }
 
-TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
+TEST_F(UiOptionsController, DevicesListedAsTheCardHasThemEachTimeAndStoredByPosition) {
     Stored([](auto&, QVManagerSettings& m) {
         m.TalkOutSoundDevice = 1;
         m.TalkInSoundDevice = 4;
@@ -227,6 +230,11 @@ TEST_F(UiOptionsController, DevicesFilledOnceAndStoredByPosition) {
     Controller.Apply(Controls);
     EXPECT_EQ(FileValue("SoundDevices", "ConferenceOutSoundDevice"), "1");
     EXPECT_EQ(Host.Stops, 1);
+    // A headset plugged in meanwhile is there the next time.
+    Host.Outputs = 3;
+    Controller.Show(Controls);
+    EXPECT_EQ(Controls.OutDevices, (std::vector<std::string>{"Out 0", "Out 1", "Out 2"}));
+    EXPECT_EQ(Host.DeviceRefreshes, 2);
 }
 
 TEST_F(UiOptionsController, MicrophoneProcessingIsOnByDefaultAndStoredOnApply) {

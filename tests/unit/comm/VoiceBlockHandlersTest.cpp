@@ -134,8 +134,14 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
     TVoiceBlockHandlers handlers(sound, ctx);
     TSound::FillCallback fill = handlers.Play();
     std::vector<uint8_t> block(2 * 5120);
+    // The speaker is kept fed with silence meanwhile, as the loop calls it.
     auto played = std::async(std::launch::async, [&] {
-        return fill(block.data(), static_cast<uint32_t>(block.size()));
+        for (;;) {
+            const uint32_t n = fill(block.data(), static_cast<uint32_t>(block.size()));
+            if (n == 0 ||
+                !std::all_of(block.begin(), block.begin() + n, [](uint8_t v) { return v == 128; }))
+                return n;
+        }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     sound.BaseSound.PlayStop = true;
@@ -268,13 +274,20 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     ASSERT_GE(blocks, 4u);
     const auto period = std::chrono::milliseconds(block / 8);
 
-    // The speaker starts with its first block: the time that block was
-    // handed over is the time of the file's first sample.
+    // The speaker is fed silence until the first block comes: the time
+    // that block was handed over is the time of the file's first sample
+    // after the silence before it.
     std::atomic<size_t> played{0};
+    std::atomic<size_t> silentBefore{0};
+    std::atomic<bool> voiceCame{false};
     std::chrono::steady_clock::time_point firstPlayed;
     callee.Sound.StartFillStream([&, fill = callee.Handlers.Play()](uint8_t* b, uint32_t cap) {
         const uint32_t n = fill(b, cap);
-        if (played == 0 && n > 0)
+        if (!voiceCame && std::all_of(b, b + n, [](uint8_t v) { return v == 128; })) {
+            silentBefore += n;
+            return n;
+        }
+        if (!voiceCame.exchange(true))
             firstPlayed = std::chrono::steady_clock::now();
         played += n;
         return n;
@@ -305,7 +318,9 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     callee.Sound.StopPlay();
     ASSERT_TRUE(callee.Sound.WaitPlayStopped());
 
-    const TPcmClip heard = ReadWav(dir.File("heard.wav"));
+    TPcmClip heard = ReadWav(dir.File("heard.wav"));
+    ASSERT_GE(heard.Data.size(), silentBefore.load());
+    heard.Data.erase(heard.Data.begin(), heard.Data.begin() + static_cast<long>(silentBefore));
     const MATCH m = Match(sent, heard);
     EXPECT_EQ(m.Blocks, count);
     if (c.Exact) {

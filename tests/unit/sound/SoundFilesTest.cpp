@@ -170,9 +170,14 @@ TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
     WriteWav(Dir.File("ring.wav"), TWaveFormat::Pcm(8000, 8, 1), ring);
     Card({{}, {Dir.File("out.wav")}, {}, false});
 
+    // Played once, whole, and then only the silence it ends on.
     Sound.EventSound.PlayAsync(Dir.File("ring.wav"));
     ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));
-    EXPECT_EQ(ReadWav(Dir.File("out.wav")).Data, ring);
+    const auto once = ReadWav(Dir.File("out.wav")).Data;
+    ASSERT_GE(once.size(), ring.size());
+    EXPECT_TRUE(std::equal(ring.begin(), ring.end(), once.begin()));
+    EXPECT_TRUE(std::all_of(once.begin() + static_cast<long>(ring.size()), once.end(),
+                            [](uint8_t v) { return v == 128; }));
 
     Sound.EventSound.PlayAsync(Dir.File("ring.wav"), true);
     const auto copies = [&] {

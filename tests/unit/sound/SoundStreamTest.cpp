@@ -277,3 +277,34 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Sound.StopAllMemberStreams();
     Sound.DirectSound.WaitMemberStreams();
 }
+
+TEST(CaptureResumption, TheBlockRecordedAcrossTheAnswerKeepsWhatCameAfterIt) {
+    // 100 frames of 8 kHz 8-bit mono: 12.5 ms, so 1 ms is 8 frames.
+    const TWaveFormat f = TWaveFormat::Pcm(8000, 8, 1);
+    const auto resumed = Clock::time_point{} + std::chrono::seconds(100);
+    using std::chrono::microseconds;
+    struct CASE {
+        microseconds EndAfter; // when the block ended, from the resumption
+        bool Kept;
+        size_t Silenced; // leading frames that became silence
+    } cases[] = {
+        {microseconds(-5000), false, 0}, // all before: nothing goes out
+        {microseconds(0), false, 0},
+        {microseconds(2500), true, 80},  // the last 20 frames came after it
+        {microseconds(12000), true, 4},  // nearly all of it came after
+        {microseconds(12500), true, 0},  // began as the stream resumed
+        {microseconds(400000), true, 0}, // long after: unchanged
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.EndAfter.count());
+        std::vector<uint8_t> block(100, 200);
+        EXPECT_EQ(
+            TBaseSound::KeepSinceResumption(block.data(), 100, f, resumed + c.EndAfter, resumed),
+            c.Kept);
+        if (!c.Kept)
+            continue;
+        EXPECT_EQ(std::count(block.begin(), block.end(), 128), static_cast<long>(c.Silenced));
+        EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(c.Silenced), block.end(),
+                                [](uint8_t v) { return v == 200; }));
+    }
+}

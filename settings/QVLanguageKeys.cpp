@@ -187,6 +187,82 @@ constexpr QVLanguageKey MessageFormKeys[] = {
     {"ButtonOK", "OK", false},
 };
 
+// "%1", "%2", "%3" stand for what the text names (a nick, a count, a size).
+constexpr QVLanguageKey FileTransferKeys[] = {
+    {"MenuSendFiles", "Send files...", false},
+    {"MenuSendFolder", "Send a folder...", false},
+    {"MenuTransfers", "File transfers", false},
+    {"HintFiles", "Quorvane: files can be sent (menu, or drop them here)", false},
+    {"LabelOwnKey", "Your key:", false},
+    {"SendFailed", "Nothing was sent: ", false},
+    {"CaptionTransfersForm", "File transfers", false},
+    {"ColumnName", "Name", false},
+    {"ColumnUser", "User", false},
+    {"ColumnSize", "Size", false},
+    {"ColumnProgress", "Progress", false},
+    {"ColumnRate", "Rate", false},
+    {"ColumnTimeLeft", "Time left", false},
+    {"ColumnState", "State", false},
+    {"ButtonCancelTransfer", "Cancel", false},
+    {"LabelReceiveFolder", "Received files go to:", false},
+    {"ButtonChangeFolder", "Change...", false},
+    {"ButtonDefaultFolder", "Default", false},
+    {"FolderDialogTitle", "Folder for received files", false},
+    {"FolderNotKept", "The folder cannot be kept.", false},
+    {"State_connecting", "connecting", false},
+    {"State_waiting", "waiting", false},
+    {"State_running", "running", false},
+    {"State_done", "done", false},
+    {"State_declined", "declined", false},
+    {"State_failed", "failed", false},
+    {"State_cancelled", "cancelled", false},
+    {"CaptionOffer", "Files offered", false},
+    {"OfferText", "%1 offers %2 file(s), %3:", false},
+    {"OfferMore", "... and %1 more", false},
+    {"ButtonAccept", "Accept", false},
+    {"ButtonDecline", "Decline", false},
+    {"TrayOffer", "%1 offers files", false},
+    {"TrayCaption", "File transfer", false},
+    {"TrayReceived", "Files from %1 arrived", false},
+    {"TraySent", "Files sent to %1", false},
+    {"TrayEnded", "Transfer with %1 ended: ", false},
+    {"CaptionKeyWarning", "The key has changed", false},
+    {"KeyWarningText",
+     "%1 shows another key than the one you accepted before. It may have a new installation, or "
+     "someone else may pose as it: ask its user before you accept the new key.",
+     false},
+    {"KeyAcceptedBefore", "Accepted before:", false},
+    {"KeyShownNow", "Shown now:", false},
+    {"ButtonTrustKey", "Accept the new key", false},
+    {"ButtonRefuseKey", "Refuse", false},
+    {"Notify_FilesFrom", "Files from", false},
+    {"Notify_FilesReceived", "Files received from", false},
+    {"Notify_FilesSent", "Files sent to", false},
+    {"Notify_TransferEnded", "Transfer ended with", false},
+    {"Notify_Accept", "Accept", false},
+    // Why a transfer ended, as the wing and its peers say it (see
+    // comm/files/TTransferReasons); a text ending in ": " leads figures.
+    {"Reason_KeyChanged", "the peer's key has changed", false},
+    {"Reason_KeyNotAnnounced", "a key other than the one announced", false},
+    {"Reason_ReceiverKey", "the receiver's key is not the one it announced", false},
+    {"Reason_NoHello", "a peer that never said hello", false},
+    {"Reason_UnknownPeer", "an unknown peer", false},
+    {"Reason_NotQuorvane", "not a Quorvane user", false},
+    {"Reason_NoFile", "no file to send", false},
+    {"Reason_TooManyFiles", "too many files at once", false},
+    {"Reason_NoAnswer", "the peer does not answer", false},
+    {"Reason_ReceiverBrokeOff", "the receiver broke off", false},
+    {"Reason_SenderBrokeOff", "the sender broke off", false},
+    {"Reason_Withdrawn", "the sender withdrew the offer", false},
+    {"Reason_Closed", "the peer closed the connection", false},
+    {"Reason_DiskFull", "the disk is full", false},
+    {"Reason_NoSpace", "not enough free space: ", false},
+    {"Reason_BadName", "a name that would leave the folder", false},
+    {"Reason_Stalled", "nothing moved for 30 s", false},
+    {"Reason_Declined", "declined", false},
+    {"Reason_Cancelled", "cancelled", false},
+};
+
 } // namespace
 
 const char* LanguageSectionName(QVLanguageSection section) {
@@ -199,6 +275,8 @@ const char* LanguageSectionName(QVLanguageSection section) {
         return "OptionsForm";
     case QVLanguageSection::MessageForm:
         return "MessageForm";
+    case QVLanguageSection::FileTransfers:
+        return "FileTransfers";
     }
     return "";
 }
@@ -213,6 +291,8 @@ std::span<const QVLanguageKey> LanguageKeys(QVLanguageSection section) {
         return OptionsFormKeys;
     case QVLanguageSection::MessageForm:
         return MessageFormKeys;
+    case QVLanguageSection::FileTransfers:
+        return FileTransferKeys;
     }
     return {};
 }

@@ -5,11 +5,14 @@
 #include <array>
 #include <span>
 
-enum class QVLanguageSection { Lang, QuorvaneMainForm, OptionsForm, MessageForm };
+// FileTransfers holds the texts of file transfer between copies of ours
+// (its windows, dialogs, notices and the Options row), in a section of its
+// own that readers of the other sections never look at.
+enum class QVLanguageSection { Lang, QuorvaneMainForm, OptionsForm, MessageForm, FileTransfers };
 
-inline constexpr std::array<QVLanguageSection, 4> LanguageSections = {
+inline constexpr std::array<QVLanguageSection, 5> LanguageSections = {
     QVLanguageSection::Lang, QVLanguageSection::QuorvaneMainForm, QVLanguageSection::OptionsForm,
-    QVLanguageSection::MessageForm};
+    QVLanguageSection::MessageForm, QVLanguageSection::FileTransfers};
 
 struct QVLanguageKey {
     const char* Key;

@@ -20,12 +20,21 @@ void TTerminalFrontEnd::Attach() {
 }
 
 void TTerminalFrontEnd::ShowNotice(const TNotice& notice) {
-    static constexpr const char* Kinds[] = {"call", "message", "chat"};
+    static constexpr const char* Kinds[] = {"call", "message", "chat", "offer", "transfer"};
     std::string body = notice.Body;
     for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at))
         body.replace(at, 1, " / ");
+    // UTF-8 texts (file names) go out as they are, less what would break the line.
+    const auto shown = [&notice](const std::string& text) {
+        if (!notice.Utf8)
+            return TermText::Visible(text);
+        std::string out;
+        for (char c : text)
+            out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+        return out;
+    };
     Print(std::string("NOTIFY ") + Kinds[static_cast<int>(notice.Kind)] + " " +
-          TermText::Visible(notice.Summary) + ": " + TermText::Visible(body));
+          shown(notice.Summary) + ": " + shown(body));
 }
 
 void TTerminalFrontEnd::Print(const std::string& line) {

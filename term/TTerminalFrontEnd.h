@@ -15,7 +15,7 @@
 //   STATUS TEXT, TRAY ACTION icon=N [tip=TEXT], CAPTION TEXT,
 //   REFRESH enabled|disabled, ICONS Snd|SndNE Mic|MicNE, MINIMIZE,
 //   READY ..., INFO ..., EXIT
-//   NOTIFY call|message|chat SUMMARY: BODY   where the window would notify
+//   NOTIFY call|message|chat|offer|transfer SUMMARY: BODY   where the window would notify
 //                                            (lines of the body joined by " / ")
 #pragma once
 
@@ -85,7 +85,7 @@ public:
     void SetCallButtonEnabled(bool) override {}
     // INoticeView: nobody sits in a window here, so every notice is printed.
     void ShowNotice(const TNotice& notice) override;
-    void WithdrawNotice(TNoticeKind) override {}
+    void WithdrawNotice(TNoticeKind, unsigned) override {}
     bool UserInWindow() const override { return false; }
     void DemandAttention(bool) override {}
 

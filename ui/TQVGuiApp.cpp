@@ -5,6 +5,7 @@
 #include "comm/manager/TMainTimerPacer.h"
 #include "comm/present/TOptionsController.h"
 #include "comm/present/TOptionsModel.h"
+#include "platform/AppPaths.h"
 #include "platform/TAutostartEntry.h"
 #include "platform/TMessageBox.h"
 #include "platform/TSingleInstance.h"
@@ -300,7 +301,8 @@ int RunGui(const TGuiOptions& options) {
         entry.SetFocus();
         entry.SetSelection(text.size(), 0);
     };
-    TQtFileTransfers transfers(core.Files, mainForm);
+    TQtFileTransfers transfers(core.Files, mainForm, &man.Notices());
+    optionsForm.SetFileTransfers(&core.Files);
     mainForm.OnShowTransfers = [&transfers] {
         transfers.Window().show();
         transfers.Window().raise();
@@ -308,8 +310,9 @@ int RunGui(const TGuiOptions& options) {
     mainForm.OnSendFiles = [&](const std::string& address, const std::vector<std::string>& paths) {
         std::string error;
         if (core.Files.Send(address, paths, error) == 0)
-            QMessageBox::warning(&mainForm, "File transfer",
-                                 QString::fromStdString("Nothing was sent: " + error));
+            QMessageBox::warning(&mainForm, transfers.Texts()("TrayCaption"),
+                                 transfers.Texts()("SendFailed") +
+                                     QString::fromStdString(core.Files.ReasonText(error)));
         else
             mainForm.OnShowTransfers();
     };
@@ -319,6 +322,15 @@ int RunGui(const TGuiOptions& options) {
     TQtNotices notices(man.Notices(), mainForm, messageForm);
     WireNotices(core, notices, mainForm, messageForm);
     WireVoice(app, core, mainForm, host, notices);
+    host.TransferTextsApplied = [&core, &transfers, &notices](const TQVLanguage::Texts& texts) {
+        core.ApplyTransferLanguage(texts);
+        transfers.ApplyTexts(texts);
+        if (const auto accept = texts.find("Notify_Accept"); accept != texts.end())
+            notices.AcceptText = QtText(accept->second);
+    };
+    host.TransferTextsApplied(TQVLanguage::LoadSection(
+        TQVLanguage::LanguageFilePath(man.AppDir(), AppPaths::DataDir(), man.LanguageFile()),
+        QVLanguageSection::FileTransfers));
     // The desktop session ends: leave the way Exit does, and let it go on.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainForm,
                      [&mainForm](QSessionManager&) { mainForm.OnExit(); });

@@ -1,12 +1,15 @@
 #include "ui/TQVOptionsForm.h"
 
+#include "comm/files/TFileTransfers.h"
 #include "comm/present/FileDialogFilter.h"
 #include "comm/present/SnapToWorkArea.h"
+#include "net/tls/TTlsIdentity.h"
 
 #include "comm/present/TOptionsModel.h"
 #include "comm/present/TSoundFileCheck.h"
 #include "platform/AppPaths.h"
 #include "sound/TCodecTable.h"
+#include "ui/FingerprintText.h"
 #include "ui/QVText.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TX11Identity.h"
@@ -17,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -177,6 +182,9 @@ TQVOptionsForm::TQVOptionsForm(TOptionsController& controller, IAutoresponderAud
         WriteAutoresponderButtons();
     });
 
+    ChooseFolder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, title, start);
+    };
     ChooseFile = [this](const QString& title, const QString& filter, const QString& suffix) {
         QFileDialog dialog(this, title, QString(), filter);
         dialog.setDefaultSuffix(suffix);
@@ -415,7 +423,72 @@ QWidget* TQVOptionsForm::BuildNetworkPage() {
     form->addRow(Label("LabelComputerName", "Computer name:"), QVComputerNameValue);
     form->addRow(Label("LabelLogin", "Login:"), QVLoginValue);
     form->addRow(Label("LabelIPAddress", "IP address:"), QVIPAddressValue);
+    // What file transfer needs here: where received files go, and the
+    // user's own key.
+    QVFileTransferP = new QWidget;
+    QVFileTransferP->setObjectName("QVFileTransferP");
+    auto* transfer = new QVBoxLayout(QVFileTransferP);
+    transfer->setContentsMargins(0, 12, 0, 0);
+    QVReceiveFolderE = new QLineEdit;
+    QVReceiveFolderE->setObjectName("QVReceiveFolderE");
+    // The folder changes only through the folder dialog or Default.
+    QVReceiveFolderE->setReadOnly(true);
+    QVReceiveFolderB = new QPushButton("...");
+    QVReceiveFolderB->setObjectName("QVReceiveFolderB");
+    QVReceiveFolderB->setFixedWidth(32);
+    QVDefaultFolderB = Named(new QPushButton, "ButtonDefaultFolder", "Default");
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(QVReceiveFolderE, 1);
+    folderRow->addWidget(QVReceiveFolderB);
+    folderRow->addWidget(QVDefaultFolderB);
+    QVOwnKeyValue = new QLabel;
+    QVOwnKeyValue->setObjectName("QVOwnKeyValueL");
+    QVOwnKeyValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QVOwnKeyValue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    transfer->addWidget(Label("LabelReceiveFolder", "Received files go to:"));
+    transfer->addLayout(folderRow);
+    transfer->addWidget(Label("LabelOwnKey", "Your key:"));
+    transfer->addWidget(QVOwnKeyValue);
+    form->addRow(QVFileTransferP);
+    QVFileTransferP->hide();
+    TextTargets["FolderDialogTitle"] = [this](const QString& t) { FolderDialogTitle = t; };
+    TextTargets["FolderNotKept"] = [this](const QString& t) { FolderNotKept = t; };
+    connect(QVReceiveFolderB, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            ChooseFolder(FolderDialogTitle, QString::fromStdString(PendingFolder));
+        if (folder.isEmpty())
+            return;
+        PendingFolder = folder.toStdString();
+        QVReceiveFolderE->setText(folder);
+    });
+    connect(QVDefaultFolderB, &QPushButton::clicked, this, [this] {
+        PendingFolder = TReceiveFolder::DefaultFolder();
+        QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+    });
     return page;
+}
+
+void TQVOptionsForm::SetFileTransfers(TFileTransfers* files) {
+    Files = files;
+    QVFileTransferP->setVisible(Files != nullptr);
+    QVOwnKeyValue->setText(Files && Files->Identity()
+                               ? GroupedFingerprint(Files->Identity()->Fingerprint())
+                               : QString());
+    PendingFolder = Files ? Files->ReceiveFolder() : std::string();
+    QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+}
+
+void TQVOptionsForm::ApplyReceiveFolder() {
+    if (!Files || PendingFolder == Files->ReceiveFolder())
+        return;
+    // The default is kept as no choice, so that it follows the desktop's
+    // download folder.
+    const bool isDefault = PendingFolder == TReceiveFolder::DefaultFolder();
+    if (!Files->ChooseFolder(isDefault ? std::string() : PendingFolder)) {
+        QMessageBox::warning(this, windowTitle(), FolderNotKept);
+        PendingFolder = Files->ReceiveFolder();
+        QVReceiveFolderE->setText(QString::fromStdString(PendingFolder));
+    }
 }
 
 QWidget* TQVOptionsForm::BuildIdentificationPage() {
@@ -756,6 +829,8 @@ void TQVOptionsForm::ShowPage(int page) {
 
 void TQVOptionsForm::showEvent(QShowEvent* event) {
     Controller.Show(State);
+    // The transfers window may have changed the folder meanwhile.
+    SetFileTransfers(Files);
     WriteControls();
     QVOptionsListLV->setCurrentRow(0);
     ShowPage(Sounds);
@@ -885,6 +960,7 @@ void TQVOptionsForm::WriteAutoresponderButtons() {
 void TQVOptionsForm::ApplyClicked() {
     ReadControls();
     Controller.Apply(State);
+    ApplyReceiveFolder();
     WriteControls();
 }
 

@@ -22,6 +22,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class TFileTransfers;
 
 // The options dialog: nine pages on the right of a page list, OK, Apply and
 // Cancel below. It mirrors TOptionsControls; the controller decides.
@@ -57,6 +58,12 @@ public:
     // File dialogs; tests replace them.
     std::function<QString(const QString& title, const QString& filter, const QString& suffix)>
         ChooseFile;
+    std::function<QString(const QString& title, const QString& start)> ChooseFolder;
+
+    // The Network page's row for the folder of received files, kept by the
+    // transfer wing in its own file (as the transfers window keeps it);
+    // without a wing the row is hidden.
+    void SetFileTransfers(TFileTransfers* files);
 
     bool TranslucencyEnabled() const;
     int MainTranslucency() const;
@@ -101,6 +108,11 @@ public:
     QLabel* QVVoiceProcessingRateL = nullptr;
     QCheckBox* LogCheckBoxes[3] = {};
     QLineEdit* LogPathEdits[3] = {};
+    QLineEdit* QVReceiveFolderE = nullptr;
+    QPushButton *QVReceiveFolderB = nullptr, *QVDefaultFolderB = nullptr;
+    // The fingerprint of the user's own key, to read out to a user whose
+    // copy warns of a changed key.
+    QLabel* QVOwnKeyValue = nullptr;
 
     // The dialog's size at the default font; larger fonts and languages
     // make it as large as its pages need, within the screen.
@@ -130,6 +142,7 @@ private:
     void WriteAutoresponderButtons();
     void UpdateEnabling();
     void ApplyClicked();
+    void ApplyReceiveFolder();
     void CancelClicked();
     void PlaySoundClicked();
     void ChooseSoundFile();
@@ -143,6 +156,12 @@ private:
     QStackedWidget* PagesStack = nullptr;
     QTimer* QVPlayTimer = nullptr;
     QWidget* QVTranslucentP = nullptr;
+    QWidget* QVFileTransferP = nullptr;
+    TFileTransfers* Files = nullptr;
+    // The folder chosen on the page, kept on Apply (UTF-8, as file names).
+    std::string PendingFolder;
+    QString FolderDialogTitle = "Folder for received files";
+    QString FolderNotKept = "The folder cannot be kept.";
     QWidget* QVUserSubnetP = nullptr;
     QWidget* QVSubnetIPListP = nullptr;
     QList<QWidget*> AutoPhoneUpWidgets;

@@ -40,10 +40,7 @@ TQVTransfersForm::TQVTransfersForm(TFileTransfers& files, QWidget* parent)
     : QWidget(parent, Qt::Window), Files(files), View(new QTableWidget(0, Columns)),
       Ticker(new QTimer(this)) {
     setObjectName("QVTransfersForm");
-    setWindowTitle("File transfers");
     View->setObjectName("QVTransfersTable");
-    View->setHorizontalHeaderLabels(
-        {"Name", "User", "Size", "Progress", "Rate", "Time left", "State", ""});
     View->verticalHeader()->hide();
     View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     View->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
@@ -56,22 +53,42 @@ TQVTransfersForm::TQVTransfersForm(TFileTransfers& files, QWidget* parent)
     auto* folderRow = new QHBoxLayout;
     FolderLabel = new QLabel;
     FolderLabel->setObjectName("QVReceiveFolderLabel");
-    auto* change = new QPushButton("Change...");
-    change->setObjectName("QVReceiveFolderB");
-    folderRow->addWidget(new QLabel("Received files go to:"));
+    ChangeFolder = new QPushButton;
+    ChangeFolder->setObjectName("QVReceiveFolderB");
+    FolderCaption = new QLabel;
+    folderRow->addWidget(FolderCaption);
     folderRow->addWidget(FolderLabel, 1);
-    folderRow->addWidget(change);
+    folderRow->addWidget(ChangeFolder);
     layout->addLayout(folderRow);
-    connect(change, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, "Folder for received files",
+    connect(ChangeFolder, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, Text("FolderDialogTitle"),
                                                                  Utf8(Files.ReceiveFolder()));
         if (!folder.isEmpty() && !Files.ChooseFolder(folder.toStdString()))
-            QMessageBox::warning(this, windowTitle(), "The folder cannot be kept.");
+            QMessageBox::warning(this, windowTitle(), Text("FolderNotKept"));
         Refresh();
     });
+    ShowTexts();
     resize(760, 260);
     Ticker->setInterval(500);
     connect(Ticker, &QTimer::timeout, this, [this] { Refresh(); });
+}
+
+void TQVTransfersForm::ApplyTexts(const TQVLanguage::Texts& texts) {
+    Text.Apply(texts);
+    ShowTexts();
+    if (isVisible())
+        Refresh();
+}
+
+void TQVTransfersForm::ShowTexts() {
+    setWindowTitle(Text("CaptionTransfersForm"));
+    View->setHorizontalHeaderLabels({Text("ColumnName"), Text("ColumnUser"), Text("ColumnSize"),
+                                     Text("ColumnProgress"), Text("ColumnRate"),
+                                     Text("ColumnTimeLeft"), Text("ColumnState"), ""});
+    FolderCaption->setText(Text("LabelReceiveFolder"));
+    ChangeFolder->setText(Text("ButtonChangeFolder"));
+    for (auto* cancel : View->findChildren<QPushButton*>())
+        cancel->setText(Text("ButtonCancelTransfer"));
 }
 
 void TQVTransfersForm::showEvent(QShowEvent* event) {
@@ -116,13 +133,13 @@ void TQVTransfersForm::Fill(int row, const TTransfer& t) {
     auto left = rate.SecondsLeft(t.TotalBytes);
     SetText(View, row, Rate, running && bps ? Utf8(TTransferRate::RateText(*bps)) : QString());
     SetText(View, row, Left, running && left ? Utf8(TTransferRate::TimeText(*left)) : QString());
-    QString state = TransferStateName(t.State());
+    QString state = Text(std::string("State_") + TransferStateName(t.State()));
     if (t.State() == TTransferState::Failed && !t.Message().empty())
-        state += ": " + Utf8(t.Message());
+        state += ": " + Utf8(Files.ReasonText(t.Message()));
     SetText(View, row, State, state);
     auto* cancel = qobject_cast<QPushButton*>(View->cellWidget(row, Action));
     if (!cancel) {
-        cancel = new QPushButton("Cancel");
+        cancel = new QPushButton(Text("ButtonCancelTransfer"));
         cancel->setObjectName(QString("QVCancelTransfer%1").arg(t.Id));
         const unsigned id = t.Id;
         connect(cancel, &QPushButton::clicked, this, [this, id] {

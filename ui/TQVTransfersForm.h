@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comm/files/TTransferRate.h"
+#include "ui/TTransferTexts.h"
 
 #include <QWidget>
 
@@ -20,6 +21,8 @@ public:
     explicit TQVTransfersForm(TFileTransfers& files, QWidget* parent = nullptr);
     // Brings every row up to date (the window's timer calls it too).
     void Refresh();
+    // The language's transfer texts.
+    void ApplyTexts(const TQVLanguage::Texts& texts);
     QTableWidget* Table() const { return View; }
 
 protected:
@@ -28,10 +31,14 @@ protected:
 
 private:
     void Fill(int row, const TTransfer& t);
+    void ShowTexts();
 
     TFileTransfers& Files;
     QTableWidget* View;
     QLabel* FolderLabel = nullptr;
+    QLabel* FolderCaption = nullptr;
+    class QPushButton* ChangeFolder = nullptr;
+    TTransferTexts Text;
     QTimer* Ticker;
     std::map<unsigned, TTransferRate> Rates;
 };

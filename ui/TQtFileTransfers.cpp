@@ -2,7 +2,9 @@
 
 #include "comm/files/TFileTransfers.h"
 #include "comm/files/TTransferRate.h"
+#include "comm/manager/TDesktopNotices.h"
 #include "platform/TextCodec.h"
+#include "ui/FingerprintText.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QPushButton>
@@ -13,23 +15,54 @@ QString Utf8(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// Fingerprints in groups of four, easier to read aloud to the other side.
-QString Grouped(const std::string& hex) {
-    QString out;
-    for (std::size_t i = 0; i < hex.size(); i += 4)
-        out += (i ? (i % 32 == 0 ? "\n" : " ") : "") + Utf8(hex.substr(i, 4));
-    return out;
-}
-
 } // namespace
 
-TQtFileTransfers::TQtFileTransfers(TFileTransfers& files, TQuorvaneMainForm& mainForm)
-    : Files(files), MainForm(mainForm), Transfers(files, &mainForm) {
+TQtFileTransfers::TQtFileTransfers(TFileTransfers& files, TQuorvaneMainForm& mainForm,
+                                   TDesktopNotices* notices)
+    : Files(files), MainForm(mainForm), Notices(notices), Transfers(files, &mainForm) {
     Files.SetView(this);
+    if (Notices) {
+        Notices->OnAcceptFiles = [this](unsigned id) { Answer(id, true); };
+        Notices->OnDeclineFiles = [this](unsigned id) { Answer(id, false); };
+        Notices->OnShowTransfers = [this] { ShowWindow(); };
+    }
 }
 
 TQtFileTransfers::~TQtFileTransfers() {
+    if (Notices) {
+        Notices->OnAcceptFiles = nullptr;
+        Notices->OnDeclineFiles = nullptr;
+        Notices->OnShowTransfers = nullptr;
+    }
     Files.SetView(nullptr);
+}
+
+void TQtFileTransfers::ShowWindow() {
+    Transfers.show();
+    Transfers.raise();
+    Transfers.activateWindow();
+}
+
+void TQtFileTransfers::Answer(unsigned id, bool accept) {
+    if (!(accept ? Files.Accept(id) : Files.Decline(id)))
+        return; // answered already, or withdrawn
+    if (QMessageBox* box = OfferDialog(id)) {
+        Offers.erase(id);
+        if (box->isVisible())
+            box->close();
+    }
+    if (accept)
+        ShowWindow();
+}
+
+void TQtFileTransfers::ApplyTexts(const TQVLanguage::Texts& texts) {
+    Text.Apply(texts);
+    Transfers.ApplyTexts(texts);
+}
+
+void TQtFileTransfers::TrayMessage(const QString& title, const QString& text) {
+    if (!Notices || !Notices->WouldNotify())
+        MainForm.ShowTrayMessage(title, text);
 }
 
 QMessageBox* TQtFileTransfers::OfferDialog(unsigned id) const {
@@ -46,32 +79,27 @@ void TQtFileTransfers::TransferChanged(const TTransfer& t) {
         for (std::size_t i = 0; i < t.Files.size() && i < 10; ++i)
             names += "\n  " + Utf8(t.Files[i].Name);
         if (t.Files.size() > 10)
-            names += QString("\n  ... and %1 more").arg(t.Files.size() - 10);
-        auto* box = new QMessageBox(QMessageBox::Question, "Files offered",
-                                    QString("%1 offers %2 file(s), %3:%4")
-                                        .arg(peer)
-                                        .arg(t.Files.size())
-                                        .arg(Utf8(TTransferRate::SizeText(t.TotalBytes)))
-                                        .arg(names),
+            names += "\n  " + Text("OfferMore").arg(t.Files.size() - 10);
+        auto* box = new QMessageBox(QMessageBox::Question, Text("CaptionOffer"),
+                                    Text("OfferText")
+                                            .arg(peer, QString::number(t.Files.size()),
+                                                 Utf8(TTransferRate::SizeText(t.TotalBytes))) +
+                                        names,
                                     QMessageBox::NoButton, &MainForm);
         box->setObjectName(QString("QVOfferDialog%1").arg(t.Id));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
-        QPushButton* accept = box->addButton("Accept", QMessageBox::AcceptRole);
-        box->addButton("Decline", QMessageBox::RejectRole);
+        QPushButton* accept = box->addButton(Text("ButtonAccept"), QMessageBox::AcceptRole);
+        box->addButton(Text("ButtonDecline"), QMessageBox::RejectRole);
         const unsigned id = t.Id;
         QObject::connect(box, &QMessageBox::finished, box, [this, box, accept, id] {
-            if (box->clickedButton() == accept) {
-                Files.Accept(id);
-                Transfers.show();
-                Transfers.raise();
-            } else {
-                Files.Decline(id);
-            }
+            // Closed by an answer given elsewhere: that one counts.
+            if (OfferDialog(id) == box)
+                Answer(id, box->clickedButton() == accept);
         });
         Offers[id] = box;
         box->show();
-        MainForm.ShowTrayMessage("Files offered", peer + " offers files");
+        TrayMessage(Text("CaptionOffer"), Text("TrayOffer").arg(peer));
         return;
     }
     if (QMessageBox* box = OfferDialog(t.Id); box && t.State() != TTransferState::Waiting) {
@@ -81,10 +109,12 @@ void TQtFileTransfers::TransferChanged(const TTransfer& t) {
     if (t.Finished() && t.State() != TTransferState::Declined) {
         const QString what =
             t.State() == TTransferState::Done
-                ? QString(t.Incoming ? "Files from %1 arrived" : "Files sent to %1")
-                : QString("Transfer with %1 ended: ") +
-                      Utf8(t.Message().empty() ? TransferStateName(t.State()) : t.Message());
-        MainForm.ShowTrayMessage("File transfer", what.arg(peer));
+                ? Text(t.Incoming ? "TrayReceived" : "TraySent").arg(peer)
+                : Text("TrayEnded").arg(peer) +
+                      (t.Message().empty()
+                           ? Text(std::string("State_") + TransferStateName(t.State()))
+                           : Utf8(Files.ReasonText(t.Message())));
+        TrayMessage(Text("TrayCaption"), what);
     }
 }
 
@@ -93,18 +123,17 @@ void TQtFileTransfers::KeyChanged(const std::string& address, const std::string&
     if (Warning)
         Warning->close();
     const QString who = Utf8(Cp1251ToUtf8(nick));
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, "The key has changed",
-        QString("%1 shows another key than the one you accepted before. It may have a new "
-                "installation, or someone else may pose as it: ask its user before you accept "
-                "the new key.\n\nAccepted before:\n%2\n\nShown now:\n%3")
-            .arg(who, Grouped(pinned), Grouped(presented)),
-        QMessageBox::NoButton, &MainForm);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, Text("CaptionKeyWarning"),
+                        Text("KeyWarningText").arg(who) + "\n\n" + Text("KeyAcceptedBefore") +
+                            "\n" + GroupedFingerprint(pinned) + "\n\n" + Text("KeyShownNow") +
+                            "\n" + GroupedFingerprint(presented),
+                        QMessageBox::NoButton, &MainForm);
     box->setObjectName("QVKeyWarning");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    QPushButton* trust = box->addButton("Accept the new key", QMessageBox::AcceptRole);
-    box->addButton("Refuse", QMessageBox::RejectRole);
+    QPushButton* trust = box->addButton(Text("ButtonTrustKey"), QMessageBox::AcceptRole);
+    box->addButton(Text("ButtonRefuseKey"), QMessageBox::RejectRole);
     box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
     QObject::connect(box, &QMessageBox::finished, box, [this, box, trust, address] {
         if (box->clickedButton() == trust)

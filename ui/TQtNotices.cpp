@@ -31,8 +31,26 @@ const char* Category(TNoticeKind kind) {
         return "im.received";
     case TNoticeKind::Chat:
         return "im";
+    case TNoticeKind::Offer:
+        return "transfer";
+    case TNoticeKind::Transfer:
+        return "transfer.complete";
     }
     return "im";
+}
+
+// One key for each notice the core tells apart: its kind, and which one of
+// the kind where several may be up at once.
+quint64 KeyOf(TNoticeKind kind, unsigned tag) {
+    return (quint64(kind) << 32) | tag;
+}
+
+TNoticeKind KindOf(quint64 key) {
+    return static_cast<TNoticeKind>(key >> 32);
+}
+
+unsigned TagOf(quint64 key) {
+    return unsigned(key & 0xffffffffu);
 }
 } // namespace
 
@@ -76,7 +94,7 @@ const QStringList& TQtNotices::Capabilities() {
 void TQtNotices::ShowNotice(const TNotice& notice) {
     if (!QDBusConnection::sessionBus().isConnected())
         return;
-    const int kind = static_cast<int>(notice.Kind);
+    const quint64 kind = KeyOf(notice.Kind, notice.Tag);
     if (notice.Replaces && InFlight.value(kind)) {
         Waiting[kind] = notice;
         return;
@@ -86,23 +104,28 @@ void TQtNotices::ShowNotice(const TNotice& notice) {
 
 void TQtNotices::Send(const TNotice& notice) {
     const QStringList& caps = Capabilities();
-    QString body = QtText(notice.Body);
+    const auto text = [&notice](const std::string& s) {
+        return notice.Utf8 ? QString::fromStdString(s) : QtText(s);
+    };
+    QString body = text(notice.Body);
     // Services that read markup (some only for links) would take "<" and
     // "&" of the text for it.
     if (caps.contains("body-markup") || caps.contains("body-hyperlinks"))
         body = body.toHtmlEscaped();
-    QStringList actions{"default", QtText(notice.Summary)};
+    QStringList actions{"default", text(notice.Summary)};
     if (notice.CallActions && caps.contains("actions"))
         actions << "answer" << AnswerText << "decline" << DeclineText;
+    if (notice.OfferActions && caps.contains("actions"))
+        actions << "accept" << AcceptText << "decline" << DeclineText;
     QVariantMap hints;
     hints["category"] = QString(Category(notice.Kind));
     hints["desktop-entry"] = QString("Quorvane");
     hints["urgency"] = QVariant::fromValue<uchar>(notice.Urgent ? 2 : 1);
-    const int kind = static_cast<int>(notice.Kind);
+    const quint64 kind = KeyOf(notice.Kind, notice.Tag);
     Waiting.remove(kind);
     const uint replaces = notice.Replaces ? Ids.value(kind, 0) : 0;
     QDBusMessage call = Call("Notify");
-    call << QString("Quorvane") << replaces << IconFile << QtText(notice.Summary) << body << actions
+    call << QString("Quorvane") << replaces << IconFile << text(notice.Summary) << body << actions
          << hints << (notice.Urgent ? 0 : -1);
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
@@ -114,22 +137,21 @@ void TQtNotices::Send(const TNotice& notice) {
                 w->deleteLater();
                 InFlight.remove(kind);
                 if (reply.isValid())
-                    Remember(static_cast<TNoticeKind>(kind), reply.value());
+                    Remember(kind, reply.value());
                 if (Waiting.contains(kind))
                     Send(Waiting.take(kind));
             });
 }
 
-void TQtNotices::Remember(TNoticeKind kind, uint id) {
-    const int k = static_cast<int>(kind);
+void TQtNotices::Remember(quint64 k, uint id) {
     Ids[k] = id;
     Kinds[id] = k;
     if (WithdrawPending.take(k))
-        WithdrawNotice(kind);
+        WithdrawNotice(KindOf(k), TagOf(k));
 }
 
-void TQtNotices::WithdrawNotice(TNoticeKind kind) {
-    const int k = static_cast<int>(kind);
+void TQtNotices::WithdrawNotice(TNoticeKind kind, unsigned tag) {
+    const quint64 k = KeyOf(kind, tag);
     Waiting.remove(k);
     if (!Ids.contains(k)) {
         // The service has not told the id yet: withdraw it when it does.
@@ -162,12 +184,17 @@ void TQtNotices::ActionInvoked(uint id, const QString& key) {
         return; // another program's notice
     const TNoticeAction action = key == "answer"    ? TNoticeAction::Answer
                                  : key == "decline" ? TNoticeAction::Decline
+                                 : key == "accept"  ? TNoticeAction::Accept
                                                     : TNoticeAction::Open;
-    Notices.ActionInvoked(static_cast<TNoticeKind>(kind.value()), action);
+    Notices.ActionInvoked(KindOf(kind.value()), action, TagOf(kind.value()));
 }
 
 void TQtNotices::NotificationClosed(uint id, uint) {
-    const int kind = Kinds.take(id);
-    if (Ids.value(kind) == id)
-        Ids.remove(kind);
+    const auto kind = Kinds.constFind(id);
+    if (kind == Kinds.cend())
+        return;
+    const quint64 k = kind.value();
+    Kinds.remove(id);
+    if (Ids.value(k) == id)
+        Ids.remove(k);
 }

@@ -22,12 +22,14 @@ public:
     // The texts of the call's buttons in the current language (UTF-8).
     QString AnswerText = "Answer";
     QString DeclineText = "Decline";
+    // And of an offer's.
+    QString AcceptText = "Accept";
 
     void ShowNotice(const TNotice& notice) override;
     // The icon the notices show: the application's own, as a file the
     // service can read.
     void SetIconFile(const QString& path) { IconFile = path; }
-    void WithdrawNotice(TNoticeKind kind) override;
+    void WithdrawNotice(TNoticeKind kind, unsigned tag) override;
     bool UserInWindow() const override;
     void DemandAttention(bool urgent) override;
 
@@ -39,21 +41,22 @@ private:
     // The service's capabilities, asked once it answers.
     const QStringList& Capabilities();
     void Send(const TNotice& notice);
-    void Remember(TNoticeKind kind, uint id);
+    void Remember(quint64 key, uint id);
 
     TDesktopNotices& Notices;
     QWidget& MainWindow;
     QWidget& MessageWindow;
     std::optional<QStringList> ServerCapabilities;
-    // The id the service gave each kind's latest notice, and the kind of
-    // every notice still shown (messages do not replace each other).
-    QMap<int, uint> Ids;
-    QMap<uint, int> Kinds;
-    // Kinds whose withdrawal came before the service told the id.
-    QMap<int, bool> WithdrawPending;
+    // By kind and tag: the id the service gave the latest notice, and the
+    // kind and tag of every notice still shown (messages do not replace
+    // each other).
+    QMap<quint64, uint> Ids;
+    QMap<uint, quint64> Kinds;
+    // Notices whose withdrawal came before the service told the id.
+    QMap<quint64, bool> WithdrawPending;
     // A notice that replaces one whose id is still on its way waits for it,
     // so quick chat lines update one notification instead of piling up.
-    QMap<int, bool> InFlight;
-    QMap<int, TNotice> Waiting;
+    QMap<quint64, bool> InFlight;
+    QMap<quint64, TNotice> Waiting;
     QString IconFile;
 };

@@ -82,8 +82,13 @@ void TQtOptionsHost::ApplyMainWindowTexts(const std::string& languageFile) {
         MainForm.ApplyText(
             QString::fromStdString(key),
             QtText(TQVLanguage::ShownText(QVLanguageSection::QuorvaneMainForm, key, value)));
+    const auto transfers = TQVLanguage::LoadSection(path, QVLanguageSection::FileTransfers);
+    for (const auto& [key, value] : transfers)
+        MainForm.ApplyText(QString::fromStdString(key), QtText(value));
     if (MainTextsApplied)
         MainTextsApplied();
+    if (TransferTextsApplied)
+        TransferTextsApplied(transfers);
 }
 
 void TQtOptionsHost::ApplyMessageWindowTexts(const std::string& languageFile) {
@@ -99,6 +104,10 @@ void TQtOptionsHost::ApplyOptionsDialogTexts(const std::string& languageFile) {
         Options->ApplyText(
             QString::fromStdString(key),
             QtText(TQVLanguage::ShownText(QVLanguageSection::OptionsForm, key, value)));
+    // The row of the receiving folder speaks with the transfer texts.
+    for (const auto& [key, value] :
+         TQVLanguage::LoadSection(LanguagePath(languageFile), QVLanguageSection::FileTransfers))
+        Options->ApplyText(QString::fromStdString(key), QtText(value));
 }
 
 std::string TQtOptionsHost::KHzText() const {

@@ -1,6 +1,7 @@
 #pragma once
 #include "comm/present/IOptionsHost.h"
 #include "comm/present/TAutoresponderPage.h"
+#include "settings/TQVLanguage.h"
 
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
     std::function<void(const std::string& languageFile)> ApplyMessageTexts;
     // After the main window's texts changed (the kept status texts too).
     std::function<void()> MainTextsApplied;
+    // With them, the texts of file transfer (their own section).
+    std::function<void(const TQVLanguage::Texts& transfers)> TransferTextsApplied;
 
     std::string ComputerName() const override;
     std::string Login() const override;

@@ -383,6 +383,11 @@ void TQuorvaneMainForm::BuildMenus() {
             OnShowTransfers();
     });
     menuBar()->findChild<QMenu*>("MemuService")->addAction(MITransfers);
+    // Their texts are in the transfer texts' section of the language files.
+    TextTargets["MenuSendFiles"] = [this](const QString& t) { QVSendFilesMI->setText(t); };
+    TextTargets["MenuSendFolder"] = [this](const QString& t) { QVSendFolderMI->setText(t); };
+    TextTargets["MenuTransfers"] = [this](const QString& t) { MITransfers->setText(t); };
+    TextTargets["HintFiles"] = [this](const QString& t) { FilesHint = t; };
 }
 
 std::string TQuorvaneMainForm::CurrentQuorvaneAddress() const {
@@ -786,7 +791,7 @@ bool TQuorvaneMainForm::ShowHint(const QPoint& position) {
             std::copy(u.VersionNumbers.begin(), u.VersionNumbers.end(), fields.Version);
             LastHint = QtText(TMainFormModel::UserHint(fields));
             if (u.QuorvaneVersion != 0)
-                LastHint += "\nQuorvane: files can be sent (menu, or drop them here)";
+                LastHint += "\n" + FilesHint;
         }
     }
     if (LastHint.isEmpty())

@@ -212,6 +212,8 @@ private:
     TMainFormModel Model;
     THintTracker HintTracker;
     QString LastHint;
+    // The line a copy of ours adds to its row's hint.
+    QString FilesHint = "Quorvane: files can be sent (menu, or drop them here)";
     QPointer<TQVAboutBox> AboutBox;
     TQVOptionsForm* Options = nullptr;
     QMap<QString, std::function<void(const QString&)>> TextTargets;

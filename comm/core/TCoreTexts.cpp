@@ -5,6 +5,20 @@
 
 namespace CoreTexts {
 
+namespace {
+void Take(const TQVLanguage::Texts& section, const char* key, std::string& text) {
+    if (const auto it = section.find(key); it != section.end())
+        text = it->second;
+}
+} // namespace
+
+void ApplyTransfers(const TQVLanguage::Texts& transfers, TNoticeTexts& notices) {
+    Take(transfers, "Notify_FilesFrom", notices.FilesFrom);
+    Take(transfers, "Notify_FilesReceived", notices.FilesReceived);
+    Take(transfers, "Notify_FilesSent", notices.FilesSent);
+    Take(transfers, "Notify_TransferEnded", notices.TransferEnded);
+}
+
 void Apply(const TQVLanguage::Texts& mainForm, TVoiceTexts& voice, TNoticeTexts& notices) {
     const auto take = [&mainForm](const char* key, std::string& text) {
         if (const auto it = mainForm.find(key); it != mainForm.end())

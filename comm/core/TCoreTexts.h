@@ -14,5 +14,7 @@ namespace CoreTexts {
 // From the main window's section of a language; a key the section lacks
 // keeps the text it had.
 void Apply(const TQVLanguage::Texts& mainForm, TVoiceTexts& voice, TNoticeTexts& notices);
+// The notices' texts of file transfer, from their own section.
+void ApplyTransfers(const TQVLanguage::Texts& transfers, TNoticeTexts& notices);
 
 } // namespace CoreTexts

@@ -23,13 +23,19 @@ void TQVCore::ApplyLanguage(const TQVLanguage::Texts& mainForm) {
     CoreTexts::Apply(mainForm, Voice.Context.Texts, Man.Notices().Texts);
 }
 
+void TQVCore::ApplyTransferLanguage(const TQVLanguage::Texts& transfers) {
+    CoreTexts::ApplyTransfers(transfers, Man.Notices().Texts);
+    Files.SetTexts(transfers);
+}
+
 void TQVCore::LoadLanguage() {
     const std::string language = Man.LanguageFile();
     if (language.empty())
         return;
-    ApplyLanguage(TQVLanguage::LoadSection(
-        TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), language),
-        QVLanguageSection::QuorvaneMainForm));
+    const std::string path =
+        TQVLanguage::LanguageFilePath(Man.AppDir(), AppPaths::DataDir(), language);
+    ApplyLanguage(TQVLanguage::LoadSection(path, QVLanguageSection::QuorvaneMainForm));
+    ApplyTransferLanguage(TQVLanguage::LoadSection(path, QVLanguageSection::FileTransfers));
 }
 
 TQVCore::TStartResult TQVCore::Start(const std::string& service) {

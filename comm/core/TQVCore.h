@@ -43,6 +43,8 @@ public:
     // window's section of a language. The windows call this whenever they
     // apply a language; LoadLanguage reads the file the settings name.
     void ApplyLanguage(const TQVLanguage::Texts& mainForm);
+    // ... and those of file transfer, from their own section.
+    void ApplyTransferLanguage(const TQVLanguage::Texts& transfers);
     void LoadLanguage();
     // Version, addresses and user id, with the settings' mask.
     void SetupIdentity() { Session.SetupIdentity(); }

@@ -1,5 +1,7 @@
 #include "comm/files/TFileTransfers.h"
 
+#include "comm/files/TTransferRate.h"
+#include "comm/files/TTransferReasons.h"
 #include "comm/manager/TQVMan.h"
 #include "net/HexText.h"
 #include "platform/AppPaths.h"
@@ -79,6 +81,24 @@ bool Collect(const std::string& given, std::vector<TTransfer::TLocalFile>& out,
         return false;
     }
     return true;
+}
+
+// What a notice says of a transfer's files: the size and the first names.
+std::string FilesText(const TTransfer& t, const std::vector<std::string>& names) {
+    constexpr std::size_t Named = 3;
+    std::string text = TTransferRate::SizeText(t.TotalBytes) + ":";
+    for (std::size_t i = 0; i < names.size() && i < Named; ++i)
+        text += (i ? ", " : " ") + names[i];
+    if (names.size() > Named)
+        text += " (+" + std::to_string(names.size() - Named) + ")";
+    return text;
+}
+
+std::vector<std::string> OfferedNames(const TTransfer& t) {
+    std::vector<std::string> names;
+    for (const auto& f : t.Files)
+        names.push_back(f.Name);
+    return names;
 }
 
 } // namespace
@@ -207,7 +227,10 @@ void TFileTransfers::Incoming(int fd, const std::string& address) {
 TTransfer::THooks TFileTransfers::Hooks() {
     TTransfer::THooks hooks;
     hooks.CheckPeer = [this](TTransfer& t, const std::string& key) { return CheckPeer(t, key); };
-    hooks.Offered = [this](TTransfer& t) { Changed(t); };
+    hooks.Offered = [this](TTransfer& t) {
+        Man.Notices().FilesOffered(t.Id, t.Peer, FilesText(t, OfferedNames(t)));
+        Changed(t);
+    };
     hooks.Accepted = [this](TTransfer& t) {
         // The first transfer the other side took: its key is the one we
         // know from now on.
@@ -216,8 +239,25 @@ TTransfer::THooks TFileTransfers::Hooks() {
             Known->Pin(name, t.PeerKey);
         Changed(t);
     };
-    hooks.Ended = [this](TTransfer& t) { Changed(t); };
+    hooks.Ended = [this](TTransfer& t) {
+        // The receiver declined it himself: nothing to tell him.
+        if (!(t.Incoming && t.State() == TTransferState::Declined)) {
+            const bool done = t.State() == TTransferState::Done;
+            const std::vector<std::string> saved = t.Saved();
+            const std::string what =
+                done ? FilesText(t, t.Incoming && !saved.empty() ? saved : OfferedNames(t))
+                     : ReasonText(t.Message().empty() ? TransferStateName(t.State()) : t.Message());
+            Man.Notices().TransferEnded(t.Id, t.Incoming, done, t.Peer, what);
+        } else {
+            Man.Notices().OfferSettled(t.Id);
+        }
+        Changed(t);
+    };
     return hooks;
+}
+
+std::string TFileTransfers::ReasonText(const std::string& english) const {
+    return TransferReasons::Shown(english, Texts);
 }
 
 void TFileTransfers::Changed(const TTransfer& t) {
@@ -323,6 +363,7 @@ bool TFileTransfers::Accept(unsigned id) {
     if (!name.empty() && Known->Pinned(name).empty())
         Known->Pin(name, t->PeerKey);
     t->Accept();
+    Man.Notices().OfferSettled(id);
     return true;
 }
 
@@ -331,6 +372,7 @@ bool TFileTransfers::Decline(unsigned id) {
     if (!t || !t->Incoming || t->State() != TTransferState::Waiting)
         return false;
     t->Decline();
+    Man.Notices().OfferSettled(id);
     return true;
 }
 
@@ -339,6 +381,7 @@ bool TFileTransfers::Cancel(unsigned id) {
     if (!t || t->Finished())
         return false;
     t->Cancel();
+    Man.Notices().OfferSettled(id);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "net/TTcpListener.h"
 #include "net/TUDPServer.h"
 #include "net/tls/TTlsIdentity.h"
+#include "settings/TQVLanguage.h"
 
 #include <cstdint>
 #include <map>
@@ -52,6 +53,10 @@ public:
     uint16_t ServicePort() const { return Listener ? Listener->Port() : 0; }
 
     void SetView(IFileTransfersView* view) { View = view; }
+    // The language's FileTransfers section: why a transfer ended, in the
+    // user's language (UTF-8), where the language has the reason.
+    void SetTexts(TQVLanguage::Texts texts) { Texts = std::move(texts); }
+    std::string ReasonText(const std::string& english) const;
     // Where received files go; the XDG download folder's Quorvane folder
     // unless the user chose another. SetFolder is for this run only;
     // ChooseFolder keeps the choice (an empty one goes back to the
@@ -95,6 +100,7 @@ private:
     TQVMan& Man;
     IGuiDispatcher& Gui;
     IFileTransfersView* View = nullptr;
+    TQVLanguage::Texts Texts;
     std::string Folder;
     std::string SettingsPath;
     std::unique_ptr<TTlsIdentity> Key;

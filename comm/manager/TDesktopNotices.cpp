@@ -1,6 +1,7 @@
 #include "comm/manager/TDesktopNotices.h"
 
 #include "net/ManagerState.h"
+#include "platform/TextCodec.h"
 
 bool TDesktopNotices::ShouldNotify() const {
     return View && Enabled && !View->UserInWindow();
@@ -73,6 +74,46 @@ void TDesktopNotices::ShowChat() {
     View->ShowNotice(notice);
 }
 
+bool TDesktopNotices::FilesOffered(unsigned id, const std::string& nick, const std::string& what) {
+    if (!ShouldNotify())
+        return false;
+    TNotice notice;
+    notice.Kind = TNoticeKind::Offer;
+    notice.Tag = id;
+    notice.Utf8 = true;
+    notice.Summary = Cp1251ToUtf8(Texts.FilesFrom + " " + nick);
+    notice.Body = what;
+    notice.OfferActions = true;
+    // Stays until answered: an offer nobody saw would wait for nothing.
+    notice.Urgent = true;
+    View->ShowNotice(notice);
+    OffersUp.insert(id);
+    return true;
+}
+
+void TDesktopNotices::OfferSettled(unsigned id) {
+    if (View && OffersUp.erase(id))
+        View->WithdrawNotice(TNoticeKind::Offer, id);
+}
+
+bool TDesktopNotices::TransferEnded(unsigned id, bool incoming, bool done, const std::string& nick,
+                                    const std::string& what) {
+    OfferSettled(id);
+    if (!ShouldNotify())
+        return false;
+    TNotice notice;
+    notice.Kind = TNoticeKind::Transfer;
+    notice.Tag = id;
+    notice.Utf8 = true;
+    const std::string& lead = !done      ? Texts.TransferEnded
+                              : incoming ? Texts.FilesReceived
+                                         : Texts.FilesSent;
+    notice.Summary = Cp1251ToUtf8(lead + " " + nick);
+    notice.Body = what;
+    View->ShowNotice(notice);
+    return true;
+}
+
 void TDesktopNotices::Tick(ManagerState managerState) {
     if (!View)
         return;
@@ -98,7 +139,19 @@ bool TDesktopNotices::TickHasWork(ManagerState managerState) const {
            (ChatCount > 0 && View->UserInWindow());
 }
 
-void TDesktopNotices::ActionInvoked(TNoticeKind kind, TNoticeAction action) {
+void TDesktopNotices::ActionInvoked(TNoticeKind kind, TNoticeAction action, unsigned tag) {
+    if (kind == TNoticeKind::Offer || kind == TNoticeKind::Transfer) {
+        const std::function<void(unsigned)>* answer =
+            kind != TNoticeKind::Offer         ? nullptr
+            : action == TNoticeAction::Accept  ? &OnAcceptFiles
+            : action == TNoticeAction::Decline ? &OnDeclineFiles
+                                               : nullptr;
+        if (answer && *answer)
+            (*answer)(tag);
+        else if (action == TNoticeAction::Open && OnShowTransfers)
+            OnShowTransfers();
+        return;
+    }
     const std::function<void()>* run = nullptr;
     if (kind == TNoticeKind::Call)
         run = action == TNoticeAction::Answer    ? &OnAnswer

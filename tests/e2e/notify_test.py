@@ -4,7 +4,9 @@ notification names the caller and the quality, and its Answer action,
 chosen in dunst's own menu, answers the call; Decline refuses the next one. A message and chat lines while
 the user is in neither window give notifications too; repeated chat lines
 update one, and name a sender that renamed itself by its new name; clicking
-the chat notification opens the message window in the chat view."""
+the chat notification opens the message window in the chat view. Files
+offered by a copy of ours give a notification whose Accept takes them and
+whose Decline refuses them, and one more says when they have arrived."""
 import os
 import re
 import shutil
@@ -179,8 +181,10 @@ def notifications_through_dunst():
         with Xvfb(gwen.ns) as x, Desk(gwen, x.display) as desk:
             start_window_copy(gwen, desk)
             a.expect(r"^ROW\+ %s icon=0 checked=0 gwen$" % gwen.ip, timeout=60)
+            a.expect(r"^QUORVANE %s gwen$" % re.escape(gwen.ip))  # files go to it
             wait_for("the minimised window", lambda: desk.state("TQuorvaneMainForm") == "Iconic")
             call_story(a, gwen, desk)
+            files_story(a, gwen, desk)
             message_and_chat_story(a, gwen, desk)
             gwen.proc.terminate()
             assert gwen.proc.wait(timeout=60) == 0
@@ -215,6 +219,38 @@ def call_story(a, g, desk):
     a.expect(r"^STATUS Busy$")
     a.send(":talk")  # the caller gives up
     a.expect(r"^TRAY modify icon=8 ")
+
+
+def files_story(a, g, desk):
+    name = "Привет, мир.txt"
+    src = os.path.join(a.home, "home", name)
+    with open(src, "wb") as f:
+        f.write(b"hello, gwen\n")
+    offers = lambda: [n for n in desk.notices() if n[1] == "Files from alice"]
+    a.send(':sendfile gwen "%s"' % src)
+    n = desk.notice(r"^Files from alice$")
+    assert n[2] == "12 B: " + name, n
+    assert n[3] == "CRITICAL", n
+    desk.save_shot("notification-files.png")
+    desk.choose("accept")
+    a.expect(r"^TRANSFER \d+ out done gwen ", timeout=60)
+    with open(desk.menu) as f:
+        menu = f.read()
+    assert "#Accept" in menu and "#Decline" in menu, menu
+    got = os.path.join(g.home, "home", "Downloads", "Quorvane", name)
+    with open(got, "rb") as f:
+        assert f.read() == b"hello, gwen\n"
+    done = desk.notice(r"^Files received from alice$")
+    assert done[2] == "12 B: " + name, done
+
+    # Offered again and declined from its notification: nothing more is
+    # written. The first offer's notice went with its answer, so the menu's
+    # only Decline is this one's.
+    a.send(':sendfile gwen "%s"' % src)
+    wait_for("the second offer's notification", lambda: len(offers()) > 1)
+    desk.choose("decline")
+    a.expect(r"^TRANSFER \d+ out declined gwen ")
+    assert sorted(os.listdir(os.path.dirname(got))) == [name]
 
 
 def message_and_chat_story(a, g, desk):

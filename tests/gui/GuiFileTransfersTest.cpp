@@ -4,11 +4,17 @@
 // QV_SCREENSHOT_DIR when it is set.
 #include "QVGuiFakes.h"
 #include "comm/files/TFileTransfers.h"
+#include "comm/present/TOptionsController.h"
+#include "settings/TQVLanguage.h"
+#include "ui/TQVOptionsForm.h"
 #include "ui/TQtFileTransfers.h"
 #include "ui/TQtGuiDispatcher.h"
 #include "ui/TQuorvaneMainForm.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -149,4 +155,114 @@ TEST_F(GuiFileTransfers, AChangedKeyWarnsWithBothAndIsRefusedUntilAccepted) {
             b->click();
     ASSERT_NE(Alice.Files->Send("127.0.0.1", {note}, error), 0u) << error;
     ASSERT_TRUE(QTest::qWaitFor([&] { return Bob.Views->OfferDialog(2) != nullptr; }, 30000));
+}
+
+namespace {
+QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST_F(GuiFileTransfers, RussianTextsReachTheOfferAndTheTransfersWindow) {
+    Start(Alice, "alice");
+    Start(Bob, "bob");
+    Meet();
+    const std::string russian = std::string(std::getenv("QV_TEST_APPDIR")) + "/Languages/QV_ru.lng";
+    Bob.Views->ApplyTexts(TQVLanguage::LoadSection(russian, QVLanguageSection::FileTransfers));
+    std::string error;
+    ASSERT_NE(Alice.Files->Send("127.0.0.1", {File("a.txt", "1"), File("b.txt", "22")}, error), 0u)
+        << error;
+    QMessageBox* offer = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (offer = Bob.Views->OfferDialog(1)) != nullptr; }, 30000));
+    EXPECT_EQ(offer->windowTitle(), "Вам предлагают файлы");
+    EXPECT_TRUE(offer->text().startsWith("alice предлагает файлы (2), 3 B:"))
+        << offer->text().toStdString();
+    ASSERT_NE(ButtonNamed(offer, "Принять"), nullptr);
+    QAbstractButton* decline = ButtonNamed(offer, "Отклонить");
+    ASSERT_NE(decline, nullptr);
+    decline->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Bob.Files->Find(1) && Bob.Files->Find(1)->Finished(); }, 30000));
+    TQVTransfersForm& window = Bob.Views->Window();
+    window.show();
+    window.Refresh();
+    EXPECT_EQ(window.windowTitle(), "Передача файлов");
+    EXPECT_EQ(window.Table()->horizontalHeaderItem(5)->text(), "Осталось");
+    EXPECT_EQ(window.Table()->item(0, 6)->text(), "отклонено");
+    EXPECT_EQ(window.findChild<QPushButton*>("QVCancelTransfer1")->text(), "Отменить");
+    EXPECT_FALSE(fs::exists(Top / "bob" / "in"));
+}
+
+TEST_F(GuiFileTransfers, TheOptionsPageChoosesTheFolderTheTransfersWindowShows) {
+    Start(Bob, "bob");
+    const std::string session = Bob.Files->ReceiveFolder(); // this run's, not stored
+    TQVSettingsRepository repository;
+    QVManagerSettings settings;
+    settings.AppDir = (Top / "app").string();
+    fs::create_directories(settings.AppDir);
+    repository.RegistryFile = (Top / "app" / "registry.conf").string();
+    TFakeOptionsHost host;
+    TFakeAutoresponderAudio audio;
+    TOptionsController controller(repository, settings, host);
+    TQVOptionsForm options(controller, audio);
+    options.FormCreate();
+    options.SetFileTransfers(Bob.Files.get());
+    QString offered;
+    options.ChooseFolder = [&](const QString&, const QString&) { return offered; };
+    const auto open = [&] {
+        options.show();
+        options.ShowPage(TQVOptionsForm::Network);
+    };
+    const fs::path conf = Top / "bob" / "Transfers.conf";
+    const auto stored = [&] {
+        std::ifstream in(conf);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    open();
+    ASSERT_TRUE(options.QVReceiveFolderE->isVisible());
+    EXPECT_EQ(options.QVReceiveFolderE->text().toStdString(), session);
+    // The user's own key, for a peer whose copy warns that it changed.
+    EXPECT_EQ(options.QVOwnKeyValue->text().remove(' ').remove('\n').toStdString(),
+              Bob.Files->Identity()->Fingerprint());
+    // A choice counts on Apply or OK, not before, and Cancel forgets it.
+    const std::string chosen = (Top / "Приём").string();
+    offered = QString::fromStdString(chosen);
+    options.QVReceiveFolderB->click();
+    EXPECT_EQ(options.QVReceiveFolderE->text(), offered);
+    EXPECT_EQ(Bob.Files->ReceiveFolder(), session);
+    Shot(&options, "options-receive-folder");
+    options.QVCancleB->click();
+    open();
+    EXPECT_EQ(options.QVReceiveFolderE->text().toStdString(), session);
+    options.QVReceiveFolderB->click();
+    options.QVOkB->click();
+    EXPECT_EQ(Bob.Files->ReceiveFolder(), chosen);
+    EXPECT_EQ(stored(), "ReceiveFolder=" + chosen + "\n");
+    // The transfers window shows the same folder, and a later start has it.
+    Bob.Views->Window().show();
+    EXPECT_EQ(Bob.Views->Window().findChild<QLabel*>("QVReceiveFolderLabel")->text().toStdString(),
+              chosen);
+    TQVMan man;
+    TFileTransfers later(man, Gui);
+    std::string error;
+    ASSERT_TRUE(later.Start((Top / "bob").string(), 0, error)) << error;
+    EXPECT_EQ(later.ReceiveFolder(), chosen);
+    // Default goes back to the download folder, kept as no choice at all.
+    open();
+    options.QVDefaultFolderB->click();
+    options.QVApplyB->click();
+    EXPECT_EQ(Bob.Files->ReceiveFolder(), TReceiveFolder::DefaultFolder());
+    EXPECT_EQ(stored(), "");
+    // Nothing of it went into the program's settings.
+    for (const auto& entry : fs::recursive_directory_iterator(Top / "app")) {
+        std::ifstream in(entry.path());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("ReceiveFolder"),
+                  std::string::npos)
+            << entry.path();
+    }
 }

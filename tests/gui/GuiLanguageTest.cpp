@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -273,6 +274,25 @@ TEST_F(GuiLanguage, RussianAtStartAndEnglishAfterApply) {
     EXPECT_EQ(MainForm->menuBar()->actions().first()->text(), "&Commands");
     EXPECT_EQ(Options->QVCancleB->text(), "Cancel");
     EXPECT_EQ(Options->Controls().Frequencies.front(), "8.000 kHz");
+}
+
+TEST_F(GuiLanguage, FileTransferTextsFollowTheLanguage) {
+    Start("QV_ru.lng");
+    EXPECT_EQ(MainForm->QVSendFilesMI->text(), "Отправить файлы...");
+    EXPECT_EQ(MainForm->MITransfers->text(), "Передача файлов");
+    // The windows of the wing hear of each change of language.
+    TQVLanguage::Texts heard;
+    Host->TransferTextsApplied = [&heard](const TQVLanguage::Texts& t) { heard = t; };
+    Options->show();
+    QLabel* folder = Options->findChild<QLabel*>("QVLabelReceiveFolder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->text(), "Полученные файлы сохраняются в:");
+    Options->QVLanguageCB->setCurrentIndex(
+        Options->QVLanguageCB->findText("QV_en.lng", Qt::MatchContains));
+    Options->QVApplyB->click();
+    EXPECT_EQ(heard.at("CaptionTransfersForm"), "File transfers");
+    EXPECT_EQ(MainForm->QVSendFolderMI->text(), "Send a folder...");
+    EXPECT_EQ(folder->text(), "Received files go to:");
 }
 
 TEST_F(GuiLanguage, MissingFileKeepsTheEnglishTexts) {

@@ -125,7 +125,7 @@ TEST(ManMessagesHost, MsgLooksUpTheAddressBeforeNicks) {
 struct AwayNotices : INoticeView {
     std::vector<std::string> Shown;
     void ShowNotice(const TNotice& n) override { Shown.push_back(n.Summary + "|" + n.Body); }
-    void WithdrawNotice(TNoticeKind) override {}
+    void WithdrawNotice(TNoticeKind, unsigned) override {}
     bool UserInWindow() const override { return false; }
     void DemandAttention(bool) override {}
 };

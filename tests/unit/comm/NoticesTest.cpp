@@ -18,8 +18,9 @@ struct RecordingNotices : INoticeView {
         Shown.push_back(n);
         Events.push_back("show " + n.Summary + " | " + n.Body);
     }
-    void WithdrawNotice(TNoticeKind kind) override {
-        Events.push_back("withdraw " + std::to_string(static_cast<int>(kind)));
+    void WithdrawNotice(TNoticeKind kind, unsigned tag) override {
+        Events.push_back("withdraw " + std::to_string(static_cast<int>(kind)) +
+                         (tag ? " #" + std::to_string(tag) : ""));
     }
     bool UserInWindow() const override { return InWindow; }
     void DemandAttention(bool on) override { Events.push_back(on ? "attention" : "calm"); }
@@ -110,6 +111,67 @@ TEST_F(NoticesTest, ActionsRunWhatTheirKindOffers) {
     Notices.ActionInvoked(TNoticeKind::Chat, TNoticeAction::Open);
     Notices.ActionInvoked(TNoticeKind::Chat, TNoticeAction::Answer); // not offered there
     EXPECT_EQ(ran, (Strings{"answer", "decline", "window", "messages", "chat"}));
+}
+
+TEST_F(NoticesTest, AnOfferAsksUntilItIsSettledAndItsButtonsAnswerThatOffer) {
+    Strings ran;
+    Notices.OnAcceptFiles = [&](unsigned id) { ran.push_back("accept " + std::to_string(id)); };
+    Notices.OnDeclineFiles = [&](unsigned id) { ran.push_back("decline " + std::to_string(id)); };
+    Notices.OnShowTransfers = [&] { ran.push_back("transfers"); };
+    // Nick in Windows-1251, names in UTF-8: the notice is all UTF-8.
+    EXPECT_TRUE(Notices.FilesOffered(7, "\xc0\xed\xff", "12 B: \xd0\x90.txt"));
+    EXPECT_TRUE(Notices.FilesOffered(8, "bob", "1 B: x"));
+    ASSERT_EQ(View.Shown.size(), 2u);
+    const TNotice& offer = View.Shown[0];
+    EXPECT_EQ(offer.Kind, TNoticeKind::Offer);
+    EXPECT_EQ(offer.Tag, 7u);
+    EXPECT_TRUE(offer.Utf8 && offer.OfferActions && offer.Urgent);
+    EXPECT_FALSE(offer.CallActions);
+    EXPECT_EQ(offer.Summary, "Files from \xd0\x90\xd0\xbd\xd1\x8f");
+    EXPECT_EQ(offer.Body, "12 B: \xd0\x90.txt");
+    Notices.ActionInvoked(TNoticeKind::Offer, TNoticeAction::Accept, 7);
+    Notices.ActionInvoked(TNoticeKind::Offer, TNoticeAction::Decline, 8);
+    Notices.ActionInvoked(TNoticeKind::Offer, TNoticeAction::Open, 8);
+    Notices.ActionInvoked(TNoticeKind::Transfer, TNoticeAction::Accept, 8); // no buttons there
+    Notices.ActionInvoked(TNoticeKind::Transfer, TNoticeAction::Open, 8);
+    EXPECT_EQ(ran, (Strings{"accept 7", "decline 8", "transfers", "transfers"}));
+    // Each offer's notice goes once, when it is answered or ends.
+    View.Events.clear();
+    Notices.OfferSettled(7);
+    Notices.OfferSettled(7);
+    EXPECT_TRUE(Notices.TransferEnded(8, true, false, "bob", "the sender withdrew the offer"));
+    EXPECT_EQ(View.Events,
+              (Strings{"withdraw 3 #7", "withdraw 3 #8",
+                       "show Transfer ended with bob | the sender withdrew the offer"}));
+}
+
+TEST_F(NoticesTest, ATransferEndSaysWhichWayAndOnlyToAUserNotLooking) {
+    struct Case {
+        bool incoming, done, inWindow;
+        const char* summary; // empty: nothing shown
+    } cases[] = {
+        {true, true, false, "Files received from bob"},
+        {false, true, false, "Files sent to bob"},
+        {false, false, false, "Transfer ended with bob"},
+        {true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        View.Shown.clear();
+        View.InWindow = c.inWindow;
+        EXPECT_EQ(Notices.TransferEnded(3, c.incoming, c.done, "bob", "1 B: x"), *c.summary != 0);
+        EXPECT_EQ(Notices.WouldNotify(), !c.inWindow);
+        if (*c.summary) {
+            ASSERT_EQ(View.Shown.size(), 1u);
+            EXPECT_EQ(View.Shown[0].Kind, TNoticeKind::Transfer);
+            EXPECT_EQ(View.Shown[0].Summary, c.summary);
+            EXPECT_EQ(View.Shown[0].Tag, 3u);
+        } else {
+            EXPECT_TRUE(View.Shown.empty());
+        }
+    }
+    // Nor is an offer shown to a user in the window: its dialog asks there.
+    EXPECT_FALSE(Notices.FilesOffered(4, "bob", "1 B: x"));
+    EXPECT_TRUE(View.Shown.empty());
 }
 
 TEST_F(NoticesTest, WithoutAViewNothingHappens) {

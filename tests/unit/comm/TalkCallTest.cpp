@@ -97,7 +97,7 @@ TEST_F(VoiceFixture, ANotifiedCallIsAnsweredOrDeclinedOnlyWhileItRings) {
         std::vector<TNotice> Shown;
         int Attention = 0;
         void ShowNotice(const TNotice& n) override { Shown.push_back(n); }
-        void WithdrawNotice(TNoticeKind) override {}
+        void WithdrawNotice(TNoticeKind, unsigned) override {}
         bool UserInWindow() const override { return false; }
         void DemandAttention(bool on) override { Attention += on; }
     } view;

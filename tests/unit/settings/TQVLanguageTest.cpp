@@ -78,6 +78,24 @@ TEST_P(ShippedFile, CoversEveryKeyInWindows1251WithCrLf) {
     }
 }
 
+// The transfer texts name what they show by %1, %2, %3: a translation that
+// loses one, or has one more, shows the wrong thing or a bare marker.
+TEST_P(ShippedFile, TransferTextsKeepTheirMarkersAndKeys) {
+    const auto markers = [](const std::string& text) {
+        std::multiset<std::string> found;
+        for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+            found.insert(text.substr(at, 2));
+        return found;
+    };
+    std::set<std::string> keys;
+    const auto texts =
+        TQVLanguage::LoadSection(ShippedLanguages() + "/" + GetParam(), S::FileTransfers);
+    for (const auto& k : LanguageKeys(S::FileTransfers)) {
+        EXPECT_TRUE(keys.insert(k.Key).second) << k.Key;
+        EXPECT_EQ(markers(texts.at(k.Key)), markers(k.Default)) << k.Key;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedFile, ::testing::Values("QV_en.lng", "QV_ru.lng"));
 
 TEST(Language, ShippedDisplayNamesChooseTheHelp) {

@@ -10,6 +10,9 @@ if(QV_VOICE_PYTHON)
       ENVIRONMENT "QV_TEST_APPDIR=${QV_APP_DIR};PYTHONDONTWRITEBYTECODE=1"
       SKIP_RETURN_CODE 77 TIMEOUT 900)
   endforeach()
+  # Its figures are the canceller's decisions on dated frames: alone, a busy
+  # machine's late frames do not stand in for the room.
+  set_tests_properties(e2e_voice_duplex PROPERTIES RUN_SERIAL TRUE)
 endif()
 # The clean-ups offline, on recorded signals (voice_lab.py drives it).
 add_executable(qv_voice_lab ${CMAKE_CURRENT_LIST_DIR}/tools/qv_voice_lab.cpp)

@@ -19,8 +19,38 @@
 // SSE2 on x86-64, NEON on ARM, scalar elsewhere); the two pole products,
 // which wait for the reconstructed signal, run in scalars, so the vectors
 // never wait for it; the encoder's quantizer compares with thresholds that
-// follow from the scale alone.
+// follow from the scale alone. The decoder, whose codes are known ahead,
+// is bound by how much it does rather than by what waits for what, so it
+// looks its quantized differences up instead.
 #define QV_G721_INLINE inline __attribute__((always_inline))
+
+// The quantized difference of the coder below by its log (the
+// reconstruction level plus a quarter of the scale, plus one; 0 for any
+// negative log), with its floating form: magnitude in bits 0-14, exponent in
+// bits 16-19, mantissa in bits 24-29.
+struct G721DqTable {
+    static constexpr int Logs = 2 + 425 + 8191 / 4;
+    uint32_t Entry[Logs];
+};
+
+constexpr G721DqTable MakeG721DqTable() {
+    G721DqTable t{};
+    t.Entry[0] = 32u << 24; // zero: mantissa 1.0, exponent 0
+    for (int log = 0; log + 1 < G721DqTable::Logs; ++log) {
+        const int dex = (log >> 7) & 15;
+        const int dqt = 128 + (log & 127);
+        // A scale factor never goes above 5120, so neither does the log
+        // above 1705 nor the exponent above 13; the entries beyond are
+        // there only to keep every index inside the table.
+        const int mag = dex <= 14 ? (dqt << 7) >> (14 - dex) : 32767;
+        const int exp = 32 - std::countl_zero(static_cast<unsigned>(mag));
+        const int mant = (mag << 6) >> exp;
+        t.Entry[log + 1] = static_cast<uint32_t>(mag | (exp << 16) | (mant << 24));
+    }
+    return t;
+}
+
+inline constexpr G721DqTable G721DqTableValue = MakeG721DqTable();
 
 class TG721 {
 public:
@@ -47,6 +77,8 @@ private:
         int Mag;   // its magnitude index
         int DqMag; // quantized difference, sign and magnitude
         int DqSign;
+        int DqExp; // the magnitude's floating form
+        int DqMant;
         int Sr; // reconstructed signal
     };
 
@@ -65,6 +97,8 @@ private:
     // Reconstruction levels by magnitude index; the first stands for minus
     // infinity.
     static constexpr int ReconstructTable[8] = {-2048, 4, 135, 213, 273, 323, 373, 425};
+    // The quantized difference by its log (see G721DqTable).
+    static constexpr const G721DqTable& DqTable = G721DqTableValue;
     // Scale factor multipliers and speed control weights by magnitude index.
     static constexpr int WTable[8] = {-12, 18, 41, 64, 112, 198, 355, 1122};
     static constexpr int FTable[8] = {0, 0, 0, 1, 1, 1, 3, 7};
@@ -90,13 +124,13 @@ private:
 
     TStep Predict() const;
     int ScaleFactor() const;
-    void Reconstruct(TStep& s) const;
-    void Update(const TStep& s);
+    template <bool Looked> QV_G721_INLINE void Reconstruct(TStep& s) const;
+    template <bool Looked> QV_G721_INLINE void Update(const TStep& s);
     void UpdateScaleFactor(const TStep& s, int magIndex);
     void UpdatePoles(int pk0, bool sigpk);
     void UpdateZeros(const TStep& s);
     void UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp);
-    void ShiftHistory(const TStep& s, int pk0);
+    template <bool Looked> QV_G721_INLINE void ShiftHistory(const TStep& s, int pk0);
     bool Transition(int dqMag) const;
 
     int32_t YL;   // slow scale factor, 19 bits
@@ -106,12 +140,12 @@ private:
     int PK[2];    // signs of the last partial signal estimates
     int TD;       // tone detected
     // The zero part of the predictor in two rows of four lanes: the
-    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes stay
-    // unused), and beside each the floating form of the quantized difference
-    // DQ1..DQ6 it multiplies. Signs are kept as lane masks (0 or -1). The
-    // pole part, A1 and A2 with the reconstructed samples SR1 and SR2, is
-    // kept apart in scalars: each new sample feeds it at once, and a vector
-    // that held it would make the whole zero part wait for every sample.
+    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes take
+    // no part and hold whatever the updates leave there), and beside each the floating form of the
+    // quantized difference DQ1..DQ6 it multiplies. Signs are kept as lane masks (0 or -1). The pole
+    // part, A1 and A2 with the reconstructed samples SR1 and SR2, is kept apart in scalars: each
+    // new sample feeds it at once, and a vector that held it would make the whole zero part wait
+    // for every sample.
     int A1, A2;
     TFloat Sr1, Sr2;
     TLanes CoefLo, CoefHi;
@@ -172,9 +206,8 @@ QV_G721_INLINE int TG721::PoleProduct(int an, const TFloat& sr) {
     const int anMag = Abs(an >> 2) & 8191;
     const int anExp = BitLength(anMag);
     const int anMant = anMag == 0 ? 32 : (anMag << 6) >> anExp;
-    const int wMant = (sr.Mant * anMant + 48) >> 4;
-    const int wExp = sr.Exp + anExp - 19;
-    const int wMag = (wExp >= 0 ? wMant << wExp : wMant >> -wExp) & 32767;
+    const uint64_t wMant = static_cast<unsigned>((sr.Mant * anMant + 48) >> 4);
+    const int wMag = static_cast<int>((wMant << (sr.Exp + anExp)) >> 19) & 32767;
     return Negate(wMag, sr.Sign ^ SignBit(an));
 }
 
@@ -182,8 +215,10 @@ QV_G721_INLINE int TG721::ScaleFactor() const {
     const int al = AP >= 256 ? 64 : AP >> 2;
     const int yl6 = YL >> 6;
     const int dif = YU - yl6;
-    const int prod = (Abs(dif) * al) >> 6;
-    return (yl6 + Negate(prod, SignBit(dif))) & 8191;
+    // The product is truncated towards zero: a negative one is rounded up
+    // by adding 63 before the shift.
+    const int prod = (dif * al + ((dif >> 31) & 63)) >> 6;
+    return (yl6 + prod) & 8191;
 }
 
 QV_G721_INLINE TG721::TStep TG721::Predict() const {
@@ -201,15 +236,28 @@ QV_G721_INLINE TG721::TStep TG721::Predict() const {
     return s;
 }
 
-QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
+// The decoder looks the quantized difference up, in fewer steps; the
+// encoder works it out, since the table's extra load would lengthen the
+// path from one sample's difference to the next (the code it quantizes
+// waits for the signal estimate, which waits for this).
+template <bool Looked> QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
     const int dql = ReconstructTable[s.Mag] + (s.Y >> 2);
-    // Computed for a non-negative log in every case, so the select below
-    // needs no branch and no shift ever goes negative.
-    const int log = dql < 0 ? 0 : dql;
-    const int dex = (log >> 7) & 15;
-    const int dqt = 128 + (log & 127);
-    s.DqMag = dql < 0 ? 0 : (dqt << 7) >> (14 - dex);
+    if constexpr (Looked) {
+        // A negative log, the zero magnitude, takes the table's first entry.
+        const uint32_t dq = DqTable.Entry[(dql + 1) & ~(dql >> 31)];
+        s.DqMag = static_cast<int>(dq & 32767);
+        s.DqExp = static_cast<int>((dq >> 16) & 15);
+        s.DqMant = static_cast<int>(dq >> 24);
+    } else {
+        // Computed for a non-negative log in every case, so the select below
+        // needs no branch and no shift ever goes negative.
+        const int keep = ~(dql >> 31);
+        const int log = dql & keep;
+        const int dex = (log >> 7) & 15;
+        const int dqt = 128 + (log & 127);
+        s.DqMag = ((dqt << 7) >> (14 - dex)) & keep;
+    }
     s.Sr = s.Se + Negate(s.DqMag, s.DqSign);
 }
 
@@ -238,8 +286,8 @@ QV_G721_INLINE uint8_t TG721::Encode(int sl) {
     const int negative = SignBit(d) | (mag == 0);
     s.I = static_cast<uint8_t>(mag ^ (-negative & 15));
     s.Mag = mag;
-    Reconstruct(s);
-    Update(s);
+    Reconstruct<false>(s);
+    Update<false>(s);
     return s.I;
 }
 
@@ -247,8 +295,8 @@ QV_G721_INLINE int TG721::Decode(uint8_t code) {
     TStep s = Predict();
     s.I = code & 15;
     s.Mag = MagnitudeIndex(s.I);
-    Reconstruct(s);
-    Update(s);
+    Reconstruct<true>(s);
+    Update<true>(s);
     return s.Sr;
 }
 
@@ -290,7 +338,7 @@ QV_G721_INLINE void TG721::UpdatePoles(int pk0, bool sigpk) {
 }
 
 // The zero coefficients move by 1/128 towards the sign agreement of the new
-// difference with each older one; lanes 2 and 3 of the high row stay zero.
+// difference with each older one.
 QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes newSign = TLanes{} - s.DqSign;
     const TLanes moves = TLanes{} - (s.DqMag != 0);
@@ -299,8 +347,7 @@ QV_G721_INLINE void TG721::UpdateZeros(const TStep& s) {
     const TLanes ugbLo = ((128 ^ lo) - lo) & moves;
     const TLanes ugbHi = ((128 ^ hi) - hi) & moves;
     CoefLo = Wrap16(CoefLo + ugbLo - (CoefLo >> 8));
-    const TLanes zerosHi = Wrap16(CoefHi + ugbHi - (CoefHi >> 8));
-    CoefHi = __builtin_shufflevector(zerosHi, TLanes{}, 0, 1, 4, 4);
+    CoefHi = Wrap16(CoefHi + ugbHi - (CoefHi >> 8));
 }
 
 QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool tr, bool tdp) {
@@ -313,12 +360,14 @@ QV_G721_INLINE void TG721::UpdateSpeedControl(const TStep& s, int magIndex, bool
 
 // The newest difference enters lane 0 of the low row and the newest sample
 // SR1; everything else moves one place on.
-QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
-    const TFloat dq = ToFloat(s.DqMag, s.DqSign);
+template <bool Looked> QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
+    const TFloat dq = Looked ? TFloat{s.DqSign, s.DqExp, s.DqMant} : ToFloat(s.DqMag, s.DqSign);
     const auto shift = [](TLanes& lo, TLanes& hi, int newDq) {
-        const TLanes incoming{newDq, 0, 0, 0};
-        hi = __builtin_shufflevector(lo, hi, 3, 4, 6, 7);
-        lo = __builtin_shufflevector(lo, incoming, 4, 0, 1, 2);
+        // Two single-register moves each (SSE2 has no general two-register
+        // shuffle): lanes 2 and 3 of the high row take any value.
+        hi = __builtin_shufflevector(lo, hi, 3, 4, 3, 5);
+        const TLanes rotated = __builtin_shufflevector(lo, lo, 3, 0, 1, 2);
+        lo = __builtin_shufflevector(rotated, TLanes{newDq, 0, 0, 0}, 4, 1, 2, 3);
     };
     shift(SignLo, SignHi, -dq.Sign);
     shift(ExpLo, ExpHi, dq.Exp);
@@ -329,7 +378,7 @@ QV_G721_INLINE void TG721::ShiftHistory(const TStep& s, int pk0) {
     PK[0] = pk0;
 }
 
-QV_G721_INLINE void TG721::Update(const TStep& s) {
+template <bool Looked> QV_G721_INLINE void TG721::Update(const TStep& s) {
     const int magIndex = s.Mag;
     const bool tr = Transition(s.DqMag);
     const int dqsez = Negate(s.DqMag, s.DqSign) + s.Sez;
@@ -345,5 +394,5 @@ QV_G721_INLINE void TG721::Update(const TStep& s) {
     }
     TD = tr ? 0 : (tdp ? 1 : 0);
     UpdateSpeedControl(s, magIndex, tr, tdp);
-    ShiftHistory(s, pk0);
+    ShiftHistory<Looked>(s, pk0);
 }

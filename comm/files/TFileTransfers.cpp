@@ -14,6 +14,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -193,22 +194,37 @@ bool TFileTransfers::Start(const std::string& configDir, uint16_t port, std::str
 }
 
 void TFileTransfers::AcceptLoop(std::stop_token stop) {
-    while (!stop.stop_requested()) {
-        pollfd p{Listener->Descriptor(), POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        int fd = accept4(Listener->Descriptor(), reinterpret_cast<sockaddr*>(&from), &len,
-                         SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        std::string address = text;
-        if (!Gui.RunAndWait([&] { Incoming(fd, address); }, stop))
-            close(fd);
+    // Woken by a connection or by the stop itself (an eventfd the stop
+    // writes), never on a timer: an idle copy would otherwise wake ten times
+    // a second for nothing. Without the eventfd it looks every 100 ms.
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        std::stop_callback onStop(stop, [wake] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+        });
+        while (!stop.stop_requested())
+            AcceptOne(wake, stop);
     }
+    if (wake >= 0)
+        close(wake);
+}
+
+void TFileTransfers::AcceptOne(int wake, std::stop_token stop) {
+    pollfd p[2] = {{Listener->Descriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(p, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 100) <= 0 || p[0].revents == 0)
+        return;
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    int fd = accept4(Listener->Descriptor(), reinterpret_cast<sockaddr*>(&from), &len,
+                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    std::string address = text;
+    if (!Gui.RunAndWait([&] { Incoming(fd, address); }, stop))
+        close(fd);
 }
 
 void TFileTransfers::Incoming(int fd, const std::string& address) {

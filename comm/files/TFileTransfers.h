@@ -94,6 +94,8 @@ private:
     TTransfer::THooks Hooks();
     void Changed(const TTransfer& t);
     void AcceptLoop(std::stop_token stop);
+    // Waits for one connection (or the stop) and hands it to the GUI thread.
+    void AcceptOne(int wake, std::stop_token stop);
     void Incoming(int fd, const std::string& address);
     TTransfer* FindOwn(unsigned id);
 

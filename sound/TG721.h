@@ -97,6 +97,13 @@ private:
     // Reconstruction levels by magnitude index; the first stands for minus
     // infinity.
     static constexpr int ReconstructTable[8] = {-2048, 4, 135, 213, 273, 323, 373, 425};
+    // The levels of the magnitudes 1 to 7 in 9 bits each, from bit 0 up.
+    static constexpr uint64_t PackedLevels = [] {
+        uint64_t packed = 0;
+        for (int mag = 1; mag < 8; ++mag)
+            packed |= static_cast<uint64_t>(ReconstructTable[mag]) << (9 * (mag - 1));
+        return packed;
+    }();
     // The quantized difference by its log (see G721DqTable).
     static constexpr const G721DqTable& DqTable = G721DqTableValue;
     // Scale factor multipliers and speed control weights by magnitude index.
@@ -242,18 +249,21 @@ QV_G721_INLINE TG721::TStep TG721::Predict() const {
 // waits for the signal estimate, which waits for this).
 template <bool Looked> QV_G721_INLINE void TG721::Reconstruct(TStep& s) const {
     s.DqSign = s.I >> 3;
-    const int dql = ReconstructTable[s.Mag] + (s.Y >> 2);
     if constexpr (Looked) {
+        const int dql = ReconstructTable[s.Mag] + (s.Y >> 2);
         // A negative log, the zero magnitude, takes the table's first entry.
         const uint32_t dq = DqTable.Entry[(dql + 1) & ~(dql >> 31)];
         s.DqMag = static_cast<int>(dq & 32767);
         s.DqExp = static_cast<int>((dq >> 16) & 15);
         s.DqMant = static_cast<int>(dq >> 24);
     } else {
-        // Computed for a non-negative log in every case, so the select below
-        // needs no branch and no shift ever goes negative.
-        const int keep = ~(dql >> 31);
-        const int log = dql & keep;
+        // The level comes from the bits of one constant rather than a load
+        // (a shift is quicker than the cache), and the zero magnitude, whose
+        // level stands for minus infinity, is masked out: no branch, and no
+        // shift ever goes negative.
+        const int keep = -static_cast<int>(s.Mag != 0);
+        const int level = static_cast<int>((PackedLevels >> ((s.Mag * 9 - 9) & 63)) & 511);
+        const int log = (level + (s.Y >> 2)) & keep;
         const int dex = (log >> 7) & 15;
         const int dqt = 128 + (log & 127);
         s.DqMag = ((dqt << 7) >> (14 - dex)) & keep;

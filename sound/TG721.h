@@ -147,12 +147,13 @@ private:
     int PK[2];    // signs of the last partial signal estimates
     int TD;       // tone detected
     // The zero part of the predictor in two rows of four lanes: the
-    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes take
-    // no part and hold whatever the updates leave there), and beside each the floating form of the
-    // quantized difference DQ1..DQ6 it multiplies. Signs are kept as lane masks (0 or -1). The pole
-    // part, A1 and A2 with the reconstructed samples SR1 and SR2, is kept apart in scalars: each
-    // new sample feeds it at once, and a vector that held it would make the whole zero part wait
-    // for every sample.
+    // coefficients B1..B4 and B5, B6 (16-bit values; the last two lanes
+    // take no part and hold whatever the updates leave there), and beside
+    // each the floating form of the quantized difference DQ1..DQ6 it
+    // multiplies. Signs are kept as lane masks (0 or -1). The pole part, A1
+    // and A2 with the reconstructed samples SR1 and SR2, is kept apart in
+    // scalars: each new sample feeds it at once, and a vector that held it
+    // would make the whole zero part wait for every sample.
     int A1, A2;
     TFloat Sr1, Sr2;
     TLanes CoefLo, CoefHi;

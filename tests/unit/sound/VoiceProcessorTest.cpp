@@ -176,14 +176,14 @@ TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
 }
 
 // Where nothing of the far end comes back (a headset), the canceller leaves
-// the microphone as it came, only half a frame late; where the far end's
+// the microphone as it came, only a quarter frame late; where the far end's
 // echo does come back, a near talker who speaks over it keeps its level.
 TEST(VoiceProcessor, KeepsANearTalkerWhoSpeaksOverTheFarEnd) {
     const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
     auto far = speech;
     std::reverse(far.begin(), far.end()); // talks all the time, words of its own
     const size_t delay = StreamRateHz * 60 / 1000;
-    const size_t late = StreamRateHz * 5 / 1000;
+    const size_t late = StreamRateHz * 25 / 10000;
     for (const bool echo : {false, true}) {
         std::vector<int16_t> near(speech.size());
         for (size_t i = 0; i < near.size(); ++i)

@@ -61,7 +61,7 @@ void TChannelCleanup::Process(const int16_t* far, int16_t* mic, float noiseFloor
             for (size_t k = 0; k < Bank.Bins(); ++k) {
                 const float echoGain = path ? EchoGains[k] : 1.0f;
                 const float noiseGain = 1.0f - noiseDepth * (1.0f - NoiseGains[k]);
-                Scaled[k] = bins[k] * std::min(echoGain, noiseGain);
+                Scaled[k] = bins[k] * (echoGain * noiseGain);
             }
             Bank.Synthesise(Out, Scaled.data(), OutHop.data());
             if (Noise && heard) {

@@ -11,8 +11,9 @@
 
 // The spectral clean-ups of one microphone channel, in 10 ms frames: the
 // echo canceller's residual suppression and noise suppression share one
-// filter bank, each bin taking the lower of their gains, so the two
-// together hold the voice back by one hop of the bank (2.5 ms) and no more.
+// filter bank, each bin taking both gains (as if one ran after the other),
+// so the two together hold the voice back by one hop of the bank (2.5 ms)
+// and no more.
 // Where neither has anything to do (no echo path, no noise suppression)
 // the microphone passes exactly, as late as the bank would give it.
 class TChannelCleanup {

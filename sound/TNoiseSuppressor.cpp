@@ -42,8 +42,8 @@ TNoiseSuppressor::TNoiseSuppressor(size_t bins, double hopMs)
     : Bins(bins), SmoothKeep(Keep(hopMs, SmoothMs)), PresenceKeep(Keep(hopMs, PresenceMs)),
       NoiseKeep(Keep(hopMs, NoiseMs)),
       HopsPerPart(std::max<size_t>(1, static_cast<size_t>(PartMs / hopMs + 0.5))), Power(bins),
-      Smoothed(bins), Least(bins), Parts(bins * MinimumParts), Presence(bins), Noise(bins),
-      CleanLast(bins) {}
+      Smoothed(bins), Least(bins), Parts(bins * MinimumParts), PartsLeast(bins), Presence(bins),
+      Noise(bins), CleanLast(bins) {}
 
 void TNoiseSuppressor::Gains(const Bin* bins, float floor, float* gains) {
     for (size_t k = 0; k < Bins; ++k)
@@ -51,7 +51,7 @@ void TNoiseSuppressor::Gains(const Bin* bins, float floor, float* gains) {
     if (First) { // the first hop is all that is known of the noise
         First = false;
         for (size_t k = 0; k < Bins; ++k) {
-            Smoothed[k] = Least[k] = Noise[k] = Power[k];
+            Smoothed[k] = Least[k] = PartsLeast[k] = Noise[k] = Power[k];
             std::fill_n(Parts.begin() + static_cast<ptrdiff_t>(k * MinimumParts), MinimumParts,
                         Power[k]);
         }
@@ -62,14 +62,15 @@ void TNoiseSuppressor::Gains(const Bin* bins, float floor, float* gains) {
         const float local = 0.25f * below + 0.5f * Power[k] + 0.25f * above;
         Smoothed[k] = SmoothKeep * Smoothed[k] + (1 - SmoothKeep) * local;
         Least[k] = std::min(Least[k], Smoothed[k]);
-        const float* parts = Parts.data() + k * MinimumParts;
-        const float least = std::min(Least[k], *std::min_element(parts, parts + MinimumParts));
+        const float least = std::min(Least[k], PartsLeast[k]);
         const float present = Smoothed[k] > PresenceRatio * least ? 1.0f : 0.0f;
         Presence[k] = PresenceKeep * Presence[k] + (1 - PresenceKeep) * present;
         const float keep = NoiseKeep + (1 - NoiseKeep) * Presence[k];
         Noise[k] = keep * Noise[k] + (1 - keep) * Power[k];
         if (partEnds) {
-            Parts[k * MinimumParts + PartAt] = Least[k];
+            float* parts = Parts.data() + k * MinimumParts;
+            parts[PartAt] = Least[k];
+            PartsLeast[k] = *std::min_element(parts, parts + MinimumParts);
             Least[k] = Smoothed[k];
         }
         const float noise = std::max(Noise[k], 1e-3f);

@@ -29,11 +29,12 @@ private:
     size_t HopsPerPart;                        // of the minimum's window
     size_t PartHops = 0, PartAt = 0;
     bool First = true;
-    std::vector<float> Power;     // |Y|^2 of the last hop
-    std::vector<float> Smoothed;  // over time and neighbouring bins
-    std::vector<float> Least;     // of the current part of the window
-    std::vector<float> Parts;     // least of each earlier part, a row a part
-    std::vector<float> Presence;  // speech presence probability
-    std::vector<float> Noise;     // the noise's power
-    std::vector<float> CleanLast; // the estimate's power, the last hop
+    std::vector<float> Power;      // |Y|^2 of the last hop
+    std::vector<float> Smoothed;   // over time and neighbouring bins
+    std::vector<float> Least;      // of the current part of the window
+    std::vector<float> Parts;      // least of each earlier part, a row a bin
+    std::vector<float> PartsLeast; // the least of those
+    std::vector<float> Presence;   // speech presence probability
+    std::vector<float> Noise;      // the noise's power
+    std::vector<float> CleanLast;  // the estimate's power, the last hop
 };

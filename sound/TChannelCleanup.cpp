@@ -21,8 +21,8 @@ TChannelCleanup::TChannelCleanup(uint32_t rateHz, bool echo, bool noise, size_t 
       Out(Bank.NewSynthesis()), Heard(Bank.NewSynthesis()), RawFrame(FrameSamples),
       ResidualFrame(FrameSamples), EstimateFrame(FrameSamples), OutHop(Bank.Hop()),
       HeardHop(Bank.Hop()), RawBins(Bank.Bins()), ResidualBins(Bank.Bins()),
-      EstimateBins(Bank.Bins()), Scaled(Bank.Bins()), EchoGains(Bank.Bins(), 1.0f),
-      NoiseGains(Bank.Bins(), 1.0f) {
+      EstimateBins(Bank.Bins()), Echoed(Bank.Bins()), Scaled(Bank.Bins()),
+      EchoGains(Bank.Bins(), 1.0f), NoiseGains(Bank.Bins(), 1.0f) {
     if (echo)
         Echo =
             std::make_unique<TEchoStage>(rateHz, FrameSamples, echoTailSamples, Bank.Bins(), HopMs);
@@ -51,27 +51,29 @@ void TChannelCleanup::Process(const int16_t* far, int16_t* mic, float noiseFloor
         if (!path && !Noise) {
             Bank.Pass(Out, Raw, OutHop.data());
         } else {
-            const Bin* bins = RawBins.data();
-            if (path)
-                bins = ResidualBins.data();
-            else
+            // Noise suppression comes after the echo's, as it would in a
+            // chain of the two: the residual echo left in a band is taken
+            // for noise where it is as low as the room's background.
+            const Bin* echoed = RawBins.data();
+            if (path) {
+                for (size_t k = 0; k < Bank.Bins(); ++k)
+                    Echoed[k] = ResidualBins[k] * EchoGains[k];
+                echoed = Echoed.data();
+            } else {
                 Bank.Analyse(Raw, RawBins.data());
-            if (Noise)
-                Noise->Gains(bins, noiseFloor, NoiseGains.data());
-            for (size_t k = 0; k < Bank.Bins(); ++k) {
-                const float echoGain = path ? EchoGains[k] : 1.0f;
-                const float noiseGain = 1.0f - noiseDepth * (1.0f - NoiseGains[k]);
-                Scaled[k] = bins[k] * (echoGain * noiseGain);
             }
-            Bank.Synthesise(Out, Scaled.data(), OutHop.data());
+            if (Noise) {
+                Noise->Gains(echoed, noiseFloor, NoiseGains.data());
+                for (size_t k = 0; k < Bank.Bins(); ++k)
+                    Scaled[k] = echoed[k] * (1.0f - noiseDepth * (1.0f - NoiseGains[k]));
+                echoed = Scaled.data();
+            }
+            Bank.Synthesise(Out, echoed, OutHop.data());
             if (Noise && heard) {
-                if (path) {
-                    for (size_t k = 0; k < Bank.Bins(); ++k)
-                        Scaled[k] = bins[k] * EchoGains[k];
-                    Bank.Synthesise(Heard, Scaled.data(), HeardHop.data());
-                } else {
+                if (path)
+                    Bank.Synthesise(Heard, Echoed.data(), HeardHop.data());
+                else
                     Bank.Pass(Heard, Raw, HeardHop.data());
-                }
             }
         }
         for (size_t i = 0; i < hop; ++i)

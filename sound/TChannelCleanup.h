@@ -42,6 +42,6 @@ private:
     TLowDelayBank::TAnalysis Raw, Residual, Estimate;
     TLowDelayBank::TSynthesis Out, Heard;
     std::vector<float> RawFrame, ResidualFrame, EstimateFrame, OutHop, HeardHop;
-    std::vector<Bin> RawBins, ResidualBins, EstimateBins, Scaled;
+    std::vector<Bin> RawBins, ResidualBins, EstimateBins, Echoed, Scaled;
     std::vector<float> EchoGains, NoiseGains;
 };

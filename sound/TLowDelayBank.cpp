@@ -21,7 +21,7 @@ std::mutex& PlannerLock() {
 
 TLowDelayBank::TLowDelayBank(size_t window, size_t hop)
     : WindowSize(window), HopSize(hop), Analysis(window), Synthesis(2 * hop) {
-    QV_ASSERT(hop > 0 && 4 * hop <= window);
+    QV_ASSERT(hop > 0 && 2 * hop <= window);
     const size_t rise = window - hop; // the long side, up to the window's peak
     const size_t lead = window - 2 * hop;
     for (size_t n = 0; n < window; ++n)

@@ -28,7 +28,8 @@ public:
     };
 
     // `window`: samples of the analysis window (10 ms); `hop`: samples a
-    // step, at most a quarter of the window.
+    // step, at most half the window (where both windows are the square
+    // root of a Hann window).
     TLowDelayBank(size_t window, size_t hop);
     ~TLowDelayBank();
     TLowDelayBank(const TLowDelayBank&) = delete;

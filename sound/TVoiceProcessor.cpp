@@ -19,8 +19,8 @@ constexpr int64_t DatingToleranceMs = 2;
 // How deep noise suppression may go (amplitude): deep for a steady noise,
 // mild for one that moves like speech, between the two in a quiet room.
 constexpr float SteadyNoiseFloor = 0.125f; // -18 dB
-constexpr float MovingNoiseFloor = 0.5f;  // -6 dB
-constexpr float QuietRoomFloor = 0.25f;   // -12 dB
+constexpr float MovingNoiseFloor = 0.5f;   // -6 dB
+constexpr float QuietRoomFloor = 0.25f;    // -12 dB
 // Three seconds, in frames of 10 ms.
 constexpr size_t SuppressionRampFrames = 300;
 

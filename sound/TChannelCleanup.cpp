@@ -54,21 +54,21 @@ void TChannelCleanup::Process(const int16_t* far, int16_t* mic, float noiseFloor
             // Noise suppression comes after the echo's, as it would in a
             // chain of the two: the residual echo left in a band is taken
             // for noise where it is as low as the room's background.
-            const Bin* echoed = RawBins.data();
+            const Bin* bins = RawBins.data(); // what goes back to samples
             if (path) {
                 for (size_t k = 0; k < Bank.Bins(); ++k)
                     Echoed[k] = ResidualBins[k] * EchoGains[k];
-                echoed = Echoed.data();
+                bins = Echoed.data();
             } else {
                 Bank.Analyse(Raw, RawBins.data());
             }
             if (Noise) {
-                Noise->Gains(echoed, noiseFloor, NoiseGains.data());
+                Noise->Gains(bins, noiseFloor, NoiseGains.data());
                 for (size_t k = 0; k < Bank.Bins(); ++k)
-                    Scaled[k] = echoed[k] * (1.0f - noiseDepth * (1.0f - NoiseGains[k]));
-                echoed = Scaled.data();
+                    Scaled[k] = bins[k] * (1.0f - noiseDepth * (1.0f - NoiseGains[k]));
+                bins = Scaled.data();
             }
-            Bank.Synthesise(Out, echoed, OutHop.data());
+            Bank.Synthesise(Out, bins, OutHop.data());
             if (Noise && heard) {
                 if (path)
                     Bank.Synthesise(Heard, Echoed.data(), HeardHop.data());

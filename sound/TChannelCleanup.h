@@ -20,8 +20,6 @@ class TChannelCleanup {
 public:
     TChannelCleanup(uint32_t rateHz, bool echo, bool noise, size_t echoTailSamples);
 
-    // How many samples the output comes after its input.
-    size_t Delay() const { return Bank.Hop(); }
     bool EchoPath() const { return Echo && Echo->EchoPath(); }
 
     // One frame: `far` as it sounded during it, `mic` in place. Noise

@@ -3,6 +3,7 @@
 // server; failures are results, never lines on stderr.
 #ifdef QV_HAVE_ALSA
 #include "../sound/SoundTestUtil.h"
+#include "ConformanceBench.h"
 #include "TPulseServer.h"
 #include "platform/audio/alsa/TAlsaBackend.h"
 #include "platform/audio/alsa/TAlsaDeviceProbe.h"
@@ -20,6 +21,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The conformance suite's bench: ALSA's default through a server of the
+// test's own.
+const TConformanceBenchRegistration ConformanceOnAServer("alsa", "alsa", [] {
+    return std::make_unique<TServerBench>("alsa");
+});
 
 // Collects what the code under test writes to stderr.
 class StderrCapture {

@@ -123,10 +123,8 @@ void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
                        std::unique_ptr<TCodec> decoder) {
     QV_ASSERT(StreamsStopped());
     CodecKind = kind;
-    Encoder = std::move(encoder);
-    Decoder = std::move(decoder);
-    for (auto& d : SlotDecoders)
-        d.reset();
+    VoiceIn.SetCodec(std::move(encoder));
+    VoiceOut.SetCodec(kind, std::move(decoder));
 }
 
 void TSound::SetChannels(uint16_t channels) {
@@ -151,6 +149,8 @@ void TSound::SetFlags(bool stereo, bool sixteenBit) {
     QV_ASSERT(StreamsStopped());
     Stereo = stereo;
     Is16Bit = sixteenBit;
+    VoiceIn.SetSixteenBit(sixteenBit);
+    VoiceOut.SetSixteenBit(sixteenBit);
 }
 
 void TSound::SetBlockUnits(uint32_t units) {
@@ -332,7 +332,7 @@ void TSound::StopFileStream() {
 void TSound::StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source) {
     if (slot >= TDirectSound::SlotCount)
         return;
-    SlotDecoders[slot] = CreateCodec(CodecKind);
+    VoiceOut.MakeSlotCodec(slot);
     DirectSound.StartMemberStream(slot, std::move(source));
     Playing.TrySet();
 }
@@ -340,4 +340,38 @@ void TSound::StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source)
 void TSound::StopAllMemberStreams() {
     DirectSound.StopAllMemberStreams();
     Playing.Clear();
+}
+
+void TSound::StartVoiceCapture(IVoiceSocket& socket, TVoiceRoute route) {
+    VoiceIn.Connect(&socket, route);
+    StartCaptureStream([this](uint8_t* block, uint32_t length) {
+        VoiceProcessor.Captured(block, length);
+        VoiceIn.Send(block, length);
+    });
+}
+
+TSound::FillCallback TSound::VoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth) {
+    return VoiceOut.Play(
+        PlayFormat, BlockSize, &socket, route, smooth,
+        [this] { return BaseSound.PlayQueuedFrames(); }, BaseSound.PlayStop);
+}
+
+void TSound::StartVoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth) {
+    // What the device is handed, after decoding, concealment and the noise
+    // gate, is the echo the microphone will hear.
+    StartFillStream(
+        [this, fill = VoicePlayback(socket, route, smooth)](uint8_t* block, uint32_t capacity) {
+            const uint32_t length = fill(block, capacity);
+            VoiceProcessor.Played(block, length);
+            return length;
+        });
+}
+
+void TSound::StreamVoiceFile(const std::string& path, IVoiceSocket& socket, TVoiceRoute route) {
+    VoiceIn.Connect(&socket, route);
+    StreamWaveFile(path, [this](uint8_t* block, uint32_t length) { VoiceIn.Send(block, length); });
+}
+
+void TSound::StartVoiceMember(uint8_t slot, IVoiceSocket& socket) {
+    StartMemberStream(slot, VoiceOut.Member(slot, &socket));
 }

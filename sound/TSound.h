@@ -10,6 +10,8 @@
 #include "sound/TDirectSound.h"
 #include "sound/TEventSound.h"
 #include "sound/TRunFlag.h"
+#include "sound/TVoiceInput.h"
+#include "sound/TVoiceOutput.h"
 #include "sound/TVoiceProcessor.h"
 
 #include <array>
@@ -45,6 +47,10 @@ public:
     // conference mixer. Declared first, so it outlives the mixer
     // thread that feeds it.
     TVoiceProcessor VoiceProcessor;
+    // The two voice streams, each with its codec, meter and gate; before
+    // the mixer, whose receiving thread takes the slots through VoiceOut.
+    TVoiceInput VoiceIn;
+    TVoiceOutput VoiceOut;
     TDirectSound DirectSound;
     TBaseSound BaseSound;
     // Rate index to its text, for the rates of the default output asked so
@@ -65,12 +71,7 @@ public:
     std::vector<std::string> OutputDevices;
     std::vector<std::string> InputDevices;
     bool SoundCardPresent = false;
-    // The codec instances of the current quality (none for PCM): one
-    // encoder for capture, one decoder for playback, one per member slot.
     TCodecKind CodecKind = TCodecKind::None;
-    std::unique_ptr<TCodec> Encoder;
-    std::unique_ptr<TCodec> Decoder;
-    std::array<std::unique_ptr<TCodec>, TDirectSound::SlotCount> SlotDecoders;
     TEventSound EventSound;
     TRunFlag Playing;
     TRunFlag Capturing;
@@ -104,6 +105,20 @@ public:
     // Conference slots; the slot's decoder is made for the current quality.
     void StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source);
     void StopAllMemberStreams();
+
+    // Voice: the streams take and send their datagrams through `socket`,
+    // which outlives them, with whom `route` names. The microphone is
+    // cleaned (VoiceProcessor) before it is coded, and what the speaker is
+    // handed is the echo it learns from.
+    void StartVoiceCapture(IVoiceSocket& socket, TVoiceRoute route);
+    void StartVoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth);
+    // The playback stream's fill, for the format in force now, without
+    // the echo canceller's share.
+    FillCallback VoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth);
+    // The file goes out as recorded, on the calling thread (StreamWaveFile).
+    void StreamVoiceFile(const std::string& path, IVoiceSocket& socket, TVoiceRoute route);
+    // A member slot heard through its own socket.
+    void StartVoiceMember(uint8_t slot, IVoiceSocket& socket);
 
     // What ApplyQuality sets; only while no stream runs (asserted).
     void SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,

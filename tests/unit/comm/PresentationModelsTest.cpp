@@ -1,6 +1,6 @@
 #include "comm/manager/Md5Hex.h"
 #include "comm/manager/PeerIcons.h"
-#include "comm/manager/TLevelMeter.h"
+#include "comm/manager/TMeterLevels.h"
 #include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TStatusBarModel.h"

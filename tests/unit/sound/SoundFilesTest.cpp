@@ -154,15 +154,15 @@ TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
     EXPECT_EQ(Sound.DirectSound.BlockSize, 1920u);
     EXPECT_EQ(Sound.PlayFormat, TWaveFormat::Pcm(8000, 8, 1));
     EXPECT_EQ(Sound.CaptureFormat, Sound.PlayFormat);
-    EXPECT_EQ(Sound.Encoder, nullptr);
+    EXPECT_EQ(Sound.VoiceIn.Codec(), nullptr);
 
     ApplyQuality(0x80 | 0x20 | 0x08 | 7, TStreamRole::Radio, Sound); // ADPCM 16-bit stereo 44.1 kHz
     EXPECT_EQ(Sound.PlayFormat.AvgBytesPerSec, 176400u);
     EXPECT_EQ(Sound.BlockSize, 12800u);
     EXPECT_TRUE(Sound.Stereo && Sound.Is16Bit);
-    EXPECT_NE(Sound.Encoder, nullptr);
-    EXPECT_NE(Sound.Decoder, nullptr);
-    EXPECT_NE(Sound.Encoder, Sound.Decoder);
+    EXPECT_NE(Sound.VoiceIn.Codec(), nullptr);
+    EXPECT_NE(Sound.VoiceOut.Codec(), nullptr);
+    EXPECT_NE(Sound.VoiceIn.Codec(), Sound.VoiceOut.Codec());
 }
 
 TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {

@@ -269,11 +269,11 @@ TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     TMemberSocket member;
     Sound.StartMemberStream(0, member.Source());
     Sound.StartMemberStream(3, member.Source());
-    ASSERT_NE(Sound.SlotDecoders[0], nullptr);
-    ASSERT_NE(Sound.SlotDecoders[3], nullptr);
-    EXPECT_NE(Sound.SlotDecoders[0], Sound.SlotDecoders[3]);
-    EXPECT_NE(Sound.SlotDecoders[0].get(), Sound.Decoder.get());
-    EXPECT_EQ(Sound.SlotDecoders[1], nullptr);
+    ASSERT_NE(Sound.VoiceOut.SlotCodec(0), nullptr);
+    ASSERT_NE(Sound.VoiceOut.SlotCodec(3), nullptr);
+    EXPECT_NE(Sound.VoiceOut.SlotCodec(0), Sound.VoiceOut.SlotCodec(3));
+    EXPECT_NE(Sound.VoiceOut.SlotCodec(0), Sound.VoiceOut.Codec());
+    EXPECT_EQ(Sound.VoiceOut.SlotCodec(1), nullptr);
     Sound.StopAllMemberStreams();
     Sound.DirectSound.WaitMemberStreams();
 }

@@ -20,17 +20,17 @@ TVoiceEngineOnSound::TVoiceEngineOnSound(TSound& sound, TQVMan& man)
             TEndpointSocket([this, slot] { return Link ? Link->MemberEndpoint(slot) : nullptr; });
     // The meters and the silence watch hear from the streams; the noise
     // gate takes the threshold the user set last.
-    Sound.VoiceIn.OnLevel = [this](uint8_t level) { Man.SetLevels(std::nullopt, level); };
-    Sound.VoiceOut.OnLevel = [this](uint8_t level) { Man.SetLevels(level, std::nullopt); };
-    Sound.VoiceOut.GateThreshold = [this] { return Man.VoiceBaffle(); };
-    Sound.VoiceOut.OnHeard = [this](int slot) {
+    Sound.VoiceInput().OnLevel = [this](uint8_t level) { Man.SetLevels(std::nullopt, level); };
+    Sound.VoiceOutput().OnLevel = [this](uint8_t level) { Man.SetLevels(level, std::nullopt); };
+    Sound.VoiceOutput().GateThreshold = [this] { return Man.VoiceBaffle(); };
+    Sound.VoiceOutput().OnHeard = [this](int slot) {
         if (Link)
             Link->Watch.Heard(slot == TVoiceOutput::PlayStream ? TVoiceWatch::PlayStream : slot);
     };
 }
 
 std::shared_ptr<const TVoicePlayout> TVoiceEngineOnSound::LastPlayout() {
-    return Sound.VoiceOut.LastPlayout();
+    return Sound.VoiceOutput().LastPlayout();
 }
 
 void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerState) {
@@ -39,20 +39,20 @@ void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerStat
 }
 
 void TVoiceEngineOnSound::StartProcessing(ManagerState managerState) {
-    const TWaveFormat& f = Sound.CaptureFormat;
+    const TWaveFormat& f = Sound.CaptureFormat();
     TVoiceProcessing choice;
     choice.EchoCancellation = Man.Settings().EchoCancellation;
     choice.NoiseSuppression = Man.Settings().NoiseSuppression;
     choice.AutomaticGain = Man.Settings().AutomaticGain;
     if (managerState == ManagerState::Listener)
         choice = TVoiceProcessing{false, false, false};
-    Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
-                               f.DurationMs(Sound.BlockSize), choice);
+    Sound.VoiceProcessor().Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
+                                 f.DurationMs(Sound.BlockSize()), choice);
 }
 
 void TVoiceEngineOnSound::StopProcessingWhenIdle() {
-    if (!Sound.Capturing.IsSet() && !Sound.Playing.IsSet() && !Sound.DirectSound.OutputOpen())
-        Sound.VoiceProcessor.Stop();
+    if (!Sound.CaptureRunning() && !Sound.PlayRunning() && !Sound.ConferenceOutputOpen())
+        Sound.VoiceProcessor().Stop();
 }
 
 bool TVoiceEngineOnSound::OutputSupportsRate(uint8_t rateIndex) {
@@ -118,11 +118,11 @@ void TVoiceEngineOnSound::WaitCaptureStopped() {
 }
 
 bool TVoiceEngineOnSound::PlayRunning() {
-    return Sound.Playing.IsSet();
+    return Sound.PlayRunning();
 }
 
 bool TVoiceEngineOnSound::CaptureRunning() {
-    return Sound.Capturing.IsSet();
+    return Sound.CaptureRunning();
 }
 
 void TVoiceEngineOnSound::StreamWaveFile(const std::string& path) {
@@ -134,18 +134,18 @@ void TVoiceEngineOnSound::StopFileStream() {
 }
 
 void TVoiceEngineOnSound::OpenConferenceOutput() {
-    if (Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat) != AudioOk)
+    if (Sound.OpenConferenceOutput() != AudioOk)
         ShowMessageBox("Error", "Error", TMessageBox::NoIcon);
 }
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
-    Sound.DirectSound.SmoothPlayback = Man.Settings().SmoothPlayback;
+    Sound.SetConferenceSmoothing(Man.Settings().SmoothPlayback);
     if (slot < MemberSockets.size())
         Sound.StartVoiceMember(slot, MemberSockets[slot]);
 }
 
 void TVoiceEngineOnSound::StopMemberStream(uint8_t slot) {
-    Sound.DirectSound.StopMemberStream(slot);
+    Sound.StopMemberStream(slot);
 }
 
 void TVoiceEngineOnSound::StopAllMemberStreams() {
@@ -153,16 +153,16 @@ void TVoiceEngineOnSound::StopAllMemberStreams() {
 }
 
 void TVoiceEngineOnSound::WaitMemberStream(uint8_t slot) {
-    Sound.DirectSound.WaitMemberStream(slot);
+    Sound.WaitMemberStream(slot);
 }
 
 void TVoiceEngineOnSound::WaitMemberStreams() {
-    Sound.DirectSound.WaitMemberStreams();
+    Sound.WaitMemberStreams();
     StopProcessingWhenIdle();
 }
 
 void TVoiceEngineOnSound::PlayLoop(const std::string& path) {
-    Sound.EventSound.PlayAsync(path, true);
+    Sound.EventSound().PlayAsync(path, true);
 }
 
 void TVoiceEngineOnSound::Beep() {

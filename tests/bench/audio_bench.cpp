@@ -30,8 +30,8 @@ struct Talk {
         in_addr a{};
         inet_pton(AF_INET, "127.0.0.1", &a);
         Route.Partner = a.s_addr;
-        Sound.VoiceOut.GateThreshold = [] { return uint8_t{3}; };
-        Sound.VoiceIn.Connect(&Socket, Route);
+        Sound.VoiceOutput().GateThreshold = [] { return uint8_t{3}; };
+        Sound.VoiceInput().Connect(&Socket, Route);
     }
     TSound::FillCallback Play() { return Sound.VoicePlayback(Socket, Route, true); }
     TSound& Sound;
@@ -66,7 +66,7 @@ double ThreadCpu() {
 
 // cpu: seconds of this thread's CPU spent in the measured handler calls.
 void SetCounters(benchmark::State& state, const TSound& sound, double cpu) {
-    const double period = double(sound.BlockSize) / sound.PlayFormat.AvgBytesPerSec;
+    const double period = double(sound.BlockSize()) / sound.PlayFormat().AvgBytesPerSec;
     state.counters["core_pct"] = cpu / std::max<double>(1, state.iterations()) / period * 100;
     state.counters["block_ms"] = period * 1000;
 }
@@ -77,13 +77,13 @@ void Capture(benchmark::State& state) {
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");
     endpoint.Service = std::to_string(sink.LocalPort());
     Talk talk(sound, endpoint);
-    const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 1);
-    std::vector<uint8_t> block(sound.BlockSize), drain(sound.BlockSize);
+    const std::vector<uint8_t> voice = Voice(sound.BlockSize(), sound.Is16Bit(), 1);
+    std::vector<uint8_t> block(sound.BlockSize()), drain(sound.BlockSize());
     double cpu = 0;
     for (auto _ : state) {
         std::memcpy(block.data(), voice.data(), block.size()); // what the device delivers
         const double before = ThreadCpu();
-        sound.VoiceIn.Send(block.data(), sound.BlockSize);
+        sound.VoiceInput().Send(block.data(), sound.BlockSize());
         cpu += ThreadCpu() - before;
         state.PauseTiming();
         sink.ReceiveRaw(nullptr, drain.data(), drain.size());
@@ -100,15 +100,15 @@ void Play(benchmark::State& state) {
     TUDPServer endpoint("127.0.0.1", "0"), peer("127.0.0.1", "0");
     peer.Service = std::to_string(endpoint.LocalPort());
     Talk encode(sender, peer), talk(sound, endpoint);
-    const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 2);
+    const std::vector<uint8_t> voice = Voice(sound.BlockSize(), sound.Is16Bit(), 2);
     // The playout of one stream: receive, decode, queue and hand over.
     TSound::FillCallback fill = talk.Play();
-    std::vector<uint8_t> block(2 * sound.BlockSize), in(sound.BlockSize);
+    std::vector<uint8_t> block(2 * sound.BlockSize()), in(sound.BlockSize());
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(in.data(), voice.data(), in.size());
-        sender.VoiceIn.Send(in.data(), sound.BlockSize);
+        sender.VoiceIn.Send(in.data(), sound.BlockSize());
         state.ResumeTiming();
         const double before = ThreadCpu();
         fill(block.data(), static_cast<uint32_t>(block.size()));
@@ -153,22 +153,22 @@ void AddedDelay(benchmark::State& state) {
     TSound sound;
     ApplyQuality(static_cast<uint8_t>(state.range(0)), TStreamRole::Talk, sound);
     ReadyCard card;
-    sound.BaseSound.SetBackend(&card);
+    sound.BaseSound().SetBackend(&card);
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");
     endpoint.Service = std::to_string(sink.LocalPort());
     Talk talk(sound, endpoint);
-    std::vector<uint8_t> drain(sound.BlockSize);
+    std::vector<uint8_t> drain(sound.BlockSize());
     constexpr int BlockCount = 64;
     for (auto _ : state) {
         int n = 0;
         double total = 0;
-        sound.BaseSound.CaptureLoop(0, sound.CaptureFormat, [&](uint8_t* b, uint32_t len) {
-            sound.VoiceIn.Send(b, len);
+        sound.BaseSound().CaptureLoop(0, sound.CaptureFormat(), [&](uint8_t* b, uint32_t len) {
+            sound.VoiceInput().Send(b, len);
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - card.Handed)
                          .count();
             sink.ReceiveRaw(nullptr, drain.data(), drain.size());
             if (++n == BlockCount)
-                sound.BaseSound.CaptureStop = true;
+                sound.BaseSound().CaptureStop = true;
         });
         state.SetIterationTime(total / BlockCount);
     }

@@ -232,13 +232,13 @@ TEST(Alsa, EventSoundsPlayOnTheSystemDefault) {
     for (size_t i = 0; i < tone.size(); i += 2)
         tone[i + 1] = (i / 50) % 2 ? 0x20 : 0xE0;
     soundtest::WriteWav(dir.File("ring.wav"), f, tone);
-    sound.EventSound.PlayAsync(dir.File("ring.wav"), true);
+    sound.EventSound().PlayAsync(dir.File("ring.wav"), true);
     EXPECT_TRUE(soundtest::WaitFor([&] {
         return server.Pactl("list sink-inputs").find("qv_audio_tests") != std::string::npos;
     })) << server.Pactl("list sink-inputs");
-    EXPECT_TRUE(sound.EventSound.IsPlaying());
-    sound.EventSound.Stop();
-    EXPECT_FALSE(sound.EventSound.IsPlaying());
+    EXPECT_TRUE(sound.EventSound().IsPlaying());
+    sound.EventSound().Stop();
+    EXPECT_FALSE(sound.EventSound().IsPlaying());
 }
 
 bool PulsePluginMapped() {

@@ -42,10 +42,10 @@ uint32_t Ipv4(const char* dotted) {
 class FakeLink {
 public:
     explicit FakeLink(TSound& sound) : Sound(sound) {
-        Sound.VoiceIn.OnLevel = [this](uint8_t level) { OutLevel = level; };
-        Sound.VoiceOut.OnLevel = [this](uint8_t level) { InLevel = level; };
-        Sound.VoiceOut.OnHeard = [this](int slot) { Heard.push_back(slot); };
-        Sound.VoiceOut.GateThreshold = [this] { return Baffle; };
+        Sound.VoiceInput().OnLevel = [this](uint8_t level) { OutLevel = level; };
+        Sound.VoiceOutput().OnLevel = [this](uint8_t level) { InLevel = level; };
+        Sound.VoiceOutput().OnHeard = [this](int slot) { Heard.push_back(slot); };
+        Sound.VoiceOutput().GateThreshold = [this] { return Baffle; };
     }
     // A stream set up as the engine sets it up in our state now.
     TSound::FillCallback Play() {
@@ -53,15 +53,17 @@ public:
                                    true);
     }
     void CaptureBlock(uint8_t* block, uint32_t length) {
-        Sound.VoiceIn.Connect(&Socket, VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
-        Sound.VoiceIn.Send(block, length);
+        Sound.VoiceInput().Connect(&Socket,
+                                   VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
+        Sound.VoiceInput().Send(block, length);
     }
     TSound::BlockCallback Capture() {
-        Sound.VoiceIn.Connect(&Socket, VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
-        return [this](uint8_t* b, uint32_t n) { Sound.VoiceIn.Send(b, n); };
+        Sound.VoiceInput().Connect(&Socket,
+                                   VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
+        return [this](uint8_t* b, uint32_t n) { Sound.VoiceInput().Send(b, n); };
     }
     bool MemberBlock(uint8_t* block, uint32_t length, uint8_t slot) {
-        return Sound.VoiceOut.TakeMember(slot, Socket, block, length);
+        return Sound.VoiceOutput().TakeMember(slot, Socket, block, length);
     }
 
     TSound& Sound;
@@ -173,7 +175,7 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    sound.BaseSound.PlayStop = true;
+    sound.BaseSound().PlayStop = true;
     ASSERT_EQ(played.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(played.get(), 0u);
 }
@@ -296,7 +298,7 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     Side caller({{{speech, true}}, {}, {}, false}, c.Quality);
     Side callee({{}, {dir.File("heard.wav")}, {}, false}, c.Quality);
     caller.Endpoint.Service = PortOf(callee.Endpoint);
-    const uint32_t block = caller.Sound.BlockSize; // 1920 bytes, 240 ms
+    const uint32_t block = caller.Sound.BlockSize(); // 1920 bytes, 240 ms
     const size_t blocks = source.ConvertedTo(TWaveFormat::Pcm(8000, 8, 1)).Data.size() / block;
     ASSERT_GE(blocks, 4u);
     const auto period = std::chrono::milliseconds(block / 8);

@@ -108,7 +108,7 @@ void Play(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(in.data(), voice.data(), in.size());
-        sender.VoiceIn.Send(in.data(), sound.BlockSize());
+        sender.VoiceInput().Send(in.data(), sound.BlockSize());
         state.ResumeTiming();
         const double before = ThreadCpu();
         fill(block.data(), static_cast<uint32_t>(block.size()));

@@ -51,7 +51,9 @@ class Conformance : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         Bench = BenchFor(GetParam());
-        ASSERT_TRUE(Bench) << "the backend \"" << GetParam() << "\" has no bench in this suite";
+        ASSERT_TRUE(Bench)
+            << "the backend \"" << GetParam()
+            << "\" registers no bench (a TConformanceBenchRegistration in its test file)";
         if (!Bench->Problem().empty())
             GTEST_SKIP() << Bench->Problem();
         Backend = Bench->Make();

@@ -9,7 +9,9 @@ TExtensionPeers::TExtensionPeers(TQVMan& man, TExtensionHello own, TSend send)
     : Man(man), Ours(std::move(own)), SendDatagram(std::move(send)) {}
 
 void TExtensionPeers::Attach() {
-    Man.OnPeerFirstRegistered = [this](const std::string& address) { PeerRegistered(address); };
+    Man.Peers().OnPeerFirstRegistered = [this](const std::string& address) {
+        PeerRegistered(address);
+    };
     Man.SetExtensionHandler([this](CommandBlock& block) {
         const std::size_t length = static_cast<std::size_t>(std::max(0, block.PayloadLength));
         Received(std::string(block.SenderText()), block.PayloadArea().substr(0, length));

@@ -113,7 +113,7 @@ TFileTransfers::~TFileTransfers() {
     }
     All.clear();
     if (Peers) {
-        Man.OnPeerFirstRegistered = nullptr;
+        Man.Peers().OnPeerFirstRegistered = nullptr;
         Man.SetExtensionHandler(nullptr);
     }
 }

@@ -7,7 +7,7 @@
 // (TQV_ADDRESSEE), since the rows are the registry's.
 #pragma once
 
-#include "comm/manager/TPeerEvents.h"
+#include "comm/peers/TPeerEvents.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "comm/voice/TVoiceServices.h"
 
-#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/TOwnPresence.h"
 #include "net/TUDPServer.h"
 
 namespace {
@@ -120,5 +120,5 @@ void TVoiceServices::ComeBack(bool announce) {
         StopAutoresponder();
     Controls.Change([](TVoiceActionState& s) { s.AbsentChecked = false; });
     if (announce)
-        SendToAll(TMainFormModel::AbsenceCommand(false, Man.Net().ComputerName));
+        SendToAll(TOwnPresence::AbsenceCommand(false, Man.Net().ComputerName));
 }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
         h.Man.SetState(States[control % std::size(States)]);
         h.Voice.Context.Link.PartnerAddress = Senders[control % 8];
-        h.Man.Addressee.PartnerName = control & 1 ? "a" : "";
+        h.Man.Peers().Addressee.PartnerName = control & 1 ? "a" : "";
         break;
     case 1:
         h.Man.RefreshUserList();

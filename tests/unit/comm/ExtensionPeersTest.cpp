@@ -37,7 +37,7 @@ protected:
     }
     void ReceiveHello(const std::string& bytes, const std::string& from = Peer) {
         Block.SetReceived(from, bytes);
-        Man.RunExtensionHandler(Block);
+        Man.Peers().Router().RunExtensionHandler(Block);
     }
     bool Marked() const {
         int row = Man.UserList().FindByAddress(Peer);

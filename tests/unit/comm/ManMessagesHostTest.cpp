@@ -170,7 +170,7 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
 TEST(ManMessagesHost, UnknownSendersDrawOneWhoIsThereASecond) {
     ManFixture f;
     auto now = std::chrono::steady_clock::now();
-    f.Man.Clock = [&] { return now; };
+    f.Man.Peers().Clock = [&] { return now; };
     auto broadcasts = [&] {
         f.Control.SendTo("127.0.0.1", "--marker--");
         int count = 0;

@@ -1,10 +1,10 @@
-#include "comm/manager/Md5Hex.h"
-#include "comm/manager/PeerIcons.h"
 #include "comm/manager/TLevelMeter.h"
-#include "comm/manager/TQVAddressee.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/manager/TStatusBarModel.h"
-#include "comm/manager/TUserListModel.h"
+#include "comm/peers/Md5Hex.h"
+#include "comm/peers/PeerIcons.h"
+#include "comm/peers/TQVAddressee.h"
+#include "comm/peers/TUserListModel.h"
+#include "comm/present/TStatusBarModel.h"
 #include "comm/voice/TVoiceLink.h"
 
 #include <gtest/gtest.h>

@@ -194,6 +194,23 @@ TEST_F(PeerNews, PurgeTellsOfEachSilentPeerWhileItsRecordIsThere) {
     EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
 }
 
+TEST_F(PeerNews, ARenameIsToldWithItsRowShowingItAndARefreshUntilItsPurge) {
+    Hello("10.0.0.2", "bob");
+    Strings renamed;
+    Man.Events().PeerRenamed.Subscribe(
+        [&](const std::string& a) { renamed.push_back(a + "=" + Man.CurrentNick(a)); });
+    std::vector<bool> refreshing;
+    Man.Events().Refreshing.Subscribe([&](bool running) { refreshing.push_back(running); });
+    Receive("10.0.0.2", "Rename zed");
+    Receive("10.0.0.9", "Rename ghost"); // no row: nobody is told
+    EXPECT_EQ(renamed, (Strings{"10.0.0.2=zed"}));
+    Man.RefreshUserList();
+    EXPECT_EQ(refreshing, (std::vector<bool>{true}));
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
+        Man.TickPurge();
+    EXPECT_EQ(refreshing, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PeerNews, ASubscriberThatLeavesIsToldNoMore) {
     int told = 0;
     const uint32_t id = Man.Events().Leaving.Subscribe([&] { ++told; });

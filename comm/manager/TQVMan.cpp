@@ -3,7 +3,6 @@
 #include "comm/present/TMainFormModel.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
-#include "net/TextCommands.h"
 
 TQVMan::TQVMan() {
     NoticeModel.NickOf = [this](const std::string& address) { return CurrentNick(address); };
@@ -94,7 +93,7 @@ void TQVMan::EndAllSessions() {
     Events().Leaving.Publish();
     if (OnStopSoundEngine)
         OnStopSoundEngine();
-    Broadcast(TextCommands::BuildExit(Net().Nick));
+    Registry.AnnounceExit();
     if (Tray)
         Tray->SetTrayIcon(TrayAction::Delete, -1, std::nullopt);
 }

@@ -367,3 +367,7 @@ void TPeerRegistry::ApplyNick(const std::string& newNick) {
     net.Nick = newNick;
     Broadcast(TextCommands::BuildRename(net.Nick));
 }
+
+void TPeerRegistry::AnnounceExit() {
+    Broadcast(TextCommands::BuildExit(Presence.Net().Nick));
+}

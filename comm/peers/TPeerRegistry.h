@@ -128,6 +128,8 @@ public:
     std::optional<bool> ToggleAbsent();
     // "Rename " once when the nick really changed.
     void ApplyNick(const std::string& newNick);
+    // "Exit " and our nick: this copy leaves its peers' lists.
+    void AnnounceExit();
     // Broadcasts raw bytes to every target of the control endpoint.
     void Broadcast(const std::string& bytes);
 

@@ -5,9 +5,9 @@
 // from one input to the next, so that Exit, Rename and the purge meet rows
 // that earlier inputs made. The first byte picks the sender and now and
 // then the local state, a refresh or a purge tick; the rest is the payload.
+#include "comm/core/TManMessagesHost.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TMessageHandlers.h"
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceSessions.h"

@@ -2,8 +2,8 @@
 // over real UDP sockets on loopback, lines in a real log file.
 
 #include "MessageFakes.h"
+#include "comm/core/TManMessagesHost.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "net/TDiscoveryPacket.h"
 #include "net/TUDPServer.h"

@@ -1,4 +1,4 @@
-#include "comm/messages/TManMessagesHost.h"
+#include "comm/core/TManMessagesHost.h"
 
 #include "comm/manager/TQVMan.h"
 #include "comm/messages/TTimeStamp.h"

@@ -54,6 +54,8 @@ public:
     TOwnPresence& Own() { return Presence; }
     const TOwnPresence& Own() const { return Presence; }
     TCommandRouter& Router() { return Commands; }
+    // The endpoint discovery and presence go out by; null while there is none.
+    TUDPServer* ControlSocket() const { return Host.ControlSocket(); }
     // What the registry tells the wings; each subscribes on its own.
     TPeerEvents& Events() { return PeerEvents; }
 

@@ -27,7 +27,7 @@ protected:
         own.Key = std::string(64, 'd');
         own.Instance = "00000000000000aa";
         Peers = std::make_unique<TExtensionPeers>(
-            Man, own, [this](const std::string& address, const std::string& bytes) {
+            Man.Peers(), own, [this](const std::string& address, const std::string& bytes) {
                 Control->SendTo(address, bytes);
             });
         Peers->Attach();

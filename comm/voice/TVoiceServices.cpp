@@ -13,7 +13,7 @@ std::unique_ptr<TUDPServer> OpenEndpoint(uint16_t port) {
 } // namespace
 
 TVoiceServices::TVoiceServices(TQVMan& man, IVoiceEngine& engine)
-    : Man(man), Engine(engine), Link(man), MakeEndpoint(OpenEndpoint) {}
+    : Man(man), Engine(engine), Link(man.Peers()), MakeEndpoint(OpenEndpoint) {}
 
 TVoiceServices::~TVoiceServices() = default;
 

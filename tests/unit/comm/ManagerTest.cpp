@@ -91,7 +91,7 @@ TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
-    TVoiceLink link(Man); // what voice learns of the rows
+    TVoiceLink link(Man.Peers()); // what voice learns of the rows
     link.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
     Man.SetState(ManagerState::Listener);
     Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
@@ -246,7 +246,7 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
-    TVoiceLink link(Man); // the call's partner is voice's
+    TVoiceLink link(Man.Peers()); // the call's partner is voice's
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
     Man.UserList().SetIcon(0, 12);
@@ -266,7 +266,7 @@ TEST_F(ManFixture, ExitRemovesRecordAndRow) {
 }
 
 TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
-    TVoiceLink link(Man);
+    TVoiceLink link(Man.Peers());
     Hello("10.0.0.2", "bob");
     Man.RefreshUserList();
     Sounds.Events.clear();

@@ -32,7 +32,7 @@ public:
     // to one peer's control port.
     TExtensionPeers(TPeerRegistry& peers, TExtensionHello own, TSend send);
 
-    // Hooks the manager: the registry's first sight of a peer sends our
+    // Hooks the registry: its first sight of a peer sends our
     // ask, the extension word comes here.
     void Attach();
 

@@ -1,5 +1,5 @@
 #pragma once
-// The manager's services that the message handling uses: sending, the peer
+// The session's services that the message handling uses: sending, the peer
 // registry, the own nick, event sounds, the messages log and the clock.
 
 #include "comm/peers/IEventSoundPlayer.h"

@@ -25,7 +25,6 @@
 #include "net/CommandWords.h"
 #include "net/ManagerState.h"
 #include "net/NET_INFORMATION.h"
-#include "net/TDiscoveryPacket.h"
 #include "settings/QVManagerSettings.h"
 #include "settings/TMessageLog.h"
 
@@ -178,28 +177,16 @@ public:
     // Routes every word of the listen thread through the router; the log
     // lines of a batch of messages go out in one write.
     void AttachTo(TNetListenThread& listener);
-    // The handler of the extension word that only our copies speak.
-    void SetExtensionHandler(TManagerHandler handler) {
-        Registry.Router().SetExtensionHandler(std::move(handler));
-    }
-    bool MarkQuorvane(const std::string& address, unsigned version) {
-        return Registry.MarkQuorvane(address, version);
-    }
 
     // --- the registry, as the wings reach it ----------------------------------
     void SendDiscovery(CommandBlock& block, bool broadcast) {
         Registry.SendDiscovery(block, broadcast);
     }
     void AskAboutUnknownSender(CommandBlock& block) { Registry.AskAboutUnknownSender(block); }
-    void RegisterPeer(CommandBlock& block) { Registry.RegisterPeer(block); }
-    bool RegisterPeer(const TDiscoveryPacket& packet, const std::string& address) {
-        return Registry.RegisterPeer(packet, address);
-    }
     void RefreshUserList() { Registry.RefreshUserList(); }
     bool TickPurge() { return Registry.TickPurge(); }
     uint32_t PurgeTicksAhead() const { return Registry.PurgeTicksAhead(); }
     void SkipPurgeTicks(uint32_t n) { Registry.SkipPurgeTicks(n); }
-    void FindPartnerRow() { Registry.FindPartnerRow(); }
     // Returns the row index or -1.
     int SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon) {
         return Registry.SetRowIcon(slot, address, icon);

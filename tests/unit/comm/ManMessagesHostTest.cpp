@@ -153,7 +153,7 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
     TDiscoveryPacket ann;
     ann.IsReply = true;
     ann.Nick = "Ann";
-    f.Man.RegisterPeer(ann, "127.0.0.1");
+    f.Man.Peers().RegisterPeer(ann, "127.0.0.1");
     f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
     // The peer renames itself: the notice up now names it anew, and so do
     // the next lines; the registry keeps the name it met.

@@ -286,7 +286,7 @@ TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {
     Hello("10.0.0.3", "bob"); // a second "bob": the search starts at row 1
     EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
     Man.Peers().Addressee.PartnerName = "nobody";
-    Man.FindPartnerRow();
+    Man.Peers().FindPartnerRow();
     EXPECT_EQ(Man.Peers().Addressee.PartnerRow, -1);
 }
 

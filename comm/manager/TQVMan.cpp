@@ -86,6 +86,7 @@ bool TQVMan::ToggleAbsent() {
             tip = MainCaption();
         Tray->SetTrayIcon(TrayAction::Modify, TMainFormModel::AbsenceTrayImage(*absent), tip);
     }
+    Registry.AnnounceAbsence(*absent);
     return true;
 }
 

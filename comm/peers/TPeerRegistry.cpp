@@ -356,8 +356,11 @@ std::optional<bool> TPeerRegistry::ToggleAbsent() {
         return std::nullopt;
     const bool absent = Presence.State() == ManagerState::Idle;
     Presence.SetState(absent ? ManagerState::Absent : ManagerState::Idle);
-    Broadcast(TOwnPresence::AbsenceCommand(absent, Presence.Net().ComputerName));
     return absent;
+}
+
+void TPeerRegistry::AnnounceAbsence(bool absent) {
+    Broadcast(TOwnPresence::AbsenceCommand(absent, Presence.Net().ComputerName));
 }
 
 void TPeerRegistry::ApplyNick(const std::string& newNick) {

@@ -125,9 +125,11 @@ public:
     int SetRowIcon(std::optional<SoundSlot> slot, const std::string& address, int icon);
 
     // --- own presence ---------------------------------------------------------
-    // The absent toggle: the new absence, announced; nullopt when the state
-    // allows no toggle.
+    // The absent toggle of the local state: the new absence; nullopt when
+    // the state allows no toggle.
     std::optional<bool> ToggleAbsent();
+    // "IamAbsent " or "IamComeBack " and our computer name.
+    void AnnounceAbsence(bool absent);
     // "Rename " once when the nick really changed.
     void ApplyNick(const std::string& newNick);
     // "Exit " and our nick: this copy leaves its peers' lists.

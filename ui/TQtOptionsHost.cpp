@@ -3,8 +3,8 @@
 
 #include "comm/present/TOptionsModel.h"
 
-#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/present/TMainFormModel.h"
 #include "net/TLocalNetwork.h"
 #include "net/TUDPServer.h"
 #include "platform/AppPaths.h"

@@ -2,8 +2,8 @@
 
 #include "comm/manager/TEngineEventSounds.h"
 #include "comm/manager/TMainTimer.h"
-#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/TNickRule.h"
 #include "net/TNetListenThread.h"
 #include "net/TUDPServer.h"
 #include "platform/AppPaths.h"

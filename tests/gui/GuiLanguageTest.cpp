@@ -1,7 +1,7 @@
 // The shipped language files applied through the real options host to the
 // real windows, as at start-up and on Apply.
-#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/present/TMainFormModel.h"
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
 #include "ui/QVText.h"

@@ -1,7 +1,7 @@
 #include "comm/manager/TMainTimer.h"
-#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
+#include "comm/peers/TNickRule.h"
 #include "net/TUDPServer.h"
 #include "platform/IGuiDispatcher.h"
 #include "platform/audio/TVirtualSoundCard.h"

@@ -1,4 +1,4 @@
-#include "comm/manager/PeerIcons.h"
+#include "comm/peers/PeerIcons.h"
 
 namespace PeerIcons {
 

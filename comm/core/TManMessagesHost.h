@@ -1,5 +1,5 @@
 #pragma once
-// The message handling's view of the manager: sending through the control
+// The message handling's view of the session: sending through the control
 // endpoint, the peer registry, event sounds, the messages log.
 
 #include "comm/messages/IMessagesHost.h"

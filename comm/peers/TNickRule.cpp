@@ -1,4 +1,4 @@
-#include "comm/manager/TNickRule.h"
+#include "comm/peers/TNickRule.h"
 
 std::string TNickRule::ForType(int nickType, const std::string& computerName,
                                const std::string& login, const std::string& name) {

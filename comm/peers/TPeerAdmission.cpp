@@ -1,4 +1,4 @@
-#include "comm/manager/TPeerAdmission.h"
+#include "comm/peers/TPeerAdmission.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // notifications switched off; a call's urgency hint is set in every case.
 #pragma once
 
-#include "comm/manager/INoticeView.h"
+#include "comm/present/INoticeView.h"
 
 #include "net/ManagerState.h"
 

@@ -1,4 +1,4 @@
-#include "comm/manager/TUserRowTree.h"
+#include "comm/peers/TUserRowTree.h"
 
 #include <random>
 #include <vector>

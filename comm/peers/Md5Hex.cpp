@@ -1,4 +1,4 @@
-#include "comm/manager/Md5Hex.h"
+#include "comm/peers/Md5Hex.h"
 
 // Nettle rather than OpenSSL's EVP: the digest is the same, but libcrypto
 // costs every start several milliseconds and megabytes for its providers.

@@ -1,4 +1,4 @@
-#include "comm/manager/TTrayPresence.h"
+#include "comm/present/TTrayPresence.h"
 
 TWindowMove TTrayPresence::TrayReported(bool available, TWindowPlace window) {
     if (available == TrayThere)

@@ -1,4 +1,4 @@
-#include "comm/manager/TMainFormModel.h"
+#include "comm/present/TMainFormModel.h"
 
 #include "net/ManagerState.h"
 
@@ -69,14 +69,6 @@ std::string TMainFormModel::PrivateMessagePrefix(const std::string& rowCaption) 
 
 std::string TMainFormModel::HelpPageFor(const std::string& languageDisplayName) {
     return languageDisplayName == "Russian" ? ".\\Help\\help_ru.html" : ".\\Help\\help_en.html";
-}
-
-bool TMainFormModel::MayToggleAbsence(ManagerState managerState) {
-    return managerState == ManagerState::Idle || managerState == ManagerState::Absent;
-}
-
-std::string TMainFormModel::AbsenceCommand(bool absent, const std::string& computerName) {
-    return (absent ? "IamAbsent " : "IamComeBack ") + computerName;
 }
 
 std::string TMainFormModel::RememberTrayTip(const std::optional<std::string>& tip) {

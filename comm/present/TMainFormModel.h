@@ -48,9 +48,6 @@ public:
     // Help pages: the Russian one only for the language named exactly "Russian".
     static std::string HelpPageFor(const std::string& languageDisplayName);
 
-    // Absence can be toggled only while idle or already absent.
-    static bool MayToggleAbsence(ManagerState managerState);
-    static std::string AbsenceCommand(bool absent, const std::string& computerName);
     static int AbsenceTrayImage(bool absent) { return absent ? 2 : 8; }
 
     // The tray remembers its tip: a change without a tip keeps the last one.

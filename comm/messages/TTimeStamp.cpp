@@ -1,4 +1,4 @@
-#include "comm/manager/TTimeStamp.h"
+#include "comm/messages/TTimeStamp.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "comm/manager/TUserListModel.h"
+#include "comm/peers/TUserListModel.h"
 
 #include <algorithm>
 #include <stdexcept>

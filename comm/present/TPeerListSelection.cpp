@@ -1,6 +1,6 @@
-#include "comm/manager/TManListSelection.h"
+#include "comm/present/TPeerListSelection.h"
 
-#include "comm/manager/TQVMan.h"
+#include "comm/peers/TPeerRegistry.h"
 
 int TModelListRows::SelectedRow() const {
     for (int i = 0; i < List.Count(); ++i)
@@ -17,14 +17,14 @@ void TModelListRows::ShowRefusedSelection(int selectedRow, int currentRow) {
     }
 }
 
-void TManListSelection::SyncListSelection() {
-    TModelListRows rows(Man.UserList());
-    TManAddresseeRow addressee(Man);
+void TPeerListSelection::SyncListSelection() {
+    TModelListRows rows(Peers.UserList());
+    TPeerAddresseeRow addressee(Peers);
     // The model is the one record of the current row; the rule reads and
     // moves it there.
-    TListSelection::SyncListSelection(rows, addressee, Man.State());
+    TListSelection::SyncListSelection(rows, addressee, Peers.Own().State());
 }
 
-void TManAddresseeRow::SetAddresseeListIndex(int row) {
-    Man.Addressee.PartnerRow = row;
+void TPeerAddresseeRow::SetAddresseeListIndex(int row) {
+    Peers.Addressee.PartnerRow = row;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/manager/TQVUser.h"
+#include "comm/peers/TQVUser.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,21 +1,21 @@
-// The list selection rule run on the manager's own user list, so that a
+// The list selection rule run on the registry's own user list, so that a
 // click in any front end moves the highlight, the current row and the
 // addressee's row in one place.
 #pragma once
 
-#include "comm/manager/TListSelection.h"
-#include "comm/manager/TUserListModel.h"
+#include "comm/peers/TUserListModel.h"
+#include "comm/present/TListSelection.h"
 
-class TQVMan;
+class TPeerRegistry;
 
-// The addressee's row kept where it lives, in the manager's addressee.
-class TManAddresseeRow final : public IAddresseeRow {
+// The addressee's row kept where it lives, in the registry's addressee.
+class TPeerAddresseeRow final : public IAddresseeRow {
 public:
-    explicit TManAddresseeRow(TQVMan& man) : Man(man) {}
+    explicit TPeerAddresseeRow(TPeerRegistry& peers) : Peers(peers) {}
     void SetAddresseeListIndex(int row) override;
 
 private:
-    TQVMan& Man;
+    TPeerRegistry& Peers;
 };
 
 // The rows of the list model as the selection rule sees them. A front end
@@ -36,13 +36,13 @@ protected:
     TUserListModel& List;
 };
 
-class TManListSelection {
+class TPeerListSelection {
 public:
-    explicit TManListSelection(TQVMan& man) : Man(man) {}
+    explicit TPeerListSelection(TPeerRegistry& peers) : Peers(peers) {}
     // After a click or a key release in the list: the current row follows
     // the row the user selected.
     void SyncListSelection();
 
 private:
-    TQVMan& Man;
+    TPeerRegistry& Peers;
 };

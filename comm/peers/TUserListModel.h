@@ -3,8 +3,8 @@
 // window (or the terminal) only mirrors what the observer reports.
 #pragma once
 
-#include "comm/manager/TUserListRow.h"
-#include "comm/manager/TUserRowTree.h"
+#include "comm/peers/TUserListRow.h"
+#include "comm/peers/TUserRowTree.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 // What the registry tells the wings about the peers it keeps: one was heard
 // (a discovery datagram), one is gone (it did not answer a refresh), the
-// list has no rows left, and this copy is leaving. A wing subscribes and
+// list has no rows left, this copy is leaving, a peer took a new name, a
+// refresh runs. A wing subscribes and
 // keeps its own state by them, so the registry never needs to know which
 // calls or conferences run. Everything here runs on the GUI thread.
 #pragma once
@@ -59,4 +60,8 @@ struct TPeerEvents {
     TPeerEvent<> ListEmptied;
     // The user exits: before the sound engine stops and "Exit" goes out.
     TPeerEvent<> Leaving;
+    // A listed peer took a new name (its row shows it already).
+    TPeerEvent<const std::string&> PeerRenamed;
+    // A refresh of the list began (true), or its purge ended it (false).
+    TPeerEvent<bool> Refreshing;
 };

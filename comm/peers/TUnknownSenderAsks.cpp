@@ -1,4 +1,4 @@
-#include "comm/manager/TUnknownSenderAsks.h"
+#include "comm/peers/TUnknownSenderAsks.h"
 
 bool TUnknownSenderAsks::MayAsk(TTime now) {
     if (Last && now - *Last < Interval)

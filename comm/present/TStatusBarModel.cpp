@@ -1,4 +1,4 @@
-#include "comm/manager/TStatusBarModel.h"
+#include "comm/present/TStatusBarModel.h"
 
 void TStatusBarModel::Show(const std::string& text) {
     ShownText = text;

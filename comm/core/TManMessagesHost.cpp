@@ -1,7 +1,7 @@
-#include "comm/messages/TManMessagesHost.h"
+#include "comm/core/TManMessagesHost.h"
 
 #include "comm/manager/TQVMan.h"
-#include "comm/manager/TTimeStamp.h"
+#include "comm/messages/TTimeStamp.h"
 #include "net/TUDPServer.h"
 #include "settings/TMessageLog.h"
 #include "settings/TQVSettingsRepository.h"

@@ -4,7 +4,7 @@
 // same by moving every later row, which a flood of new senders made slow.
 #pragma once
 
-#include "comm/manager/TUserListRow.h"
+#include "comm/peers/TUserListRow.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,31 +13,21 @@ namespace {
 constexpr size_t BinsPerBand = 4;
 // A window is a whole number of these (80, 160 or 320 samples).
 constexpr size_t Lanes = 8;
-// The residual is taken out with this much to spare (6 dB): an estimate a
-// little low must not leave an echo audible.
-constexpr float Spare = 4.0f;
-// The deepest a band goes: 40 dB, below which a residual echo is inaudible
-// under the far end's own speech.
-constexpr float Floor = 0.01f;
-// The leak is the mean ratio of residual to estimate over the hops that hold
-// echo alone, over about a tenth of a second of them; until the first such
-// hop the filter is taken to leave all it estimates.
-constexpr float LeakFollow = 0.05f;
-constexpr float LeakStart = 1.0f, LeakLeast = 1e-5f, LeakMost = 10.0f;
 // A band's echo estimate below this power tells nothing of the leak.
 constexpr float EstimateFloor = 1.0f;
-// The residual echo rings on for a while after its estimate: it is taken
-// to fade by 1 dB a hop (20 dB in 0.1 s).
-constexpr float Ringing = 0.8f;
+std::vector<size_t> BandsOf(size_t bins) {
+    std::vector<size_t> bandOf(bins);
+    for (size_t k = 0; k < bins; ++k)
+        bandOf[k] = k / BinsPerBand;
+    return bandOf;
+}
 
 } // namespace
 
 TResidualEchoSuppressor::TResidualEchoSuppressor(size_t window)
     : Window(window), Bins(window / 2 + 1), Cos(Bins * window), Sin(Bins * window), Taper(window),
-      ResidualIn(window), EstimateIn(window), Overlap(window / 2), BandOf(Bins),
-      Leak((Bins + BinsPerBand - 1) / BinsPerBand, LeakStart), Expected(Leak.size()),
-      Gain(Leak.size()), ReA(Bins), ImA(Bins), ReB(Bins), ImB(Bins), Frame(window),
-      BandResidual(Leak.size()), BandEstimate(Leak.size()) {
+      ResidualIn(window), EstimateIn(window), Overlap(window / 2), Rule(BandsOf(Bins)), ReA(Bins),
+      ImA(Bins), ReB(Bins), ImB(Bins), Frame(window) {
     for (size_t n = 0; n < window; ++n) {
         const double a = 2 * M_PI * static_cast<double>(n) / static_cast<double>(window);
         // Its square and the square half a window on add up to one, so
@@ -52,8 +42,6 @@ TResidualEchoSuppressor::TResidualEchoSuppressor(size_t window)
             Cos[k * window + n] = static_cast<float>(std::cos(a));
             Sin[k * window + n] = static_cast<float>(std::sin(a));
         }
-    for (size_t k = 0; k < Bins; ++k)
-        BandOf[k] = k / BinsPerBand;
 }
 
 void TResidualEchoSuppressor::Transform(const std::vector<float>& x, std::vector<float>& re,
@@ -90,31 +78,11 @@ void TResidualEchoSuppressor::Process(const float* residual, const float* estima
     Transform(ResidualIn, ReA, ImA);
     Transform(EstimateIn, ReB, ImB);
 
-    std::fill(BandResidual.begin(), BandResidual.end(), 0.0f);
-    std::fill(BandEstimate.begin(), BandEstimate.end(), 0.0f);
+    Rule.Update(ReA.data(), ImA.data(), ReB.data(), ImB.data(), echoOnly,
+                EstimateFloor * static_cast<float>(Window * Window));
     for (size_t k = 0; k < Bins; ++k) {
-        BandResidual[BandOf[k]] += ReA[k] * ReA[k] + ImA[k] * ImA[k];
-        BandEstimate[BandOf[k]] += ReB[k] * ReB[k] + ImB[k] * ImB[k];
-    }
-    const float estimateFloor = EstimateFloor * static_cast<float>(Window * Window);
-    for (size_t b = 0; b < Leak.size(); ++b) {
-        if (!echoOnly || BandEstimate[b] < estimateFloor)
-            continue;
-        const float ratio = BandResidual[b] / BandEstimate[b];
-        Leak[b] = std::clamp(Leak[b] + LeakFollow * (ratio - Leak[b]), LeakLeast, LeakMost);
-    }
-    for (size_t b = 0; b < Leak.size(); ++b) {
-        const float echo = Spare * Leak[b] * BandEstimate[b];
-        Expected[b] = std::max(echo, Expected[b] * Ringing);
-        const float power = BandResidual[b];
-        float gain = 1.0f;
-        if (Expected[b] > 0)
-            gain = power > Expected[b] ? std::sqrt(1.0f - Expected[b] / power) : 0.0f;
-        Gain[b] = std::max(gain, Floor);
-    }
-    for (size_t k = 0; k < Bins; ++k) {
-        ReA[k] *= Gain[BandOf[k]];
-        ImA[k] *= Gain[BandOf[k]];
+        ReA[k] *= Rule.Gain(k);
+        ImA[k] *= Rule.Gain(k);
     }
     // Back to samples: the real inverse of the bins, tapered again, the first
     // half added to what the previous window left.

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "sound/TResidualEchoGain.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // What the linear echo filter leaves of the echo, taken out band by band and
-// no further: each band is lowered by the power its residual echo is
-// expected to have (the filter's echo estimate in that band times how much
-// of it the filter has been seen to leave), so a near talker who speaks
-// over the far end keeps the bands where it is louder than that residue.
+// no further (how far: TResidualEchoGain), so a near talker who speaks over
+// the far end keeps the bands where it is louder than that residue.
 // Works in half frames (hops of 5 ms) with windows of one frame, and so
 // gives its output one hop late.
 class TResidualEchoSuppressor {
@@ -31,9 +31,6 @@ private:
     std::vector<float> Cos, Sin, Taper;        // twiddles for index (k * n) % Window; sqrt-Hann
     std::vector<float> ResidualIn, EstimateIn; // the last window of each input
     std::vector<float> Overlap;                // the second half of the previous synthesis
-    std::vector<size_t> BandOf;                // band of each bin
-    std::vector<float> Leak;                   // per band: residual echo power / estimate power
-    std::vector<float> Expected;               // per band: expected residual echo power
-    std::vector<float> Gain;                   // per band
-    std::vector<float> ReA, ImA, ReB, ImB, Frame, BandResidual, BandEstimate;
+    TResidualEchoGain Rule;
+    std::vector<float> ReA, ImA, ReB, ImB, Frame;
 };

@@ -56,7 +56,7 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
         Module = std::move(module);
         NoiseKind = TNoiseKind();
         NoiseLevel = static_cast<int>(MovingNoiseLevel);
-        SuppressionFrames = 0;
+        SuppressionWeight = 0;
         Unsuppressed.clear();
     }
     if (choice.AutomaticGain)
@@ -191,7 +191,7 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
         audio.samples_per_channel_ = perChannel;
         std::memcpy(audio.data_, samples, FrameSamples() * 2);
         if (Module->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
-            RampInNoiseSuppression(audio.data_, samples);
+            BlendNoiseSuppression(audio.data_, samples);
     }
     if (Gain)
         Gain->Frame(heard, samples, FrameSamples());
@@ -200,24 +200,27 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
 // The suppressor takes its first seconds for the room's noise, whatever they
 // hold, and a talker who speaks from the first moment would lose to it: its
 // output is faded in over those seconds from the microphone as it came
-// (held back by as much as the suppressor holds it).
-void TVoiceProcessor::RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
+// (held back by as much as the suppressor holds it). In a room with hardly
+// any background it has nothing to take away but the talker's softest
+// sounds, and is faded out again.
+void TVoiceProcessor::BlendNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
     const size_t n = FrameSamples();
-    if (SuppressionFrames >= SuppressionRampFrames) {
-        std::memcpy(samples, suppressed, n * 2);
-        return;
-    }
+    const double target = NoiseKind.Quiet() ? 0.0 : 1.0;
+    const double step = 1.0 / SuppressionRampFrames;
+    const double from = SuppressionWeight;
+    const double to = std::clamp(target, from - step, from + step);
+    SuppressionWeight = to;
     const size_t delay = Rate == 32000 ? 196 * Channels : Rate * 6 / 1000 * Channels;
     for (size_t i = 0; i < n; ++i) {
         Unsuppressed.push_back(samples[i]);
         const int16_t raw = Unsuppressed.size() > delay ? Unsuppressed.front() : int16_t{0};
         if (Unsuppressed.size() > delay)
             Unsuppressed.pop_front();
-        const double w = (static_cast<double>(SuppressionFrames) + static_cast<double>(i) / n) /
-                         SuppressionRampFrames;
-        samples[i] = static_cast<int16_t>(std::lround(w * suppressed[i] + (1 - w) * raw));
+        const double w = from + (to - from) * static_cast<double>(i + 1) / static_cast<double>(n);
+        samples[i] = w >= 1.0
+                         ? suppressed[i]
+                         : static_cast<int16_t>(std::lround(w * suppressed[i] + (1 - w) * raw));
     }
-    ++SuppressionFrames;
 }
 
 void TVoiceProcessor::Captured(uint8_t* block, uint32_t length) {

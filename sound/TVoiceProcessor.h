@@ -87,13 +87,13 @@ private:
     void FromSamples(const int16_t* samples, uint8_t* bytes, size_t count) const;
     int64_t SampleNow(); // the current moment on the lines
     void CleanFrame(int64_t at, int16_t* samples);
-    void RampInNoiseSuppression(const int16_t* suppressed, int16_t* samples);
+    void BlendNoiseSuppression(const int16_t* suppressed, int16_t* samples);
 
     mutable std::mutex Lock;                         // everything below
     std::unique_ptr<webrtc::AudioProcessing> Module; // noise suppression; null without
     TNoiseKind NoiseKind;
     int NoiseLevel = 0;               // the module's level as last set
-    size_t SuppressionFrames = 0;     // frames the module has cleaned, up to its ramp
+    double SuppressionWeight = 0;     // of the module's output against the microphone
     std::deque<int16_t> Unsuppressed; // the microphone held back as the module holds it
     std::optional<TSlowGain> Gain;
     std::vector<std::unique_ptr<TEchoStage>> Echo; // one per channel; empty without

@@ -211,3 +211,33 @@ TEST(VoiceProcessor, KeepsANearTalkerWhoSpeaksOverTheFarEnd) {
         EXPECT_GE(median, -3.0);
     }
 }
+
+// A talker in a room without any background (a headset in a quiet room):
+// noise suppression has nothing to take away, and once it knows the room it
+// leaves the talker's every syllable as spoken, the soft ones after each
+// pause too.
+TEST(VoiceProcessor, LeavesATalkerAloneWhereTheRoomIsSilent) {
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 16);
+    std::vector<int16_t> near(speech.size());
+    const size_t turn = StreamRateHz * 5, pause = StreamRateHz * 3 / 2;
+    for (size_t i = 0; i < near.size(); ++i)
+        near[i] = i % turn < turn - pause ? speech[i] : 0;
+    TVoiceProcessor p;
+    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
+    const std::vector<int16_t> silence(near.size());
+    const auto out = Process(p, silence, near);
+    const size_t late = StreamRateHz * 6 / 1000; // what the suppressor holds back
+    const double loud = Energy(near, 0, near.size()) / near.size() * 160;
+    double worst = 0;
+    size_t frames = 0;
+    for (size_t at = StreamRateHz * 10; at + 160 + late <= out.size(); at += 160) {
+        if (Energy(near, at, at + 160) < loud / 100)
+            continue;
+        ++frames;
+        worst = std::min(
+            worst, Db((Energy(out, at + late, at + late + 160) + 1) / Energy(near, at, at + 160)));
+    }
+    ASSERT_GT(frames, 50u);
+    std::printf("talker in a silent room: worst frame %.1f dB\n", worst);
+    EXPECT_GE(worst, -1.0);
+}

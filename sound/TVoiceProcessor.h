@@ -35,7 +35,8 @@ struct TVoiceProcessing {
 // stage (`TEchoStage`: speexdsp's linear filter, and a suppression of what
 // is left that stops at the residual echo's expected level, only where an
 // echo path exists); noise by WebRTC's audio processing module, held back
-// where the background moves like speech (`TNoiseKind`); gain by a slow
+// where the background moves like speech and faded out where there is
+// hardly any background (`TNoiseKind`); gain by a slow
 // gain of our own (`TSlowGain`). All work in 10 ms frames at 8, 16 or
 // 32 kHz; at other rates the stream runs unprocessed (Start says so).
 //

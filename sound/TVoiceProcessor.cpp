@@ -22,6 +22,11 @@ constexpr int64_t DatingToleranceMs = 2;
 constexpr auto SteadyNoiseLevel = webrtc::NoiseSuppression::kHigh;
 constexpr auto MovingNoiseLevel = webrtc::NoiseSuppression::kLow;
 constexpr auto QuietRoomLevel = webrtc::NoiseSuppression::kModerate;
+// Where the background moves like speech the suppressor's output is mixed
+// with the microphone as it came: even at its mildest it cuts into the
+// talker's syllables along with the babble (at 16 kHz the talker's envelope
+// came out less like the talker's than with no suppression at all).
+constexpr double MovingNoiseWeight = 0.6;
 // Three seconds, in frames of 10 ms.
 constexpr size_t SuppressionRampFrames = 300;
 
@@ -202,10 +207,12 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
 // output is faded in over those seconds from the microphone as it came
 // (held back by as much as the suppressor holds it). In a room with hardly
 // any background it has nothing to take away but the talker's softest
-// sounds, and is faded out again.
+// sounds, and is faded out again; in babble it is only partly faded in.
 void TVoiceProcessor::BlendNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
     const size_t n = FrameSamples();
-    const double target = NoiseKind.Quiet() ? 0.0 : 1.0;
+    const double target = NoiseKind.Quiet()                          ? 0.0
+                          : NoiseKind.Known() && !NoiseKind.Steady() ? MovingNoiseWeight
+                                                                     : 1.0;
     const double step = 1.0 / SuppressionRampFrames;
     const double from = SuppressionWeight;
     const double to = std::clamp(target, from - step, from + step);

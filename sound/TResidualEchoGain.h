@@ -8,9 +8,8 @@
 // talker who speaks over the far end keeps the bands where it is louder
 // than that residue: the filter's echo estimate in the band times how much
 // of it the filter has been seen to leave. Never above what the microphone
-// itself held in the band:
-// where the filter's estimate outlives the echo (a far end that has just
-// stopped), its output is the estimate's own mistake.
+// itself held in the band: where the filter's estimate outlives the echo (a
+// far end that has just stopped), its output is the estimate's own mistake.
 class TResidualEchoGain {
 public:
     // `bandOf`: the band of each bin of the spectra handed in.

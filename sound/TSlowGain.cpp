@@ -10,7 +10,7 @@ constexpr double FullScale = 32768.0 * 32768.0;
 // by at most 18 dB, and up to within 2 dB of it: a talker that close is
 // already there, and its level swings that much from phrase to phrase.
 constexpr double Target = FullScale * 0.01;
-constexpr double Near = 1.585;
+constexpr double Close = 1.585; // 2 dB
 constexpr double MostGain = 7.94;
 // 2 dB a second, in 10 ms frames; but over the first second after speech is
 // first heard 25 dB a second, with a level that follows faster, so a call
@@ -52,7 +52,7 @@ void TSlowGain::Frame(const int16_t* heard, int16_t* samples, size_t count) {
         ++SinceSpeech;
     double want = 1.0;
     if (Level > 0)
-        want = std::clamp(std::sqrt(Target / (Level * Near)), 1.0, MostGain);
+        want = std::clamp(std::sqrt(Target / (Level * Close)), 1.0, MostGain);
     const double step = early ? FirstStep : Step;
     double next = std::clamp(want, Gain / step, Gain * step);
     if (peak > 0) {

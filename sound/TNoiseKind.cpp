@@ -8,6 +8,9 @@ namespace {
 constexpr size_t FramesPerWindow = 10;   // 100 ms
 constexpr size_t Windows = 15;           // the floor of 1.5 s
 constexpr size_t BackgroundWindows = 50; // the background of 5 s
+// A room is quiet when its background has been below the quiet floor for
+// 0.8 s of the last 5: a dropout of the microphone under load (a block or
+// two of silence) does not make a noisy room quiet.
 // A frame within 6 dB of the floor is at the floor.
 constexpr double NearFloor = 3.98;
 // The share of frames at the floor, over about 2 s: a steady noise under
@@ -32,15 +35,16 @@ void TNoiseKind::Frame(double framePower) {
     else
         Minima[Window] = std::min(Minima[Window], power);
     // The window being filled and the ones before it, newest first; the
-    // floor counts windows not yet heard as silent, the background skips
+    // floor counts windows not yet heard as silent, the quiet ones skip
     // them.
-    Floor = Background = Minima[Window];
+    Floor = Minima[Window];
+    QuietWindows = Minima[Window] < QuietFloor ? 1 : 0;
     for (size_t k = 1; k < Minima.size(); ++k) {
         const double m = Minima[(Window + Minima.size() - k) % Minima.size()];
         if (k < Windows)
             Floor = std::min(Floor, m);
-        if (k <= WindowsDone)
-            Background = std::min(Background, m);
+        if (k <= WindowsDone && m < QuietFloor)
+            ++QuietWindows;
     }
     if (++InWindow == FramesPerWindow) {
         InWindow = 0;

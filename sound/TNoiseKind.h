@@ -19,19 +19,20 @@ public:
     // Whether a floor is known yet (after the first 1.5 s).
     bool Known() const { return Frames >= FramesKnown; }
     bool Steady() const { return IsSteady; }
-    // Whether there is hardly any background at all (below -60 dBFS over
-    // the last 5 s, so a talker's turn without a pause does not count as a
-    // background): then there is nothing to suppress, and suppression only
-    // costs the talker's softest sounds.
-    bool Quiet() const { return Known() && Background < QuietFloor; }
+    // Whether there is hardly any background at all (below -60 dBFS for
+    // some of the last 5 s, so a talker's turn without a pause does not
+    // count as a background): then there is nothing to suppress, and
+    // suppression only costs the talker's softest sounds.
+    bool Quiet() const { return Known() && QuietWindows >= QuietWindowsLeast; }
     static constexpr double QuietFloor = 32768.0 * 32768.0 * 1e-6;
 
 private:
     std::vector<double> Minima; // least level of each of the last windows of frames
     size_t Window = 0, InWindow = 0, WindowsDone = 0;
-    double AtFloor = 0;    // share of recent frames near the floor
-    double Floor = 0;      // the least level of the last 1.5 s
-    double Background = 0; // and of the last 5 s
+    double AtFloor = 0;      // share of recent frames near the floor
+    double Floor = 0;        // the least level of the last 1.5 s
+    size_t QuietWindows = 0; // of the last 5 s, below QuietFloor
+    static constexpr size_t QuietWindowsLeast = 8;
     size_t Frames = 0;
     std::array<double, 3> Recent{}; // the last frames' levels
     size_t RecentAt = 0;

@@ -132,34 +132,40 @@ TEST(VoiceProcessor, KeepsTheNearEndsSpeechWhileCancelling) {
     EXPECT_GE(correlation, 0.9);
 }
 
-// Speech with white noise at 10 dB SNR: the pauses lose much of the noise.
+// Speech with white noise at 10 dB SNR: the pauses lose much of the noise,
+// also where the microphone drops a block now and then (a loaded machine):
+// its silence does not make the room a quiet one.
 TEST(VoiceProcessor, SuppressesSteadyNoise) {
     const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
-    std::mt19937 gen(3);
-    const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
-    std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
-    std::vector<int16_t> noisy(speech.size()), noiseOnly(speech.size());
-    for (size_t i = 0; i < speech.size(); ++i) {
-        const double n = noise(gen);
-        noiseOnly[i] = static_cast<int16_t>(n);
-        noisy[i] = static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
+    for (const bool dropouts : {false, true}) {
+        std::mt19937 gen(3);
+        const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
+        std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
+        std::vector<int16_t> noisy(speech.size());
+        for (size_t i = 0; i < speech.size(); ++i) {
+            const bool dropped = dropouts && i % (BlockSamples * 12) < BlockSamples;
+            const double n = noise(gen);
+            noisy[i] =
+                dropped ? 0 : static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
+        }
+        TVoiceProcessor p;
+        ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
+        const std::vector<int16_t> silence(noisy.size());
+        const auto out = Process(p, silence, noisy);
+        // Pauses: 20 ms windows where the clean speech is near silent.
+        double before = 0, after = 0;
+        const size_t window = StreamRateHz / 50;
+        for (size_t at = StreamRateHz * 2; at + window <= speech.size(); at += window) {
+            if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
+                continue;
+            before += Energy(noisy, at, at + window);
+            after += Energy(out, at, at + window);
+        }
+        ASSERT_GT(before, 0);
+        std::printf("noise in pauses reduced by %.1f dB%s\n", Db(before / (after + 1)),
+                    dropouts ? " (with dropouts)" : "");
+        EXPECT_GE(Db(before / (after + 1)), 10.0) << (dropouts ? "with dropouts" : "");
     }
-    TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
-    const std::vector<int16_t> silence(noisy.size());
-    const auto out = Process(p, silence, noisy);
-    // Pauses: 20 ms windows where the clean speech is near silent.
-    double before = 0, after = 0;
-    const size_t window = StreamRateHz / 50;
-    for (size_t at = StreamRateHz * 2; at + window <= speech.size(); at += window) {
-        if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
-            continue;
-        before += Energy(noisy, at, at + window);
-        after += Energy(out, at, at + window);
-    }
-    ASSERT_GT(before, 0);
-    std::printf("noise in pauses reduced by %.1f dB\n", Db(before / (after + 1)));
-    EXPECT_GE(Db(before / (after + 1)), 10.0);
 }
 
 TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {

@@ -8,9 +8,6 @@ namespace {
 constexpr size_t FramesPerWindow = 10;   // 100 ms
 constexpr size_t Windows = 15;           // the floor of 1.5 s
 constexpr size_t BackgroundWindows = 50; // the background of 5 s
-// A room is quiet when its background has been below the quiet floor for
-// 0.8 s of the last 5: a dropout of the microphone under load (a block or
-// two of silence) does not make a noisy room quiet.
 // A frame within 6 dB of the floor is at the floor.
 constexpr double NearFloor = 3.98;
 // The share of frames at the floor, over about 2 s: a steady noise under
@@ -51,6 +48,8 @@ void TNoiseKind::Frame(double framePower) {
         Window = (Window + 1) % Minima.size();
         WindowsDone = std::min(WindowsDone + 1, Minima.size());
     }
+    if (Known() && Floor >= QuietFloor)
+        HeardBackground = true;
     AtFloor = AtFloor * Keep + (power <= Floor * NearFloor + 1.0 ? 1.0 - Keep : 0.0);
     if (AtFloor >= SteadyOn)
         IsSteady = true;

@@ -1,7 +1,5 @@
 #include "sound/TEchoStage.h"
 
-#include "platform/QvAssert.h"
-
 #include <speex/speex_echo.h>
 
 #include <algorithm>
@@ -20,11 +18,9 @@ float TEchoStage::TNotch::Next(float in) {
     return Radius * out;
 }
 
-TEchoStage::TEchoStage(uint32_t rateHz, size_t frameSamples, size_t tailSamples)
-    : FrameSamples(frameSamples), Notch(rateHz), Suppressor(frameSamples), Linear(frameSamples),
-      Residual(frameSamples), Estimate(frameSamples), Suppressed(frameSamples),
-      Held(frameSamples / 2) {
-    QV_ASSERT(frameSamples / 2 <= MaxHop);
+TEchoStage::TEchoStage(uint32_t rateHz, size_t frameSamples, size_t tailSamples, size_t bins,
+                       double hopMs)
+    : FrameSamples(frameSamples), Notch(rateHz), Suppressor(bins, hopMs), Linear(frameSamples) {
     Echo = speex_echo_state_init(static_cast<int>(frameSamples), static_cast<int>(tailSamples));
     int rate = static_cast<int>(rateHz);
     speex_echo_ctl(Echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
@@ -35,31 +31,17 @@ TEchoStage::~TEchoStage() {
     speex_echo_state_destroy(Echo);
 }
 
-void TEchoStage::Process(const int16_t* far, int16_t* mic) {
-    const size_t hop = Suppressor.Hop();
-    int16_t last[MaxHop]; // the newest raw samples, late for the next frame
-    std::copy(mic + FrameSamples - hop, mic + FrameSamples, last);
+void TEchoStage::Filter(const int16_t* far, const int16_t* mic, float* residual, float* estimate) {
     speex_echo_cancellation(Echo, mic, far, Linear.data());
     double farPower = 0, inPower = 0, outPower = 0;
     for (size_t i = 0; i < FrameSamples; ++i) {
         const float in = Notch.Next(mic[i]);
-        Residual[i] = Linear[i];
-        Estimate[i] = in - Linear[i];
+        residual[i] = Linear[i];
+        estimate[i] = in - Linear[i];
         farPower += double(far[i]) * far[i];
         inPower += double(in) * in;
         outPower += double(Linear[i]) * Linear[i];
     }
     const double n = static_cast<double>(FrameSamples);
     Watch.Frame(farPower / n, inPower / n, outPower / n);
-    for (size_t at = 0; at < FrameSamples; at += hop)
-        Suppressor.Process(Residual.data() + at, Estimate.data() + at, Watch.EchoOnly(),
-                           Suppressed.data() + at);
-    if (Watch.EchoPath()) {
-        for (size_t i = 0; i < FrameSamples; ++i)
-            mic[i] = static_cast<int16_t>(std::clamp(std::lround(Suppressed[i]), -32768L, 32767L));
-    } else { // untouched, but as late as the suppressor's output would be
-        std::copy_backward(mic, mic + FrameSamples - hop, mic + FrameSamples);
-        std::copy(Held.begin(), Held.end(), mic);
-    }
-    std::copy(last, last + hop, Held.begin());
 }

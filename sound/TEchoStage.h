@@ -9,23 +9,33 @@
 
 struct SpeexEchoState_;
 
-// The echo canceller of one microphone channel, in 10 ms frames: a linear
-// adaptive filter (speexdsp's) removes what it can model of the far end,
+// The echo canceller of one microphone channel: a linear adaptive filter
+// (speexdsp's) removes what it can model of the far end, 10 ms at a time,
 // and where an echo path exists, what is left of the echo is suppressed per
 // band down to the level the filter expects of it (TResidualEchoSuppressor),
 // so a near talker who speaks over the far end keeps its level. Where no
-// path exists the microphone passes as it came. Either way the output comes
-// half a frame late, so a change of mind never moves the audio.
+// path exists the microphone passes as it came. The suppression's gains
+// are applied by the channel's filter bank (TChannelCleanup), together with
+// those of noise suppression.
 class TEchoStage {
 public:
-    TEchoStage(uint32_t rateHz, size_t frameSamples, size_t tailSamples);
+    using Bin = TResidualEchoSuppressor::Bin;
+
+    // `bins` and `hopMs`: of the filter bank that applies the gains.
+    TEchoStage(uint32_t rateHz, size_t frameSamples, size_t tailSamples, size_t bins, double hopMs);
     ~TEchoStage();
     TEchoStage(const TEchoStage&) = delete;
     TEchoStage& operator=(const TEchoStage&) = delete;
 
-    // `far`: the far end as it sounded during this frame; `mic` in place.
-    void Process(const int16_t* far, int16_t* mic);
+    // One frame: `far` as it sounded during it, `mic` as it came; writes the
+    // filter's output and its echo estimate (what it took away).
+    void Filter(const int16_t* far, const int16_t* mic, float* residual, float* estimate);
     bool EchoPath() const { return Watch.EchoPath(); }
+    // One hop of the last frame, as bins of the output and of the estimate:
+    // the suppression's gain for every bin.
+    void Gains(const Bin* residual, const Bin* estimate, float* gains) {
+        Suppressor.Gains(residual, estimate, Watch.EchoOnly(), gains);
+    }
 
 private:
     // The filter's own input stage takes the steady part out of the
@@ -43,7 +53,4 @@ private:
     TResidualEchoSuppressor Suppressor;
     TEchoPathWatch Watch;
     std::vector<int16_t> Linear;
-    static constexpr size_t MaxHop = 160; // half a frame at 32 kHz
-    std::vector<float> Residual, Estimate, Suppressed;
-    std::vector<int16_t> Held; // the raw microphone's last half frame
 };

@@ -1,36 +1,41 @@
 #pragma once
 
-#include "sound/TResidualEchoGain.h"
-
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // What the linear echo filter leaves of the echo, taken out band by band and
-// no further (how far: TResidualEchoGain), so a near talker who speaks over
-// the far end keeps the bands where it is louder than that residue.
-// Works in half frames (hops of 5 ms) with windows of one frame, and so
-// gives its output one hop late.
+// no further: each band is lowered by the power its residual echo is
+// expected to have (the filter's echo estimate in that band times how much
+// of it the filter has been seen to leave), so a near talker who speaks
+// over the far end keeps the bands where it is louder than that residue,
+// and never above what the microphone held in the band. Works on the bins
+// of a 10 ms window, a hop at a time; the transforms are the filter bank's
+// (TLowDelayBank).
 class TResidualEchoSuppressor {
 public:
-    // `window`: samples of one frame (10 ms), even.
-    explicit TResidualEchoSuppressor(size_t window);
+    using Bin = std::complex<float>;
 
-    size_t Hop() const { return Window / 2; }
-    // One hop: `residual` is the linear filter's output, `estimate` its echo
-    // estimate (what it took away); `echoOnly` whether the hop holds the far
-    // end's echo and hardly anything else, which is when the leak is
-    // measured. Writes one hop of output.
-    void Process(const float* residual, const float* estimate, bool echoOnly, float* out);
+    // `bins`: of a 10 ms window; `hopMs`: how far apart the hops are.
+    TResidualEchoSuppressor(size_t bins, double hopMs);
+
+    // One hop: `residual` holds the bins of the linear filter's output,
+    // `estimate` those of its echo estimate (what it took away); `echoOnly`
+    // whether the hop holds the far end's echo and hardly anything else,
+    // which is when the leak is measured. Writes a gain for every bin.
+    void Gains(const Bin* residual, const Bin* estimate, bool echoOnly, float* gains);
 
 private:
-    void Transform(const std::vector<float>& x, std::vector<float>& re, std::vector<float>& im);
+    // The rule itself: from the bands' powers to a gain per band.
+    void BandGains(bool echoOnly);
 
     size_t Window;
     size_t Bins;
-    std::vector<float> Cos, Sin, Taper;        // twiddles for index (k * n) % Window; sqrt-Hann
-    std::vector<float> ResidualIn, EstimateIn; // the last window of each input
-    std::vector<float> Overlap;                // the second half of the previous synthesis
-    TResidualEchoGain Rule;
-    std::vector<float> ReA, ImA, ReB, ImB, Frame;
+    float LeakFollow, Ringing;   // per hop
+    std::vector<size_t> BandOf;  // band of each bin
+    std::vector<float> Leak;     // per band: residual echo power / estimate power
+    std::vector<float> Expected; // per band: expected residual echo power
+    std::vector<float> Gain;     // per band
+    std::vector<float> BandResidual, BandEstimate, BandMic; // this hop's powers
 };

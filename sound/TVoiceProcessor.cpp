@@ -2,9 +2,6 @@
 
 #include "sound/SampleWidth.h"
 
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
-#include <webrtc/modules/interface/module_common_types.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,14 +16,11 @@ constexpr uint32_t EchoSpanMs = 150;
 // How far the dating of the microphone may be off before it is moved.
 constexpr int64_t DatingToleranceMs = 2;
 
-constexpr auto SteadyNoiseLevel = webrtc::NoiseSuppression::kHigh;
-constexpr auto MovingNoiseLevel = webrtc::NoiseSuppression::kLow;
-constexpr auto QuietRoomLevel = webrtc::NoiseSuppression::kModerate;
-// Where the background moves like speech the suppressor's output is mixed
-// with the microphone as it came: even at its mildest it cuts into the
-// talker's syllables along with the babble (at 16 kHz the talker's envelope
-// came out less like the talker's than with no suppression at all).
-constexpr double MovingNoiseWeight = 0.6;
+// How deep noise suppression may go (amplitude): deep for a steady noise,
+// mild for one that moves like speech, between the two in a quiet room.
+constexpr float SteadyNoiseFloor = 0.125f; // -18 dB
+constexpr float MovingNoiseFloor = 0.5f;   // -6 dB
+constexpr float QuietRoomFloor = 0.25f;    // -12 dB
 // Three seconds, in frames of 10 ms.
 constexpr size_t SuppressionRampFrames = 300;
 
@@ -42,28 +36,15 @@ bool TVoiceProcessor::Supports(uint32_t rateHz) {
 bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, uint32_t blockMs,
                             const TVoiceProcessing& choice) {
     std::lock_guard g(Lock);
-    Module.reset();
-    Echo.clear();
+    Cleanups.clear();
     Running = false;
     if (!choice.Any() || !Supports(rateHz) || (channels != 1 && channels != 2) ||
         (bits != 8 && bits != 16))
         return false;
-    if (choice.NoiseSuppression) {
-        std::unique_ptr<webrtc::AudioProcessing> module(webrtc::AudioProcessing::Create());
-        if (!module)
-            return false;
-        bool ok = module->echo_cancellation()->Enable(false) == 0;
-        ok = ok && module->gain_control()->Enable(false) == 0;
-        ok = ok && module->noise_suppression()->set_level(MovingNoiseLevel) == 0;
-        ok = ok && module->noise_suppression()->Enable(true) == 0;
-        if (!ok)
-            return false;
-        Module = std::move(module);
-        NoiseKind = TNoiseKind();
-        NoiseLevel = static_cast<int>(MovingNoiseLevel);
-        SuppressionWeight = 0;
-        Unsuppressed.clear();
-    }
+    EchoOn = choice.EchoCancellation;
+    NoiseOn = choice.NoiseSuppression;
+    NoiseKind = TNoiseKind();
+    SuppressionDepth = 0;
     if (choice.AutomaticGain)
         Gain.emplace();
     else
@@ -71,10 +52,10 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
     Rate = rateHz;
     Channels = channels;
     Bits = bits;
-    if (choice.EchoCancellation)
+    if (EchoOn || NoiseOn)
         for (uint16_t c = 0; c < channels; ++c)
-            Echo.push_back(
-                std::make_unique<TEchoStage>(rateHz, rateHz / 100, rateHz * EchoSpanMs / 1000));
+            Cleanups.push_back(std::make_unique<TChannelCleanup>(rateHz, EchoOn, NoiseOn,
+                                                                 rateHz * EchoSpanMs / 1000));
     // Room for what playback queues ahead, with a second to spare.
     Far.Reset(static_cast<size_t>(rateHz) * (std::max<uint32_t>(1000, blockMs * 4) + 1000) / 1000);
     HaveEpoch = false;
@@ -88,8 +69,7 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
 
 void TVoiceProcessor::Stop() {
     std::lock_guard g(Lock);
-    Module.reset();
-    Echo.clear();
+    Cleanups.clear();
     Gain.reset();
     Running = false;
 }
@@ -136,7 +116,7 @@ void TVoiceProcessor::FromSamples(const int16_t* samples, uint8_t* bytes, size_t
 // queued before it has played, or now when the device ran dry.
 void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
     std::lock_guard g(Lock);
-    if (!Running || Echo.empty() || length == 0)
+    if (!Running || !EchoOn || length == 0)
         return;
     const size_t width = Bits / 8;
     const size_t frames = length / (width * Channels);
@@ -158,76 +138,57 @@ void TVoiceProcessor::Played(const uint8_t* block, uint32_t length) {
     NextPlayed = start + static_cast<int64_t>(frames);
 }
 
+// Until the background is known, the mildest: a talker who speaks from the
+// first moment must not be taken for the room's noise. Babble is let
+// through more than a steady noise: suppressing it hard cuts the talker's
+// own syllables with it.
+float TVoiceProcessor::NoiseFloor() const {
+    return !NoiseKind.Known()   ? MovingNoiseFloor
+           : NoiseKind.Quiet()  ? QuietRoomFloor
+           : NoiseKind.Steady() ? SteadyNoiseFloor
+                                : MovingNoiseFloor;
+}
+
 void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
     const size_t perChannel = Rate / 100;
-    if (!Echo.empty()) {
-        int16_t far[MaxFrameSamples / 2];
+    const size_t n = FrameSamples();
+    int16_t heard[MaxFrameSamples];
+    if (!Cleanups.empty()) {
+        int16_t far[MaxFrameSamples / 2] = {};
+        if (EchoOn)
+            Far.Read(at, far, perChannel);
+        // The suppressor takes its first seconds for the room's noise,
+        // whatever they hold, and a talker who speaks from the first moment
+        // would lose to it: it is faded in over those seconds. In a room
+        // with hardly any background it has nothing to take away but the
+        // talker's softest sounds, and is faded out again.
+        const float target = NoiseKind.Quiet() ? 0.0f : 1.0f;
+        const float step = 1.0f / static_cast<float>(SuppressionRampFrames);
+        SuppressionDepth = std::clamp(target, SuppressionDepth - step, SuppressionDepth + step);
+        const float depth = SuppressionDepth;
+        const float floor = NoiseFloor();
         int16_t channel[MaxFrameSamples / 2];
-        Far.Read(at, far, perChannel);
+        int16_t channelHeard[MaxFrameSamples / 2];
         for (uint16_t c = 0; c < Channels; ++c) {
             for (size_t i = 0; i < perChannel; ++i)
                 channel[i] = samples[i * Channels + c];
-            Echo[c]->Process(far, channel);
-            for (size_t i = 0; i < perChannel; ++i)
+            Cleanups[c]->Process(far, channel, floor, depth, NoiseOn ? channelHeard : nullptr);
+            for (size_t i = 0; i < perChannel; ++i) {
                 samples[i * Channels + c] = channel[i];
+                heard[i * Channels + c] = NoiseOn ? channelHeard[i] : channel[i];
+            }
         }
+    } else {
+        std::copy(samples, samples + n, heard);
     }
-    int16_t heard[MaxFrameSamples];
-    std::copy(samples, samples + FrameSamples(), heard);
-    if (Module) {
-        // Babble is let through more than a steady noise: suppressing it
-        // hard cuts the talker's own syllables with it.
+    if (NoiseOn) {
         double power = 0;
-        for (size_t i = 0; i < FrameSamples(); ++i)
-            power += double(samples[i]) * samples[i];
-        NoiseKind.Frame(power / static_cast<double>(FrameSamples()));
-        // Until the background is known, the mildest: a talker who speaks
-        // from the first moment must not be taken for the room's noise.
-        const auto level = !NoiseKind.Known()   ? MovingNoiseLevel
-                           : NoiseKind.Quiet()  ? QuietRoomLevel
-                           : NoiseKind.Steady() ? SteadyNoiseLevel
-                                                : MovingNoiseLevel;
-        if (static_cast<int>(level) != NoiseLevel &&
-            Module->noise_suppression()->set_level(level) == 0)
-            NoiseLevel = static_cast<int>(level);
-        webrtc::AudioFrame audio;
-        audio.sample_rate_hz_ = static_cast<int>(Rate);
-        audio.num_channels_ = Channels;
-        audio.samples_per_channel_ = perChannel;
-        std::memcpy(audio.data_, samples, FrameSamples() * 2);
-        if (Module->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
-            BlendNoiseSuppression(audio.data_, samples);
+        for (size_t i = 0; i < n; ++i)
+            power += double(heard[i]) * heard[i];
+        NoiseKind.Frame(power / static_cast<double>(n));
     }
     if (Gain)
-        Gain->Frame(heard, samples, FrameSamples());
-}
-
-// The suppressor takes its first seconds for the room's noise, whatever they
-// hold, and a talker who speaks from the first moment would lose to it: its
-// output is faded in over those seconds from the microphone as it came
-// (held back by as much as the suppressor holds it). In a room with hardly
-// any background it has nothing to take away but the talker's softest
-// sounds, and is faded out again; in babble it is only partly faded in.
-void TVoiceProcessor::BlendNoiseSuppression(const int16_t* suppressed, int16_t* samples) {
-    const size_t n = FrameSamples();
-    const double target = NoiseKind.Quiet()                          ? 0.0
-                          : NoiseKind.Known() && !NoiseKind.Steady() ? MovingNoiseWeight
-                                                                     : 1.0;
-    const double step = 1.0 / SuppressionRampFrames;
-    const double from = SuppressionWeight;
-    const double to = std::clamp(target, from - step, from + step);
-    SuppressionWeight = to;
-    const size_t delay = Rate == 32000 ? 196 * Channels : Rate * 6 / 1000 * Channels;
-    for (size_t i = 0; i < n; ++i) {
-        Unsuppressed.push_back(samples[i]);
-        const int16_t raw = Unsuppressed.size() > delay ? Unsuppressed.front() : int16_t{0};
-        if (Unsuppressed.size() > delay)
-            Unsuppressed.pop_front();
-        const double w = from + (to - from) * static_cast<double>(i + 1) / static_cast<double>(n);
-        samples[i] = w >= 1.0
-                         ? suppressed[i]
-                         : static_cast<int16_t>(std::lround(w * suppressed[i] + (1 - w) * raw));
-    }
+        Gain->Frame(heard, samples, n);
 }
 
 void TVoiceProcessor::Captured(uint8_t* block, uint32_t length) {

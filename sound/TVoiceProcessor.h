@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound/TEchoStage.h"
+#include "sound/TChannelCleanup.h"
 #include "sound/TFarEndLine.h"
 #include "sound/TNoiseKind.h"
 #include "sound/TSlowGain.h"
@@ -8,16 +8,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
-
-namespace webrtc {
-class AudioProcessing;
-}
 
 // Which of the microphone's clean-ups a stream gets. All three are ours
 // alone: they change what we encode, never what goes on the wire.
@@ -34,11 +29,12 @@ struct TVoiceProcessing {
 // which is the echo the canceller learns. The echo is removed by our own
 // stage (`TEchoStage`: speexdsp's linear filter, and a suppression of what
 // is left that stops at the residual echo's expected level, only where an
-// echo path exists); noise by WebRTC's audio processing module, held back
-// where the background moves like speech and faded out where there is
-// hardly any background (`TNoiseKind`); gain by a slow
-// gain of our own (`TSlowGain`). All work in 10 ms frames at 8, 16 or
-// 32 kHz; at other rates the stream runs unprocessed (Start says so).
+// echo path exists); noise by a suppressor of our own, held back where the
+// background moves like speech (`TNoiseKind`); both suppressions share one
+// low-delay filter bank per channel (`TChannelCleanup`), which holds the
+// voice back 2.5 ms; gain by a slow gain of our own (`TSlowGain`). All work
+// in 10 ms frames at 8, 16 or 32 kHz; at other rates the stream runs
+// unprocessed (Start says so).
 //
 // Both sides come in whole blocks, up to half a second long, on threads of
 // their own: a played block is handed over well before it sounds and a
@@ -88,16 +84,14 @@ private:
     void FromSamples(const int16_t* samples, uint8_t* bytes, size_t count) const;
     int64_t SampleNow(); // the current moment on the lines
     void CleanFrame(int64_t at, int16_t* samples);
-    void BlendNoiseSuppression(const int16_t* suppressed, int16_t* samples);
+    float NoiseFloor() const;
 
-    mutable std::mutex Lock;                         // everything below
-    std::unique_ptr<webrtc::AudioProcessing> Module; // noise suppression; null without
+    mutable std::mutex Lock; // everything below
+    bool EchoOn = false, NoiseOn = false;
     TNoiseKind NoiseKind;
-    int NoiseLevel = 0;               // the module's level as last set
-    double SuppressionWeight = 0;     // of the module's output against the microphone
-    std::deque<int16_t> Unsuppressed; // the microphone held back as the module holds it
+    float SuppressionDepth = 0; // how much of noise suppression applies, faded in and out
     std::optional<TSlowGain> Gain;
-    std::vector<std::unique_ptr<TEchoStage>> Echo; // one per channel; empty without
+    std::vector<std::unique_ptr<TChannelCleanup>> Cleanups; // one per channel
     bool Running = false;
     uint32_t Rate = 0;
     uint16_t Channels = 1;

@@ -6,9 +6,9 @@
 //                                    (teal, navy, green, red or black)
 #pragma once
 
+#include "comm/core/TManMessagesHost.h"
 #include "comm/messages/IMessageWindows.h"
 #include "comm/messages/IShortCutRoles.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "comm/messages/TTextEntry.h"
 

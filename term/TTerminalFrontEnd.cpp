@@ -1,8 +1,8 @@
 #include "term/TTerminalFrontEnd.h"
 
-#include "comm/manager/TMainFormModel.h"
-#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/TNickRule.h"
+#include "comm/present/TMainFormModel.h"
 #include "platform/AppPaths.h"
 #include "platform/TextCodec.h"
 #include "term/TTermText.h"

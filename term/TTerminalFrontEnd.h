@@ -20,10 +20,10 @@
 #pragma once
 
 #include "comm/manager/IMainWindowView.h"
-#include "comm/manager/INoticeView.h"
 #include "comm/manager/ITrayView.h"
-#include "comm/manager/TStatusBarModel.h"
-#include "comm/manager/TUserListModel.h"
+#include "comm/peers/TUserListModel.h"
+#include "comm/present/INoticeView.h"
+#include "comm/present/TStatusBarModel.h"
 
 #include <cstdio>
 #include <functional>

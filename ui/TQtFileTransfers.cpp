@@ -2,7 +2,7 @@
 
 #include "comm/files/TFileTransfers.h"
 #include "comm/files/TTransferRate.h"
-#include "comm/manager/TDesktopNotices.h"
+#include "comm/present/TDesktopNotices.h"
 #include "platform/TextCodec.h"
 #include "ui/FingerprintText.h"
 #include "ui/TQuorvaneMainForm.h"

@@ -3,8 +3,8 @@
 // handling wired to the main window, the message window and the manager,
 // and the program-wide key handling.
 
+#include "comm/core/TManMessagesHost.h"
 #include "comm/messages/IShortCutRoles.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "ui/TQVShortCutFilter.h"
 #include "ui/TQtEntry.h"

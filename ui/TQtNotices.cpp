@@ -1,6 +1,6 @@
 #include "ui/TQtNotices.h"
 
-#include "comm/manager/TDesktopNotices.h"
+#include "comm/present/TDesktopNotices.h"
 #include "ui/QVText.h"
 #include "ui/TX11Urgency.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "comm/manager/INoticeView.h"
+#include "comm/present/INoticeView.h"
 
 #include <QMap>
 #include <QObject>

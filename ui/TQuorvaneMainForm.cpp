@@ -1,12 +1,12 @@
 #include "ui/TQuorvaneMainForm.h"
 #include "ui/QVWindowSnap.h"
 
-#include "comm/manager/TListSelection.h"
-#include "comm/manager/TManListSelection.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/present/SnapToWorkArea.h"
+#include "comm/present/TListSelection.h"
 #include "comm/present/TMixerCommand.h"
 #include "comm/present/TOptionsModel.h"
+#include "comm/present/TPeerListSelection.h"
 #include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TAutostartEntry.h"
@@ -770,7 +770,7 @@ void TQuorvaneMainForm::OnCleared() {
 
 void TQuorvaneMainForm::SyncListSelection() {
     TRowsAdapter rows(Man.UserList(), *MyListView);
-    TManAddresseeRow addressee(Man);
+    TPeerAddresseeRow addressee(Man.Peers());
     TListSelection::SyncListSelection(rows, addressee, Man.State());
 }
 

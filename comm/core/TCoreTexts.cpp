@@ -1,6 +1,6 @@
 #include "comm/core/TCoreTexts.h"
 
-#include "comm/manager/TDesktopNotices.h"
+#include "comm/present/TDesktopNotices.h"
 #include "comm/voice/TVoiceServices.h"
 
 namespace CoreTexts {

@@ -7,7 +7,7 @@
 
 TQVCore::TQVCore(std::unique_ptr<TAudioBackend> backend, IGuiDispatcher& gui)
     : Session(Man, Repository), Timer(Man), Engine(Sound, Man), Voice(Man, Engine, &Timer, &gui),
-      Files(Man, gui), Gui(gui) {
+      Files(Man.Peers(), Man.Notices(), gui), Gui(gui) {
     Sound.SetBackend(std::move(backend));
     Engine.SetLink(&Voice.Context);
 }

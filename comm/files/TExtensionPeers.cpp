@@ -1,16 +1,18 @@
 #include "comm/files/TExtensionPeers.h"
 
-#include "comm/manager/TQVMan.h"
+#include "comm/peers/TPeerRegistry.h"
 #include "net/CommandBlock.h"
 
 #include <algorithm>
 
-TExtensionPeers::TExtensionPeers(TQVMan& man, TExtensionHello own, TSend send)
-    : Man(man), Ours(std::move(own)), SendDatagram(std::move(send)) {}
+TExtensionPeers::TExtensionPeers(TPeerRegistry& peers, TExtensionHello own, TSend send)
+    : Registry(peers), Ours(std::move(own)), SendDatagram(std::move(send)) {}
 
 void TExtensionPeers::Attach() {
-    Man.OnPeerFirstRegistered = [this](const std::string& address) { PeerRegistered(address); };
-    Man.SetExtensionHandler([this](CommandBlock& block) {
+    Registry.OnPeerFirstRegistered = [this](const std::string& address) {
+        PeerRegistered(address);
+    };
+    Registry.Router().SetExtensionHandler([this](CommandBlock& block) {
         const std::size_t length = static_cast<std::size_t>(std::max(0, block.PayloadLength));
         Received(std::string(block.SenderText()), block.PayloadArea().substr(0, length));
     });
@@ -20,7 +22,7 @@ void TExtensionPeers::PeerRegistered(const std::string& address) {
     // A peer that was gone and is back may be another program now: what it
     // told us before no longer holds until it says so again.
     if (Peers.erase(address))
-        Man.MarkQuorvane(address, 0);
+        Registry.MarkQuorvane(address, 0);
     if (AsksThisTick < AsksPerTick && Waiting.empty()) {
         ++AsksThisTick;
         Send(address, false);
@@ -35,7 +37,7 @@ void TExtensionPeers::Tick() {
         std::string address = std::move(Waiting.front());
         Waiting.pop_front();
         // Gone before its turn: it will be asked when it comes back.
-        if (!Man.Users().contains(address))
+        if (!Registry.Users().contains(address))
             continue;
         ++AsksThisTick;
         Send(address, false);
@@ -50,7 +52,7 @@ void TExtensionPeers::Received(const std::string& sender, std::string_view bytes
     if (!peer)
         return;
     peer->Hello = *hello;
-    Man.MarkQuorvane(sender, hello->Version);
+    Registry.MarkQuorvane(sender, hello->Version);
     if (hello->Answer || peer->Answered == hello->Instance)
         return;
     peer->Answered = hello->Instance;
@@ -77,7 +79,8 @@ TExtensionPeers::TPeer* TExtensionPeers::Keep(const std::string& address) {
     if (Peers.size() >= MaxPeers) {
         // Full of senders the registry no longer knows (forged ones, most
         // likely): they go first; a full table of real peers takes no more.
-        std::erase_if(Peers, [&](const auto& entry) { return !Man.Users().contains(entry.first); });
+        std::erase_if(Peers,
+                      [&](const auto& entry) { return !Registry.Users().contains(entry.first); });
         if (Peers.size() >= MaxPeers)
             return nullptr;
     }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
-class TQVMan;
+class TPeerRegistry;
 
 class TExtensionPeers {
 public:
@@ -30,9 +30,9 @@ public:
 
     // own: what we offer (Answer is set per datagram). send: one datagram
     // to one peer's control port.
-    TExtensionPeers(TQVMan& man, TExtensionHello own, TSend send);
+    TExtensionPeers(TPeerRegistry& peers, TExtensionHello own, TSend send);
 
-    // Hooks the manager: the registry's first sight of a peer sends our
+    // Hooks the registry: its first sight of a peer sends our
     // ask, the extension word comes here.
     void Attach();
 
@@ -60,7 +60,7 @@ private:
     void Send(const std::string& address, bool answer);
     TPeer* Keep(const std::string& address);
 
-    TQVMan& Man;
+    TPeerRegistry& Registry;
     TExtensionHello Ours;
     TSend SendDatagram;
     std::unordered_map<std::string, TPeer> Peers;

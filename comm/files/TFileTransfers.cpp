@@ -2,7 +2,8 @@
 
 #include "comm/files/TTransferRate.h"
 #include "comm/files/TTransferReasons.h"
-#include "comm/manager/TQVMan.h"
+#include "comm/peers/TPeerRegistry.h"
+#include "comm/present/TDesktopNotices.h"
 #include "net/HexText.h"
 #include "platform/AppPaths.h"
 #include "platform/IGuiDispatcher.h"
@@ -103,8 +104,8 @@ std::vector<std::string> OfferedNames(const TTransfer& t) {
 
 } // namespace
 
-TFileTransfers::TFileTransfers(TQVMan& man, IGuiDispatcher& gui)
-    : Man(man), Gui(gui), Folder(TReceiveFolder::DefaultFolder()) {}
+TFileTransfers::TFileTransfers(TPeerRegistry& peers, TDesktopNotices& notices, IGuiDispatcher& gui)
+    : Registry(peers), Notices(notices), Gui(gui), Folder(TReceiveFolder::DefaultFolder()) {}
 
 TFileTransfers::~TFileTransfers() {
     if (Acceptor.joinable()) {
@@ -113,8 +114,8 @@ TFileTransfers::~TFileTransfers() {
     }
     All.clear();
     if (Peers) {
-        Man.OnPeerFirstRegistered = nullptr;
-        Man.SetExtensionHandler(nullptr);
+        Registry.OnPeerFirstRegistered = nullptr;
+        Registry.Router().SetExtensionHandler(nullptr);
     }
 }
 
@@ -180,10 +181,10 @@ bool TFileTransfers::Start(const std::string& configDir, uint16_t port, std::str
     own.Key = Key->Fingerprint();
     own.Instance = NewInstance();
     Peers = std::make_unique<TExtensionPeers>(
-        Man, std::move(own), [this](const std::string& address, const std::string& bytes) {
+        Registry, std::move(own), [this](const std::string& address, const std::string& bytes) {
             // To the control port, wherever that is (tests move it).
-            if (Man.Control) {
-                HelloSocket->Service = Man.Control->Service;
+            if (const TUDPServer* control = Registry.ControlSocket()) {
+                HelloSocket->Service = control->Service;
                 HelloSocket->SendTo(address, bytes);
             }
         });
@@ -228,7 +229,7 @@ TTransfer::THooks TFileTransfers::Hooks() {
     TTransfer::THooks hooks;
     hooks.CheckPeer = [this](TTransfer& t, const std::string& key) { return CheckPeer(t, key); };
     hooks.Offered = [this](TTransfer& t) {
-        Man.Notices().FilesOffered(t.Id, t.Peer, FilesText(t, OfferedNames(t)));
+        Notices.FilesOffered(t.Id, t.Peer, FilesText(t, OfferedNames(t)));
         Changed(t);
     };
     hooks.Accepted = [this](TTransfer& t) {
@@ -247,9 +248,9 @@ TTransfer::THooks TFileTransfers::Hooks() {
             const std::string what =
                 done ? FilesText(t, t.Incoming && !saved.empty() ? saved : OfferedNames(t))
                      : ReasonText(t.Message().empty() ? TransferStateName(t.State()) : t.Message());
-            Man.Notices().TransferEnded(t.Id, t.Incoming, done, t.Peer, what);
+            Notices.TransferEnded(t.Id, t.Incoming, done, t.Peer, what);
         } else {
-            Man.Notices().OfferSettled(t.Id);
+            Notices.OfferSettled(t.Id);
         }
         Changed(t);
     };
@@ -266,8 +267,8 @@ void TFileTransfers::Changed(const TTransfer& t) {
 }
 
 std::string TFileTransfers::PeerName(const std::string& address) const {
-    auto it = Man.Users().find(address);
-    if (it == Man.Users().end())
+    auto it = Registry.Users().find(address);
+    if (it == Registry.Users().end())
         return {};
     return it->second.Login + "@" + it->second.ComputerName;
 }
@@ -281,7 +282,7 @@ std::string TFileTransfers::CheckPin(const std::string& address, const std::stri
         return {};
     NewKeys[name] = key;
     if (View)
-        View->KeyChanged(address, Man.Users().at(address).Nick, pinned, key);
+        View->KeyChanged(address, Registry.Users().at(address).Nick, pinned, key);
     return "the peer's key has changed";
 }
 
@@ -293,15 +294,15 @@ std::string TFileTransfers::CheckPeer(TTransfer& t, const std::string& key) {
         return "a key other than the one announced";
     std::string refused = CheckPin(t.Address, key);
     if (refused.empty())
-        t.Peer = Man.Users().at(t.Address).Nick;
+        t.Peer = Registry.Users().at(t.Address).Nick;
     return refused;
 }
 
 unsigned TFileTransfers::Send(const std::string& address, const std::vector<std::string>& paths,
                               std::string& error) {
     const TExtensionHello* hello = Peers ? Peers->Find(address) : nullptr;
-    auto user = Man.Users().find(address);
-    if (!hello || user == Man.Users().end()) {
+    auto user = Registry.Users().find(address);
+    if (!hello || user == Registry.Users().end()) {
         error = "not a Quorvane user";
         return 0;
     }
@@ -363,7 +364,7 @@ bool TFileTransfers::Accept(unsigned id) {
     if (!name.empty() && Known->Pinned(name).empty())
         Known->Pin(name, t->PeerKey);
     t->Accept();
-    Man.Notices().OfferSettled(id);
+    Notices.OfferSettled(id);
     return true;
 }
 
@@ -372,7 +373,7 @@ bool TFileTransfers::Decline(unsigned id) {
     if (!t || !t->Incoming || t->State() != TTransferState::Waiting)
         return false;
     t->Decline();
-    Man.Notices().OfferSettled(id);
+    Notices.OfferSettled(id);
     return true;
 }
 
@@ -381,7 +382,7 @@ bool TFileTransfers::Cancel(unsigned id) {
     if (!t || t->Finished())
         return false;
     t->Cancel();
-    Man.Notices().OfferSettled(id);
+    Notices.OfferSettled(id);
     return true;
 }
 

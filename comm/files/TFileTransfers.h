@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-class TQVMan;
+class TPeerRegistry;
+class TDesktopNotices;
 class TUserListModel;
 class IGuiDispatcher;
 
@@ -34,7 +35,8 @@ public:
     // turned away at the door.
     static constexpr std::size_t MaxOffersPerPeer = 4;
 
-    TFileTransfers(TQVMan& man, IGuiDispatcher& gui);
+    // peers: who is there, and the control endpoint hellos go to the port of.
+    TFileTransfers(TPeerRegistry& peers, TDesktopNotices& notices, IGuiDispatcher& gui);
     ~TFileTransfers();
 
     // Where the wing keeps its files: the user's key (Transfer.key), the
@@ -97,7 +99,8 @@ private:
     void Incoming(int fd, const std::string& address);
     TTransfer* FindOwn(unsigned id);
 
-    TQVMan& Man;
+    TPeerRegistry& Registry;
+    TDesktopNotices& Notices;
     IGuiDispatcher& Gui;
     IFileTransfersView* View = nullptr;
     TQVLanguage::Texts Texts;

@@ -7,7 +7,7 @@
 // the idle timer then need not wake to look.
 #pragma once
 
-#include "comm/manager/TTrayPresence.h"
+#include "comm/present/TTrayPresence.h"
 
 class IWindowPlacement {
 public:

@@ -1,7 +1,7 @@
 // Event sounds played by the audio engine's player.
 #pragma once
 
-#include "comm/manager/IEventSoundPlayer.h"
+#include "comm/peers/IEventSoundPlayer.h"
 #include "sound/TEventSound.h"
 
 class TEngineEventSounds final : public IEventSoundPlayer {

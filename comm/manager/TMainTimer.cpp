@@ -119,7 +119,7 @@ uint32_t TMainTimer::IdleTicksAhead() const {
     // The tick that brings the counter round to 0 refreshes; the purge
     // countdown's ticks only count until the one that purges.
     uint32_t untilWork = AutoRefreshTicks - 1 - AutoRefreshCounter;
-    if (Man.PurgeCountdown != 0)
+    if (Man.Peers().PurgeCountdown != 0)
         untilWork = std::min(untilWork, Man.PurgeTicksAhead());
     if (!Man.Placement || Man.Placement->TrayChangesReported())
         return untilWork;

@@ -26,5 +26,5 @@ void TQVMan::SetSoundsDisabled(bool disabled) {
 
 void TQVMan::SaveManagerState() {
     if (Repository)
-        Repository->SaveManagerState(StateByte(LocalState));
+        Repository->SaveManagerState(StateByte(State()));
 }

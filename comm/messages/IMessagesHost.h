@@ -1,8 +1,8 @@
 #pragma once
-// The manager's services that the message handling uses: sending, the peer
+// The session's services that the message handling uses: sending, the peer
 // registry, the own nick, event sounds, the messages log and the clock.
 
-#include "comm/manager/IEventSoundPlayer.h"
+#include "comm/peers/IEventSoundPlayer.h"
 
 #include <ctime>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "comm/messages/TChatCommands.h"
 
-#include "comm/manager/TTimeStamp.h"
+#include "comm/messages/TTimeStamp.h"
 #include "net/TextCommands.h"
 
 TMsgArguments ParseMsgArguments(std::string_view args) {

@@ -1,6 +1,6 @@
 #include "comm/messages/TMessageHandlers.h"
 
-#include "comm/manager/TTimeStamp.h"
+#include "comm/messages/TTimeStamp.h"
 #include "net/TextCommands.h"
 
 TMessageParts ParseMessagePayload(std::string_view payload) {

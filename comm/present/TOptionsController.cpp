@@ -1,6 +1,6 @@
 #include "comm/present/TOptionsController.h"
 
-#include "comm/manager/TMainFormModel.h"
+#include "comm/present/TMainFormModel.h"
 #include "comm/present/TOptionsModel.h"
 #include "settings/TQVLanguage.h"
 

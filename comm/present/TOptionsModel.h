@@ -1,5 +1,5 @@
 #pragma once
-#include "comm/manager/TNickRule.h"
+#include "comm/peers/TNickRule.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "comm/voice/TQVConference.h"
 
-#include "comm/manager/Md5Hex.h"
-#include "comm/manager/PeerIcons.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/Md5Hex.h"
+#include "comm/peers/PeerIcons.h"
 #include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"

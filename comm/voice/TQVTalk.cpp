@@ -1,8 +1,8 @@
 #include "comm/voice/TQVTalk.h"
 
-#include "comm/manager/PeerIcons.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/PeerIcons.h"
 #include "comm/voice/TVoiceServices.h"
 #include "net/ManagerState.h"
 #include "net/TUDPServer.h"

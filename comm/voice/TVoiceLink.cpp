@@ -1,16 +1,16 @@
 #include "comm/voice/TVoiceLink.h"
 
-#include "comm/manager/TQVMan.h"
+#include "comm/peers/TPeerRegistry.h"
 
-TVoiceLink::TVoiceLink(TQVMan& man) : Man(man) {
-    TPeerEvents& events = man.Events();
+TVoiceLink::TVoiceLink(TPeerRegistry& peers) : Peers(peers) {
+    TPeerEvents& events = Peers.Events();
     SeenSubscription = events.PeerSeen.Subscribe([this](const TPeerSeen& s) { PeerSeen(s); });
     EmptiedSubscription = events.ListEmptied.Subscribe([this] { ListEmptied(); });
 }
 
 TVoiceLink::~TVoiceLink() {
-    Man.Events().PeerSeen.Unsubscribe(SeenSubscription);
-    Man.Events().ListEmptied.Unsubscribe(EmptiedSubscription);
+    Peers.Events().PeerSeen.Unsubscribe(SeenSubscription);
+    Peers.Events().ListEmptied.Unsubscribe(EmptiedSubscription);
 }
 
 void TVoiceLink::Reset() {
@@ -30,7 +30,7 @@ void TVoiceLink::Reset() {
 }
 
 bool TVoiceLink::ConferenceOwnerLive() const {
-    const UserMap& users = Man.Users();
+    const UserMap& users = Peers.Users();
     return ConferenceExists && !OwnerAddress.empty() &&
            (users.count(OwnerAddress) != 0 ||
             (!OwnerSource.empty() && users.count(OwnerSource) != 0));
@@ -45,7 +45,7 @@ void TVoiceLink::PeerSeen(const TPeerSeen& seen) {
         SpeakerExists = true;
         const uint8_t previous = SpeakerQuality;
         SpeakerQuality = packet.SpeakerQuality;
-        if (packet.SpeakerQuality != previous && Man.State() == ManagerState::Listener &&
+        if (packet.SpeakerQuality != previous && Peers.Own().State() == ManagerState::Listener &&
             OnSpeakerQualityChanged)
             OnSpeakerQualityChanged(packet.SpeakerQuality);
     } else if (packet.State == ManagerState::ConferenceOwner &&
@@ -66,7 +66,7 @@ void TVoiceLink::ListEmptied() {
     // owner and member slots are still what its streams, its hang-up and
     // its leave go by.
     using MS = ManagerState;
-    switch (Man.State()) {
+    switch (Peers.Own().State()) {
     case MS::Ringing:
     case MS::TalkingAlias:
     case MS::Talking:

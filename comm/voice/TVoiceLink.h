@@ -7,14 +7,14 @@
 // (TQV_ADDRESSEE), since the rows are the registry's.
 #pragma once
 
-#include "comm/manager/TPeerEvents.h"
+#include "comm/peers/TPeerEvents.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class TQVMan;
+class TPeerRegistry;
 
 class TVoiceLink {
 public:
@@ -22,7 +22,7 @@ public:
     static constexpr int UsableSlots = 5;    // only the first five are handed out
     static constexpr size_t AddressMax = 19; // 20-byte fields with their zero
 
-    explicit TVoiceLink(TQVMan& man);
+    explicit TVoiceLink(TPeerRegistry& peers);
     ~TVoiceLink();
     TVoiceLink(const TVoiceLink&) = delete;
     TVoiceLink& operator=(const TVoiceLink&) = delete;
@@ -78,7 +78,7 @@ private:
     // call or conference we are in.
     void ListEmptied();
 
-    TQVMan& Man;
+    TPeerRegistry& Peers;
     uint32_t SeenSubscription = 0;
     uint32_t EmptiedSubscription = 0;
 };

@@ -1,7 +1,7 @@
 #include "comm/voice/TVoiceServices.h"
 
-#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/peers/TOwnPresence.h"
 #include "net/TUDPServer.h"
 
 namespace {
@@ -13,7 +13,7 @@ std::unique_ptr<TUDPServer> OpenEndpoint(uint16_t port) {
 } // namespace
 
 TVoiceServices::TVoiceServices(TQVMan& man, IVoiceEngine& engine)
-    : Man(man), Engine(engine), Link(man), MakeEndpoint(OpenEndpoint) {}
+    : Man(man), Engine(engine), Link(man.Peers()), MakeEndpoint(OpenEndpoint) {}
 
 TVoiceServices::~TVoiceServices() = default;
 
@@ -120,5 +120,5 @@ void TVoiceServices::ComeBack(bool announce) {
         StopAutoresponder();
     Controls.Change([](TVoiceActionState& s) { s.AbsentChecked = false; });
     if (announce)
-        SendToAll(TMainFormModel::AbsenceCommand(false, Man.Net().ComputerName));
+        SendToAll(TOwnPresence::AbsenceCommand(false, Man.Net().ComputerName));
 }

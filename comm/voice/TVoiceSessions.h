@@ -5,7 +5,7 @@
 // parts for the buttons, menus and commands.
 #pragma once
 
-#include "comm/manager/TPeerEvents.h"
+#include "comm/peers/TPeerEvents.h"
 #include "comm/voice/TQVConference.h"
 #include "comm/voice/TQVRadio.h"
 #include "comm/voice/TQVTalk.h"

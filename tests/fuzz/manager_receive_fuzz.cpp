@@ -5,9 +5,9 @@
 // from one input to the next, so that Exit, Rename and the purge meet rows
 // that earlier inputs made. The first byte picks the sender and now and
 // then the local state, a refresh or a purge tick; the rest is the payload.
+#include "comm/core/TManMessagesHost.h"
 #include "comm/manager/TMainTimer.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TMessageHandlers.h"
 #include "comm/voice/IVoiceEngine.h"
 #include "comm/voice/TVoiceSessions.h"
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
         h.Man.SetState(States[control % std::size(States)]);
         h.Voice.Context.Link.PartnerAddress = Senders[control % 8];
-        h.Man.Addressee.PartnerName = control & 1 ? "a" : "";
+        h.Man.Peers().Addressee.PartnerName = control & 1 ? "a" : "";
         break;
     case 1:
         h.Man.RefreshUserList();

@@ -61,7 +61,7 @@ struct Program {
         Man.Net().ComputerName = "mybox";
         Man.Net().Login = "user";
         Man.Net().SetLocalAddresses({"10.0.0.5", "192.168.1.9"});
-        Man.UserInfo.UserId = std::string(32, 'a');
+        Man.Peers().Own().UserInfo.UserId = std::string(32, 'a');
         Voice.Context.MakeEndpoint = ClosedEndpoint;
         Man.AttachTo(Thread);
     }

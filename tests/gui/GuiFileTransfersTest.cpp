@@ -60,7 +60,7 @@ protected:
         if (!knownKeys.empty())
             std::ofstream(dir / "KnownKeys.conf") << knownKeys;
         side.Man.Net().Nick = name;
-        side.Files = std::make_unique<TFileTransfers>(side.Man, Gui);
+        side.Files = std::make_unique<TFileTransfers>(side.Man.Peers(), side.Man.Notices(), Gui);
         side.Files->SetFolder((dir / "in").string());
         std::string error;
         ASSERT_TRUE(side.Files->Start(dir.string(), 0, error)) << error;
@@ -248,7 +248,7 @@ TEST_F(GuiFileTransfers, TheOptionsPageChoosesTheFolderTheTransfersWindowShows) 
     EXPECT_EQ(Bob.Views->Window().findChild<QLabel*>("QVReceiveFolderLabel")->text().toStdString(),
               chosen);
     TQVMan man;
-    TFileTransfers later(man, Gui);
+    TFileTransfers later(man.Peers(), man.Notices(), Gui);
     std::string error;
     ASSERT_TRUE(later.Start((Top / "bob").string(), 0, error)) << error;
     EXPECT_EQ(later.ReceiveFolder(), chosen);

@@ -1,7 +1,7 @@
 // The shipped language files applied through the real options host to the
 // real windows, as at start-up and on Apply.
-#include "comm/manager/TMainFormModel.h"
 #include "comm/manager/TQVMan.h"
+#include "comm/present/TMainFormModel.h"
 #include "comm/present/TOptionsController.h"
 #include "sound/TSound.h"
 #include "ui/QVText.h"
@@ -51,7 +51,7 @@ struct GuiLanguage : ::testing::Test {
         Man.Repository = &Repository;
         Repository.RegistryFile = (Dir / "registry.conf").string();
         Repository.LoadSettings(Man.Settings());
-        Sound.MapWaveFormats = {{1, "8.000"}, {2, "11.025"}};
+        Sound.SetRateTexts({{1, "8.000"}, {2, "11.025"}});
     }
     void TearDown() override {
         Options.reset();

@@ -53,5 +53,5 @@ inline void AnnouncePeer(TQVMan& man, const std::string& address, const std::str
     packet.VersionNumbers = {1, 0, 0, 0};
     CommandBlock block;
     block.SetReceived(address, packet.Encode());
-    man.OnThereIs(block);
+    man.Peers().OnThereIs(block);
 }

@@ -6,7 +6,7 @@
 
 #include "MessageFakes.h"
 #include "QVDarkPalette.h"
-#include "comm/messages/TManMessagesHost.h"
+#include "comm/core/TManMessagesHost.h"
 #include "comm/messages/TMessagesLanguage.h"
 #include "comm/messages/TQVMessages.h"
 #include "settings/TQVLanguage.h"

@@ -1,6 +1,6 @@
 #include "VoiceFixture.h"
 
-#include "comm/manager/Md5Hex.h"
+#include "comm/peers/Md5Hex.h"
 #include "net/ManagerState.h"
 #include "net/VoiceCommands.h"
 
@@ -54,7 +54,7 @@ TEST(ConfTexts, ReadersRefuseWhatTheyCannotReadInFull) {
 TEST_F(VoiceFixture, CreatingAnnouncesTheDigestOrNone) {
     Man.Settings().TalkQualityFlags = 3;
     for (std::string password : {"", "secret"}) {
-        Man.UserInfo.ConferencePassword = password;
+        Man.Peers().Own().UserInfo.ConferencePassword = password;
         Voice->Conference.ConferenceToggle();
         EXPECT_EQ(TakeSent(), Strings{"CreateConference 10.0.0.1 " +
                                       (password.empty() ? "None" : Md5Hex(password)) + " 3 0"});

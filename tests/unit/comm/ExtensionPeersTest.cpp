@@ -27,7 +27,7 @@ protected:
         own.Key = std::string(64, 'd');
         own.Instance = "00000000000000aa";
         Peers = std::make_unique<TExtensionPeers>(
-            Man, own, [this](const std::string& address, const std::string& bytes) {
+            Man.Peers(), own, [this](const std::string& address, const std::string& bytes) {
                 Control->SendTo(address, bytes);
             });
         Peers->Attach();
@@ -37,7 +37,7 @@ protected:
     }
     void ReceiveHello(const std::string& bytes, const std::string& from = Peer) {
         Block.SetReceived(from, bytes);
-        Man.RunExtensionHandler(Block);
+        Man.Peers().Router().RunExtensionHandler(Block);
     }
     bool Marked() const {
         int row = Man.UserList().FindByAddress(Peer);

@@ -1,6 +1,6 @@
 #include "ManFixture.h"
 
-#include "comm/manager/TManListSelection.h"
+#include "comm/present/TPeerListSelection.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ protected:
             Man.UserList().SetSelected(i, i == row);
         Selection.SyncListSelection();
     }
-    TManListSelection Selection{Man};
+    TPeerListSelection Selection{Man.Peers()};
 };
 
 TEST_F(ListSelectionOnManager, SelectingMovesHighlightFlagAndCurrentRow) {
@@ -31,7 +31,7 @@ TEST_F(ListSelectionOnManager, SelectingMovesHighlightFlagAndCurrentRow) {
     EXPECT_TRUE(Man.UserList().IsCurrent("10.0.0.2"));
     EXPECT_TRUE(Man.UserList().IsChecked("10.0.0.2"));
     EXPECT_EQ(Man.UserList().CurrentRow(), 1);
-    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
 }
 
 TEST_F(ListSelectionOnManager, WhileTalkingTheCurrentRowStays) {

@@ -1,4 +1,4 @@
-#include "comm/manager/TListSelection.h"
+#include "comm/present/TListSelection.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,7 +1,8 @@
-#include "comm/manager/TMainFormModel.h"
+#include "comm/peers/TOwnPresence.h"
 #include "comm/present/SnapToWorkArea.h"
 #include "comm/present/THintTracker.h"
 #include "comm/present/THotKeyWay.h"
+#include "comm/present/TMainFormModel.h"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,10 @@ TEST(UiUserHint, RebuiltOnlyAfterMovingMoreThanFivePixels) {
 
 TEST(UiMainForm, AbsenceHelpCaptionAndSizes) {
     for (int state = 0; state < 256; ++state)
-        EXPECT_EQ(TMainFormModel::MayToggleAbsence(static_cast<ManagerState>(state)),
+        EXPECT_EQ(TOwnPresence::MayToggleAbsence(static_cast<ManagerState>(state)),
                   state == 255 || state == 9);
-    EXPECT_EQ(TMainFormModel::AbsenceCommand(true, "DESK-7"), "IamAbsent DESK-7");
-    EXPECT_EQ(TMainFormModel::AbsenceCommand(false, "DESK-7"), "IamComeBack DESK-7");
+    EXPECT_EQ(TOwnPresence::AbsenceCommand(true, "DESK-7"), "IamAbsent DESK-7");
+    EXPECT_EQ(TOwnPresence::AbsenceCommand(false, "DESK-7"), "IamComeBack DESK-7");
     EXPECT_EQ(TMainFormModel::HelpPageFor("Russian"), ".\\Help\\help_ru.html");
     EXPECT_EQ(TMainFormModel::HelpPageFor("Russian "), ".\\Help\\help_en.html");
     EXPECT_EQ(TMainFormModel::HelpPageFor(""), ".\\Help\\help_en.html");

@@ -170,11 +170,11 @@ TEST(MainTimerPacer, AnIdleCopySleepsUntilTheRefresh) {
     now = 1800 * 100;
     pacer.Wake();
     EXPECT_EQ(w.Timer.AutoRefreshCounter, 0u);
-    EXPECT_EQ(w.Man.PurgeCountdown, 49);
+    EXPECT_EQ(w.Man.Peers().PurgeCountdown, 49);
     EXPECT_EQ(pacer.Settle(), 1849 * 100) << "asleep through the purge countdown";
     now = 1849 * 100;
     pacer.Wake();
-    EXPECT_EQ(w.Man.PurgeCountdown, 0) << "purged on its own tick";
+    EXPECT_EQ(w.Man.Peers().PurgeCountdown, 0) << "purged on its own tick";
     EXPECT_EQ(pacer.Settle(), 3600 * 100);
 }
 

@@ -21,7 +21,7 @@ TEST_F(MainTimerTest, AutomaticRefreshEvery1800TicksKeepsTheCommandEnabled) {
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(0, 11), "WhoIsThere ");
-    EXPECT_EQ(Man.PurgeCountdown, 49); // the same tick already counted once
+    EXPECT_EQ(Man.Peers().PurgeCountdown, 49); // the same tick already counted once
     EXPECT_EQ(Timer.AutoRefreshCounter, 0u);
     Strings refresh;
     for (const auto& e : Window.Events)

@@ -78,7 +78,7 @@ protected:
         Man.Net().Nick = "me";
         Man.Net().ComputerName = "mybox";
         Man.Net().Login = "user";
-        Man.UserInfo.UserId = std::string(32, 'a');
+        Man.Peers().Own().UserInfo.UserId = std::string(32, 'a');
     }
 
     // Everything the manager sent since the last call, in order: a marker

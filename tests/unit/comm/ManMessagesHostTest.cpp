@@ -2,8 +2,8 @@
 // over real UDP sockets on loopback, lines in a real log file.
 
 #include "MessageFakes.h"
+#include "comm/core/TManMessagesHost.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/messages/TManMessagesHost.h"
 #include "comm/messages/TQVMessages.h"
 #include "net/TDiscoveryPacket.h"
 #include "net/TUDPServer.h"
@@ -153,7 +153,7 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
     TDiscoveryPacket ann;
     ann.IsReply = true;
     ann.Nick = "Ann";
-    f.Man.RegisterPeer(ann, "127.0.0.1");
+    f.Man.Peers().RegisterPeer(ann, "127.0.0.1");
     f.Run(TCommandWord::ChatMessage, "ChatMessage main hi all");
     // The peer renames itself: the notice up now names it anew, and so do
     // the next lines; the registry keeps the name it met.
@@ -170,7 +170,7 @@ TEST(ManMessagesHost, ChatNoticesNameTheSenderAsItIsCalledNow) {
 TEST(ManMessagesHost, UnknownSendersDrawOneWhoIsThereASecond) {
     ManFixture f;
     auto now = std::chrono::steady_clock::now();
-    f.Man.Clock = [&] { return now; };
+    f.Man.Peers().Clock = [&] { return now; };
     auto broadcasts = [&] {
         f.Control.SendTo("127.0.0.1", "--marker--");
         int count = 0;

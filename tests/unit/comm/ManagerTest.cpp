@@ -1,7 +1,7 @@
 #include "ManFixture.h"
 
-#include "comm/manager/Md5Hex.h"
-#include "comm/manager/PeerIcons.h"
+#include "comm/peers/Md5Hex.h"
+#include "comm/peers/PeerIcons.h"
 #include "comm/voice/TVoiceLink.h"
 #include "net/TextCommands.h"
 
@@ -39,7 +39,7 @@ TEST_F(ManFixture, DiscoveryTrailerFollowsTheLocalState) {
     };
     for (const auto& c : cases) {
         Man.SetState(c.state);
-        Man.UserInfo.ConferencePassword = c.password;
+        Man.Peers().Own().UserInfo.ConferencePassword = c.password;
         Man.SendDiscovery(Block, true);
         Strings sent = TakeSent();
         ASSERT_EQ(sent.size(), 1u);
@@ -91,7 +91,7 @@ TEST_F(ManFixture, APeerStateWithoutANameIsKeptAsItCame) {
 
 TEST_F(ManFixture, RowsLearnOfSpeakerAndConference) {
     int restarts = 0;
-    TVoiceLink link(Man); // what voice learns of the rows
+    TVoiceLink link(Man.Peers()); // what voice learns of the rows
     link.OnSpeakerQualityChanged = [&](uint8_t q) { restarts += q; };
     Man.SetState(ManagerState::Listener);
     Receive("10.0.0.7", Discovery(true, "radio", ManagerState::Speaker, 0x09));
@@ -114,7 +114,7 @@ TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
     TakeSent();
     Man.RefreshUserList();
     EXPECT_EQ(Man.UserList().Count(), 0);
-    EXPECT_EQ(Man.PurgeCountdown, 50);
+    EXPECT_EQ(Man.Peers().PurgeCountdown, 50);
     Strings sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(0, 11), "WhoIsThere ");
@@ -124,7 +124,7 @@ TEST_F(ManFixture, RefreshPurgesSilentPeersAndRestoresAnsweringOnes) {
         EXPECT_FALSE(Man.TickPurge());
     EXPECT_EQ(Man.Users().size(), 2u); // carol still known until the countdown ends
     EXPECT_TRUE(Man.TickPurge());
-    EXPECT_EQ(Man.PurgeCountdown, 0);
+    EXPECT_EQ(Man.Peers().PurgeCountdown, 0);
     EXPECT_EQ(Man.Users().count("10.0.0.3"), 0u);
     ASSERT_EQ(Man.UserList().Count(), 1);
     const TUserListRow& bob = Man.UserList().Row(0);
@@ -142,7 +142,7 @@ TEST_F(ManFixture, RefreshWhileCountingStartsAgainAtFifty) {
     for (int i = 0; i < 30; ++i)
         Man.TickPurge();
     Man.RefreshUserList();
-    EXPECT_EQ(Man.PurgeCountdown, 50);
+    EXPECT_EQ(Man.Peers().PurgeCountdown, 50);
 }
 
 struct SeenEvent {
@@ -194,6 +194,23 @@ TEST_F(PeerNews, PurgeTellsOfEachSilentPeerWhileItsRecordIsThere) {
     EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
 }
 
+TEST_F(PeerNews, ARenameIsToldWithItsRowShowingItAndARefreshUntilItsPurge) {
+    Hello("10.0.0.2", "bob");
+    Strings renamed;
+    Man.Events().PeerRenamed.Subscribe(
+        [&](const std::string& a) { renamed.push_back(a + "=" + Man.CurrentNick(a)); });
+    std::vector<bool> refreshing;
+    Man.Events().Refreshing.Subscribe([&](bool running) { refreshing.push_back(running); });
+    Receive("10.0.0.2", "Rename zed");
+    Receive("10.0.0.9", "Rename ghost"); // no row: nobody is told
+    EXPECT_EQ(renamed, (Strings{"10.0.0.2=zed"}));
+    Man.RefreshUserList();
+    EXPECT_EQ(refreshing, (std::vector<bool>{true}));
+    for (int i = 0; i < TQVMan::PurgeTicks; ++i)
+        Man.TickPurge();
+    EXPECT_EQ(refreshing, (std::vector<bool>{true, false}));
+}
+
 TEST_F(PeerNews, ASubscriberThatLeavesIsToldNoMore) {
     int told = 0;
     const uint32_t id = Man.Events().Leaving.Subscribe([&] { ++told; });
@@ -229,19 +246,19 @@ TEST_F(ManFixture, RenameChangesTheCaptionOnly) {
 }
 
 TEST_F(ManFixture, ExitRemovesRecordAndRow) {
-    TVoiceLink link(Man); // the call's partner is voice's
+    TVoiceLink link(Man.Peers()); // the call's partner is voice's
     Hello("10.0.0.2", "bob");
     Hello("10.0.0.3", "carol");
     Man.UserList().SetIcon(0, 12);
     Man.UserList().SetCurrentRow(0);
-    Man.Addressee.PartnerRow = 1;
+    Man.Peers().Addressee.PartnerRow = 1;
     link.PartnerAddress = "10.0.0.3";
     Sounds.Events.clear();
     Receive("10.0.0.2", "Exit bob");
     EXPECT_EQ(Man.Users().count("10.0.0.2"), 0u);
     EXPECT_EQ(Captions(), (Strings{"carol@10.0.0.3#0"}));
     EXPECT_EQ(Man.UserList().CurrentRow(), -1);
-    EXPECT_EQ(Man.Addressee.PartnerRow, 0); // still carol's row
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 0); // still carol's row
     EXPECT_EQ(Sounds.Events, (Strings{"play "}));
     Receive("10.0.0.3", "Exit carol");
     EXPECT_EQ(Man.UserList().Count(), 0);
@@ -249,7 +266,7 @@ TEST_F(ManFixture, ExitRemovesRecordAndRow) {
 }
 
 TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
-    TVoiceLink link(Man);
+    TVoiceLink link(Man.Peers());
     Hello("10.0.0.2", "bob");
     Man.RefreshUserList();
     Sounds.Events.clear();
@@ -261,40 +278,40 @@ TEST_F(ManFixture, ExitOfAnUnlistedPeerOnlyForgetsIt) {
 }
 
 TEST_F(ManFixture, PartnerRowIsFoundByCaptionFromTheSecondRow) {
-    Man.Addressee.PartnerName = "bob";
+    Man.Peers().Addressee.PartnerName = "bob";
     Hello("10.0.0.2", "bob");
-    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 0);
     Hello("10.0.0.1", "alice");
-    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
     Hello("10.0.0.3", "bob"); // a second "bob": the search starts at row 1
-    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
-    Man.Addressee.PartnerName = "nobody";
-    Man.FindPartnerRow();
-    EXPECT_EQ(Man.Addressee.PartnerRow, -1);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
+    Man.Peers().Addressee.PartnerName = "nobody";
+    Man.Peers().FindPartnerRow();
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, -1);
 }
 
 TEST_F(ManFixture, PartnerRowKeepsNamingThePartnersRowAsRowsMove) {
     Hello("10.0.0.5", "m");
-    Man.Addressee.PartnerRow = 0; // chosen by a click, no name yet
-    Hello("10.0.0.1", "a");       // sorts in front
-    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    Man.Peers().Addressee.PartnerRow = 0; // chosen by a click, no name yet
+    Hello("10.0.0.1", "a");               // sorts in front
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
     Receive("10.0.0.1", "Rename z"); // moves behind
-    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 0);
     Hello("10.0.0.2", "b");
     Receive("10.0.0.2", "Exit b");
-    EXPECT_EQ(Man.Addressee.PartnerRow, 0);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 0);
     Receive("10.0.0.5", "Exit m");
-    EXPECT_EQ(Man.Addressee.PartnerRow, -1); // its row is gone
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, -1); // its row is gone
     // A refresh empties the list; the selected user answering is the
     // addressee again.
     Hello("10.0.0.5", "m");
     Man.UserList().SetCurrentRow(Man.UserList().FindByAddress("10.0.0.5"));
     Man.RefreshUserList();
-    EXPECT_EQ(Man.Addressee.PartnerRow, -1);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, -1);
     Hello("10.0.0.1", "a");
     Hello("10.0.0.5", "m");
-    EXPECT_EQ(Man.Addressee.PartnerRow, Man.UserList().FindByAddress("10.0.0.5"));
-    EXPECT_EQ(Man.Addressee.PartnerRow, 1);
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, Man.UserList().FindByAddress("10.0.0.5"));
+    EXPECT_EQ(Man.Peers().Addressee.PartnerRow, 1);
 }
 
 TEST_F(ManFixture, MarksOutlastRepeatedRefreshesButNotThePurge) {
@@ -351,10 +368,10 @@ TEST_F(ManFixture, EndAllSessionsSaysExitAndRemovesTheTray) {
 
 TEST_F(ManFixture, IdentityCarriesTheFixedUserIdAndBuildVersion) {
     Man.SetupIdentity("255.255.0.0");
-    EXPECT_EQ(Man.UserInfo.UserId, Md5Hex(TQVMan::UserIdText));
-    EXPECT_EQ(Man.UserInfo.UserId.size(), 32u);
+    EXPECT_EQ(Man.Peers().Own().UserInfo.UserId, Md5Hex(TQVMan::UserIdText));
+    EXPECT_EQ(Man.Peers().Own().UserInfo.UserId.size(), 32u);
     EXPECT_EQ(Man.Net().SubnetMask, "255.255.0.0");
-    EXPECT_EQ(Man.VersionNumbers[0], QV_VERSION_MAJOR);
+    EXPECT_EQ(Man.Peers().Own().VersionNumbers[0], QV_VERSION_MAJOR);
     EXPECT_EQ(Man.VersionText().back(), ' ');
     EXPECT_FALSE(Man.Net().ComputerName.empty());
 }

@@ -1,5 +1,5 @@
 #include "MessageFixture.h"
-#include "comm/manager/TTimeStamp.h"
+#include "comm/messages/TTimeStamp.h"
 #include "net/TextCommands.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "comm/manager/TDesktopNotices.h"
+#include "comm/present/TDesktopNotices.h"
 #include "net/ManagerState.h"
 
 #include <gtest/gtest.h>

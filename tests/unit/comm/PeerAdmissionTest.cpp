@@ -19,14 +19,14 @@ class AdmissionFixture : public ManFixture {
 protected:
     void SetUp() override {
         ManFixture::SetUp();
-        Man.Clock = [this] { return Now; };
+        Man.Peers().Clock = [this] { return Now; };
     }
     void Limit(size_t capacity, double burst, double perSecond) {
         TPeerAdmission::TLimits limits;
         limits.Capacity = capacity;
         limits.Burst = burst;
         limits.PerSecond = perSecond;
-        Man.Admission() = TPeerAdmission(limits);
+        Man.Peers().Admission() = TPeerAdmission(limits);
     }
     bool Known(const std::string& address) const { return Man.Users().count(address) == 1; }
     bool Listed(const std::string& address) const {

@@ -1,10 +1,10 @@
-#include "comm/manager/Md5Hex.h"
-#include "comm/manager/PeerIcons.h"
-#include "comm/manager/TLevelMeter.h"
-#include "comm/manager/TQVAddressee.h"
+#include "comm/manager/TMeterLevels.h"
 #include "comm/manager/TQVMan.h"
-#include "comm/manager/TStatusBarModel.h"
-#include "comm/manager/TUserListModel.h"
+#include "comm/peers/Md5Hex.h"
+#include "comm/peers/PeerIcons.h"
+#include "comm/peers/TQVAddressee.h"
+#include "comm/peers/TUserListModel.h"
+#include "comm/present/TStatusBarModel.h"
 #include "comm/voice/TVoiceLink.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +194,7 @@ TEST(StatusBar, PermanentTextDuringHoldComesBackAtItsEnd) {
 
 TEST(Addressee, MemberSlots) {
     TQVMan man;
-    TVoiceLink a(man);
+    TVoiceLink a(man.Peers());
     for (int i = 0; i < 5; ++i) {
         int slot = a.FindFreeSlot();
         ASSERT_EQ(slot, i);
@@ -223,7 +223,7 @@ TEST(Addressee, ResetKeepsOnlyTheConferenceDigest) {
     // rest the voice link.
     TQV_ADDRESSEE p;
     TQVMan man;
-    TVoiceLink a(man);
+    TVoiceLink a(man.Peers());
     p.PartnerRow = 3;
     a.PartnerAddress = "10.0.0.2";
     p.PartnerName = "bob";

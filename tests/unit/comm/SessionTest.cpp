@@ -1,7 +1,7 @@
 #include "comm/manager/TMainTimer.h"
-#include "comm/manager/TNickRule.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/manager/TQVSession.h"
+#include "comm/peers/TNickRule.h"
 #include "net/TUDPServer.h"
 #include "platform/IGuiDispatcher.h"
 #include "platform/audio/TVirtualSoundCard.h"
@@ -79,7 +79,7 @@ TEST(Session, SoundStepsWithAndWithoutAMicrophone) {
         EXPECT_EQ(session.StartSound(sound, timer), microphone);
         EXPECT_EQ(man.StatusBar().Shown(), microphone ? "" : "Sound card is not find");
         EXPECT_EQ(man.StatusBar().StatusHoldTicks(), microphone ? 0 : 15);
-        EXPECT_EQ(sound.BaseSound.MixerOpen(), microphone);
+        EXPECT_EQ(sound.BaseSound().MixerOpen(), microphone);
         EXPECT_NE(man.Sounds, nullptr);
         ASSERT_TRUE(timer.PlaybackActive);
         EXPECT_FALSE(timer.PlaybackActive());

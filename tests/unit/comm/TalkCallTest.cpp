@@ -404,7 +404,7 @@ TEST_F(VoiceFixture, ARingingCallIsAnsweredToTheCallerWithOrWithoutARow) {
         Man.UserList().Clear();
         Man.UserList().ClearCurrentRow();
         Man.Users().clear();
-        Man.Addressee.Reset();
+        Man.Peers().Addressee.Reset();
         Link().Reset();
         if (c.otherRow)
             Select("127.0.0.3", "eve");

@@ -1,7 +1,7 @@
 #include "ManFixture.h"
 
 #include "comm/manager/TMainTimer.h"
-#include "comm/manager/TTrayPresence.h"
+#include "comm/present/TTrayPresence.h"
 
 namespace {
 

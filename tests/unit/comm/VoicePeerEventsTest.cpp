@@ -30,7 +30,7 @@ TEST_F(VoiceFixture, APeerGoneEndsTheLinkOfTheLocalState) {
     };
     for (const auto& c : cases) {
         Man.SetState(c.state);
-        Man.Addressee.Reset();
+        Man.Peers().Addressee.Reset();
         Link().Reset();
         Link().PartnerAddress = gone;
         Link().OwnerAddress = gone;

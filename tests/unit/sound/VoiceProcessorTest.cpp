@@ -182,14 +182,14 @@ TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
 }
 
 // Where nothing of the far end comes back (a headset), the canceller leaves
-// the microphone as it came, only half a frame late; where the far end's
+// the microphone as it came, only a quarter frame late; where the far end's
 // echo does come back, a near talker who speaks over it keeps its level.
 TEST(VoiceProcessor, KeepsANearTalkerWhoSpeaksOverTheFarEnd) {
     const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
     auto far = speech;
     std::reverse(far.begin(), far.end()); // talks all the time, words of its own
     const size_t delay = StreamRateHz * 60 / 1000;
-    const size_t late = StreamRateHz * 5 / 1000;
+    const size_t late = StreamRateHz * 25 / 10000;
     for (const bool echo : {false, true}) {
         std::vector<int16_t> near(speech.size());
         for (size_t i = 0; i < near.size(); ++i)
@@ -232,7 +232,7 @@ TEST(VoiceProcessor, LeavesATalkerAloneWhereTheRoomIsSilent) {
     ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
     const std::vector<int16_t> silence(near.size());
     const auto out = Process(p, silence, near);
-    const size_t late = StreamRateHz * 6 / 1000; // what the suppressor holds back
+    const size_t late = StreamRateHz * 25 / 10000; // a quarter frame, as the clean-ups hold it
     const double loud = Energy(near, 0, near.size()) / near.size() * 160;
     double worst = 0;
     size_t frames = 0;
@@ -246,4 +246,38 @@ TEST(VoiceProcessor, LeavesATalkerAloneWhereTheRoomIsSilent) {
     ASSERT_GT(frames, 50u);
     std::printf("talker in a silent room: worst frame %.1f dB\n", worst);
     EXPECT_GE(worst, -1.0);
+}
+
+// Whatever is chosen, the clean-ups hold the microphone back by a quarter of
+// their 10 ms frame and no more: the voice is found that late in what
+// leaves, and nowhere near as well at any other lag.
+TEST(VoiceProcessor, HoldsTheVoiceBackByAQuarterFrame) {
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 8);
+    std::mt19937 gen(5);
+    std::normal_distribution<double> hiss(0, 100);
+    std::vector<int16_t> near(speech.size());
+    for (size_t i = 0; i < near.size(); ++i)
+        near[i] = static_cast<int16_t>(std::clamp(speech[i] + hiss(gen), -32768.0, 32767.0));
+    const std::vector<int16_t> silence(near.size());
+    const TVoiceProcessing choices[] = {
+        {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const TVoiceProcessing& choice : choices) {
+        TVoiceProcessor p;
+        ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, choice));
+        const auto out = Process(p, silence, near);
+        const size_t from = StreamRateHz * 4, to = out.size() - BlockSamples;
+        std::vector<double> score;
+        for (size_t lag = 0; lag < StreamRateHz / 100; ++lag) {
+            double sum = 0, energy = 0;
+            for (size_t i = from; i < to; ++i) {
+                sum += double(out[i + lag]) * near[i];
+                energy += double(out[i + lag]) * out[i + lag];
+            }
+            score.push_back(sum / std::sqrt(energy * Energy(near, from, to) + 1));
+        }
+        const auto best = std::max_element(score.begin(), score.end());
+        EXPECT_EQ(static_cast<size_t>(best - score.begin()), StreamRateHz * 25 / 10000)
+            << choice.EchoCancellation << choice.NoiseSuppression << choice.AutomaticGain;
+        EXPECT_GT(*best, 0.9);
+    }
 }

@@ -1,8 +1,0 @@
-#include "comm/manager/TUnknownSenderAsks.h"
-
-bool TUnknownSenderAsks::MayAsk(TTime now) {
-    if (Last && now - *Last < Interval)
-        return false;
-    Last = now;
-    return true;
-}

@@ -34,7 +34,8 @@ TResidualEchoSuppressor::TResidualEchoSuppressor(size_t bins, double hopMs)
       LeakFollow(static_cast<float>(1 - std::pow(1 - LeakFollowPer5Ms, hopMs / 5))),
       Ringing(static_cast<float>(std::pow(RingingPer5Ms, hopMs / 5))), BandOf(Bins),
       Leak((Bins + BinsPerBand - 1) / BinsPerBand, LeakStart), Expected(Leak.size()),
-      Gain(Leak.size()), BandResidual(Leak.size()), BandEstimate(Leak.size()) {
+      Gain(Leak.size()), BandResidual(Leak.size()), BandEstimate(Leak.size()),
+      BandMic(Leak.size()) {
     for (size_t k = 0; k < Bins; ++k)
         BandOf[k] = k / BinsPerBand;
 }
@@ -43,9 +44,12 @@ void TResidualEchoSuppressor::Gains(const Bin* residual, const Bin* estimate, bo
                                     float* gains) {
     std::fill(BandResidual.begin(), BandResidual.end(), 0.0f);
     std::fill(BandEstimate.begin(), BandEstimate.end(), 0.0f);
+    std::fill(BandMic.begin(), BandMic.end(), 0.0f);
     for (size_t k = 0; k < Bins; ++k) {
         BandResidual[BandOf[k]] += std::norm(residual[k]);
         BandEstimate[BandOf[k]] += std::norm(estimate[k]);
+        // The filter's input is its output plus its estimate.
+        BandMic[BandOf[k]] += std::norm(residual[k] + estimate[k]);
     }
     BandGains(echoOnly);
     for (size_t k = 0; k < Bins; ++k)
@@ -67,6 +71,12 @@ void TResidualEchoSuppressor::BandGains(bool echoOnly) {
         float gain = 1.0f;
         if (Expected[b] > 0)
             gain = power > Expected[b] ? std::sqrt(1.0f - Expected[b] / power) : 0.0f;
-        Gain[b] = std::max(gain, Floor);
+        gain = std::max(gain, Floor);
+        // Never above what the microphone itself held in the band: where
+        // the filter's estimate outlives the echo (a far end that has just
+        // stopped), its output is the estimate's own mistake.
+        if (power > BandMic[b])
+            gain = std::min(gain, std::sqrt(BandMic[b] / power));
+        Gain[b] = gain;
     }
 }

@@ -9,9 +9,10 @@
 // no further: each band is lowered by the power its residual echo is
 // expected to have (the filter's echo estimate in that band times how much
 // of it the filter has been seen to leave), so a near talker who speaks
-// over the far end keeps the bands where it is louder than that residue.
-// Works on the bins of a 10 ms window, a hop at a time; the transforms are
-// the filter bank's (TLowDelayBank).
+// over the far end keeps the bands where it is louder than that residue,
+// and never above what the microphone held in the band. Works on the bins
+// of a 10 ms window, a hop at a time; the transforms are the filter bank's
+// (TLowDelayBank).
 class TResidualEchoSuppressor {
 public:
     using Bin = std::complex<float>;
@@ -36,5 +37,5 @@ private:
     std::vector<float> Leak;     // per band: residual echo power / estimate power
     std::vector<float> Expected; // per band: expected residual echo power
     std::vector<float> Gain;     // per band
-    std::vector<float> BandResidual, BandEstimate;
+    std::vector<float> BandResidual, BandEstimate, BandMic; // this hop's powers
 };

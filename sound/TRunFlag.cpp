@@ -16,7 +16,7 @@ void TRunFlag::Clear() {
     Cleared.notify_all();
 }
 
-bool TRunFlag::IsSet() {
+bool TRunFlag::IsSet() const {
     std::lock_guard g(Lock);
     return Running;
 }

@@ -9,13 +9,13 @@ public:
     // false when the flag was already set (a start request to ignore).
     bool TrySet();
     void Clear();
-    bool IsSet();
+    bool IsSet() const;
     // Waits until the flag is clear, at most timeoutMs; false when it is
     // still set then.
     bool WaitClear(unsigned timeoutMs);
 
 private:
-    std::mutex Lock;
+    mutable std::mutex Lock;
     std::condition_variable Cleared;
     bool Running = false;
 };

@@ -7,8 +7,10 @@ namespace {
 
 constexpr double FullScale = 32768.0 * 32768.0;
 // Speech is brought towards -20 dBFS (its mean square while it is spoken),
-// by at most 18 dB.
+// by at most 18 dB, and up to within 2 dB of it: a talker that close is
+// already there, and its level swings that much from phrase to phrase.
 constexpr double Target = FullScale * 0.01;
+constexpr double Close = 1.585; // 2 dB
 constexpr double MostGain = 7.94;
 // 2 dB a second, in 10 ms frames; but over the first second after speech is
 // first heard 25 dB a second, with a level that follows faster, so a call
@@ -22,7 +24,7 @@ constexpr double FirstLevelFollow = 0.1;
 // the level down and the gain up in every pause.
 constexpr double OverNoise = 10.0;
 constexpr double Quietest = FullScale * 3.2e-6;
-constexpr double LevelFollow = 0.02; // speech level over about half a second of it
+constexpr double LevelFollow = 0.005; // speech level over about 2 s of it
 
 } // namespace
 
@@ -50,7 +52,7 @@ void TSlowGain::Frame(const int16_t* heard, int16_t* samples, size_t count) {
         ++SinceSpeech;
     double want = 1.0;
     if (Level > 0)
-        want = std::clamp(std::sqrt(Target / Level), 1.0, MostGain);
+        want = std::clamp(std::sqrt(Target / (Level * Close)), 1.0, MostGain);
     const double step = early ? FirstStep : Step;
     double next = std::clamp(want, Gain / step, Gain * step);
     if (peak > 0) {

@@ -24,7 +24,7 @@ void RaisePriority() {
 } // namespace
 
 TSound::TSound() {
-    DirectSound.SetEchoReference(&VoiceProcessor);
+    Conference.SetEchoReference(&Processor);
 }
 
 TSound::~TSound() {
@@ -42,17 +42,17 @@ TSound::~TSound() {
     }
     // The card goes before the members that play on it: a stream of a
     // sound server's backend lives on that backend's connection.
-    DirectSound.StopAllMemberStreams();
-    DirectSound.WaitMemberStreams();
-    EventSound.Stop();
+    Conference.StopAllMemberStreams();
+    Conference.WaitMemberStreams();
+    Events.Stop();
 }
 
 void TSound::SetBackend(std::unique_ptr<TAudioBackend> backend) {
     QV_ASSERT(StreamsStopped());
     Card = std::move(backend);
-    BaseSound.SetBackend(Card.get());
-    DirectSound.SetBackend(Card.get());
-    EventSound.SetBackend(Card.get());
+    Wave.SetBackend(Card.get());
+    Conference.SetBackend(Card.get());
+    Events.SetBackend(Card.get());
     MapWaveFormats.clear();
     ProbedRates = 0;
 }
@@ -76,12 +76,12 @@ const std::map<uint16_t, std::string>& TSound::WaveFormats(uint8_t lastRateIndex
 bool TSound::EnumerateDevices() {
     if (Card) {
         for (auto& name : Card->OutputDeviceNames())
-            OutputDevices.push_back(name);
+            OutputNames.push_back(name);
         for (auto& name : Card->InputDeviceNames())
-            InputDevices.push_back(name);
+            InputNames.push_back(name);
     }
-    SoundCardPresent = !InputDevices.empty();
-    return SoundCardPresent;
+    CardPresent = !InputNames.empty();
+    return CardPresent;
 }
 
 // A stored index past the end of the list (a device that has gone, a list
@@ -92,18 +92,18 @@ unsigned TSound::DeviceToOpen(unsigned index, const std::vector<std::string>& li
 }
 
 void TSound::SelectOutputDevice(unsigned index) {
-    OutputDevice = DeviceToOpen(index, OutputDevices);
+    OutputIndex = DeviceToOpen(index, OutputNames);
     // The conference mixer plays on the same device as the other streams.
-    if (OutputDevice < OutputDevices.size())
-        DirectSound.DeviceIndex = OutputDevice;
+    if (OutputIndex < OutputNames.size())
+        Conference.DeviceIndex = OutputIndex;
     if (Card)
-        Card->DevicesChosen(OutputDevice, InputDevice);
+        Card->DevicesChosen(OutputIndex, InputIndex);
 }
 
 void TSound::SelectInputDevice(unsigned index) {
-    InputDevice = DeviceToOpen(index, InputDevices);
+    InputIndex = DeviceToOpen(index, InputNames);
     if (Card)
-        Card->DevicesChosen(OutputDevice, InputDevice);
+        Card->DevicesChosen(OutputIndex, InputIndex);
 }
 
 void TSound::RefreshDeviceLists() {
@@ -111,8 +111,8 @@ void TSound::RefreshDeviceLists() {
     // a list shown to the user is read afresh.
     if (!Card)
         return;
-    OutputDevices = Card->OutputDeviceNames();
-    InputDevices = Card->InputDeviceNames();
+    OutputNames = Card->OutputDeviceNames();
+    InputNames = Card->InputDeviceNames();
 }
 
 bool TSound::StreamsStopped() {
@@ -122,42 +122,42 @@ bool TSound::StreamsStopped() {
 void TSound::SetCodecs(TCodecKind kind, std::unique_ptr<TCodec> encoder,
                        std::unique_ptr<TCodec> decoder) {
     QV_ASSERT(StreamsStopped());
-    CodecKind = kind;
-    Encoder = std::move(encoder);
-    Decoder = std::move(decoder);
-    for (auto& d : SlotDecoders)
-        d.reset();
+    Kind = kind;
+    VoiceIn.SetCodec(std::move(encoder));
+    VoiceOut.SetCodec(kind, std::move(decoder));
 }
 
 void TSound::SetChannels(uint16_t channels) {
     QV_ASSERT(StreamsStopped());
-    PlayFormat.SetChannels(channels);
-    CaptureFormat.SetChannels(channels);
+    PlayWaveFormat.SetChannels(channels);
+    CaptureWaveFormat.SetChannels(channels);
 }
 
 void TSound::SetSamplesPerSec(uint32_t rate) {
     QV_ASSERT(StreamsStopped());
-    PlayFormat.SetSamplesPerSec(rate);
-    CaptureFormat.SetSamplesPerSec(rate);
+    PlayWaveFormat.SetSamplesPerSec(rate);
+    CaptureWaveFormat.SetSamplesPerSec(rate);
 }
 
 void TSound::SetBitsPerSample(uint16_t bits) {
     QV_ASSERT(StreamsStopped());
-    PlayFormat.SetBitsPerSample(bits);
-    CaptureFormat.SetBitsPerSample(bits);
+    PlayWaveFormat.SetBitsPerSample(bits);
+    CaptureWaveFormat.SetBitsPerSample(bits);
 }
 
 void TSound::SetFlags(bool stereo, bool sixteenBit) {
     QV_ASSERT(StreamsStopped());
-    Stereo = stereo;
-    Is16Bit = sixteenBit;
+    StereoFlag = stereo;
+    SixteenBit = sixteenBit;
+    VoiceIn.SetSixteenBit(sixteenBit);
+    VoiceOut.SetSixteenBit(sixteenBit);
 }
 
 void TSound::SetBlockUnits(uint32_t units) {
     QV_ASSERT(StreamsStopped());
-    BlockSize = units * 640;
-    BaseSound.BlockSize = BlockSize;
-    DirectSound.BlockSize = BlockSize;
+    BlockBytes = units * 640;
+    Wave.BlockSize = BlockBytes;
+    Conference.BlockSize = BlockBytes;
 }
 
 void TSound::Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopActive,
@@ -183,57 +183,57 @@ void TSound::Launch(std::thread& slot, TRunFlag& flag, std::atomic<bool>& loopAc
 }
 
 void TSound::StartPlayThread(std::function<std::string()> body) {
-    Launch(PlayThread, Playing, PlayLoopActive, BaseSound.PlayStop, std::move(body));
+    Launch(PlayThread, Playing, PlayLoopActive, Wave.PlayStop, std::move(body));
 }
 
 void TSound::StartCaptureThread(std::function<std::string()> body) {
-    Launch(CaptureThread, Capturing, CaptureLoopActive, BaseSound.CaptureStop, std::move(body));
+    Launch(CaptureThread, Capturing, CaptureLoopActive, Wave.CaptureStop, std::move(body));
 }
 
 void TSound::StartPlayStream(BlockCallback callback) {
-    const unsigned device = OutputDevice;
-    const TWaveFormat format = PlayFormat;
+    const unsigned device = OutputIndex;
+    const TWaveFormat format = PlayWaveFormat;
     StartPlayThread([this, device, format, callback = std::move(callback)] {
-        return BaseSound.PlayLoop(device, format, callback);
+        return Wave.PlayLoop(device, format, callback);
     });
 }
 
 void TSound::StartFillStream(FillCallback fill) {
-    const unsigned device = OutputDevice;
-    const TWaveFormat format = PlayFormat;
+    const unsigned device = OutputIndex;
+    const TWaveFormat format = PlayWaveFormat;
     StartPlayThread([this, device, format, fill = std::move(fill)] {
-        return BaseSound.FillLoop(device, format, fill);
+        return Wave.FillLoop(device, format, fill);
     });
 }
 
 void TSound::StartCaptureStream(BlockCallback callback) {
-    const unsigned device = InputDevice;
-    const TWaveFormat format = CaptureFormat;
+    const unsigned device = InputIndex;
+    const TWaveFormat format = CaptureWaveFormat;
     StartCaptureThread([this, device, format, callback = std::move(callback)] {
-        return BaseSound.CaptureLoop(device, format, callback);
+        return Wave.CaptureLoop(device, format, callback);
     });
 }
 
 void TSound::PausePlay(bool pause) {
-    pause ? BaseSound.PlayPause.Reset() : BaseSound.PlayPause.Set();
+    pause ? Wave.PlayPause.Reset() : Wave.PlayPause.Set();
 }
 
 void TSound::PauseCapture(bool pause) {
-    pause ? BaseSound.CapturePause.Reset() : BaseSound.CapturePause.Set();
+    pause ? Wave.CapturePause.Reset() : Wave.CapturePause.Set();
 }
 
 void TSound::StopPlay() {
-    BaseSound.PlayPause.Set();
+    Wave.PlayPause.Set();
     // The conference also raises the playing flag, but has no loop to clear
     // a stop flag: one set then would end the next stream at once.
     if (PlayLoopActive)
-        BaseSound.PlayStop = true;
+        Wave.PlayStop = true;
 }
 
 void TSound::StopCapture() {
-    BaseSound.CapturePause.Set();
+    Wave.CapturePause.Set();
     if (CaptureLoopActive)
-        BaseSound.CaptureStop = true;
+        Wave.CaptureStop = true;
 }
 
 namespace {
@@ -255,7 +255,7 @@ bool TSound::WaitCaptureStopped() {
 }
 
 void TSound::PlayWaveFileAsync(const std::string& path) {
-    const unsigned device = OutputDevice;
+    const unsigned device = OutputIndex;
     StartPlayThread([this, device, path] {
         // The file's format is used for this playback only; the stream
         // format of the engine stays as it was.
@@ -264,30 +264,29 @@ void TSound::PlayWaveFileAsync(const std::string& path) {
         if (file.OpenRead(path, format) != TWaveFile::TError::None)
             return file.ErrorText();
         std::string readError;
-        std::string error = BaseSound.PlayFileLoop(
-            device, format, file.DataLength(), [&](uint8_t* block, uint32_t length) {
-                const long got = file.Read(block, length);
-                if (got < 0)
-                    readError = file.ErrorText();
-                return got < 0 ? 0u : static_cast<uint32_t>(got);
-            });
+        std::string error = Wave.PlayFileLoop(device, format, file.DataLength(),
+                                              [&](uint8_t* block, uint32_t length) {
+                                                  const long got = file.Read(block, length);
+                                                  if (got < 0)
+                                                      readError = file.ErrorText();
+                                                  return got < 0 ? 0u : static_cast<uint32_t>(got);
+                                              });
         return error.empty() ? readError : error;
     });
 }
 
 void TSound::RecordWaveFileAsync(const std::string& path) {
-    const unsigned device = InputDevice;
-    const TWaveFormat format = CaptureFormat;
+    const unsigned device = InputIndex;
+    const TWaveFormat format = CaptureWaveFormat;
     StartCaptureThread([this, device, format, path] {
         TWaveFile file;
         if (file.Create(path, format) != TWaveFile::TError::None)
             return file.ErrorText();
         std::string error =
-            BaseSound.RecordFileLoop(device, format, [&](const uint8_t* block, uint32_t length) {
+            Wave.RecordFileLoop(device, format, [&](const uint8_t* block, uint32_t length) {
                 return file.Write(block, length) == TWaveFile::TError::None;
             });
-        if (file.Finish(static_cast<uint32_t>(BaseSound.BytesRecorded)) !=
-                TWaveFile::TError::None &&
+        if (file.Finish(static_cast<uint32_t>(Wave.BytesRecorded)) != TWaveFile::TError::None &&
             error.empty())
             error = file.ErrorText();
         return error;
@@ -303,8 +302,8 @@ void TSound::StreamWaveFile(const std::string& path, const BlockCallback& callba
         ShowMessageBox(SoundErrors::Caption, file.ErrorText());
     } else {
         // The tail of a short last block keeps the bytes of the one before.
-        std::vector<uint8_t> block(BlockSize);
-        const auto period = std::chrono::milliseconds(format.DurationMs(BlockSize));
+        std::vector<uint8_t> block(BlockBytes);
+        const auto period = std::chrono::milliseconds(format.DurationMs(BlockBytes));
         // Deadlines count from the start, so the time spent sending does not
         // add up into gaps at the listener's side.
         auto until = std::chrono::steady_clock::now();
@@ -332,12 +331,59 @@ void TSound::StopFileStream() {
 void TSound::StartMemberStream(uint8_t slot, TDirectSound::TMemberSource source) {
     if (slot >= TDirectSound::SlotCount)
         return;
-    SlotDecoders[slot] = CreateCodec(CodecKind);
-    DirectSound.StartMemberStream(slot, std::move(source));
+    VoiceOut.MakeSlotCodec(slot);
+    Conference.StartMemberStream(slot, std::move(source));
     Playing.TrySet();
 }
 
 void TSound::StopAllMemberStreams() {
-    DirectSound.StopAllMemberStreams();
+    Conference.StopAllMemberStreams();
     Playing.Clear();
+}
+
+void TSound::StartVoiceCapture(IVoiceSocket& socket, TVoiceRoute route) {
+    VoiceIn.Connect(&socket, route);
+    StartCaptureStream([this](uint8_t* block, uint32_t length) {
+        Processor.Captured(block, length);
+        VoiceIn.Send(block, length);
+    });
+}
+
+TSound::FillCallback TSound::VoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth) {
+    return VoiceOut.Play(
+        PlayWaveFormat, BlockBytes, &socket, route, smooth,
+        [this] { return Wave.PlayQueuedFrames(); }, Wave.PlayStop);
+}
+
+void TSound::StartVoicePlayback(IVoiceSocket& socket, TVoiceRoute route, bool smooth) {
+    // What the device is handed, after decoding, concealment and the noise
+    // gate, is the echo the microphone will hear.
+    StartFillStream(
+        [this, fill = VoicePlayback(socket, route, smooth)](uint8_t* block, uint32_t capacity) {
+            const uint32_t length = fill(block, capacity);
+            Processor.Played(block, length);
+            return length;
+        });
+}
+
+void TSound::StreamVoiceFile(const std::string& path, IVoiceSocket& socket, TVoiceRoute route) {
+    VoiceIn.Connect(&socket, route);
+    StreamWaveFile(path, [this](uint8_t* block, uint32_t length) { VoiceIn.Send(block, length); });
+}
+
+void TSound::StartVoiceMember(uint8_t slot, IVoiceSocket& socket) {
+    StartMemberStream(slot, VoiceOut.Member(slot, &socket));
+}
+
+int TSound::OpenConferenceOutput() {
+    return Conference.OpenConferenceOutput(PlayWaveFormat);
+}
+
+void TSound::SetDeviceLists(std::vector<std::string> outputs, std::vector<std::string> inputs) {
+    OutputNames = std::move(outputs);
+    InputNames = std::move(inputs);
+}
+
+void TSound::SetRateTexts(std::map<uint16_t, std::string> rates) {
+    MapWaveFormats = std::move(rates);
 }

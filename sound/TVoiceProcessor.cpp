@@ -44,7 +44,7 @@ bool TVoiceProcessor::Start(uint32_t rateHz, uint16_t channels, uint16_t bits, u
     EchoOn = choice.EchoCancellation;
     NoiseOn = choice.NoiseSuppression;
     NoiseKind = TNoiseKind();
-    SuppressionFrames = 0;
+    SuppressionDepth = 0;
     if (choice.AutomaticGain)
         Gain.emplace();
     else
@@ -159,10 +159,13 @@ void TVoiceProcessor::CleanFrame(int64_t at, int16_t* samples) {
             Far.Read(at, far, perChannel);
         // The suppressor takes its first seconds for the room's noise,
         // whatever they hold, and a talker who speaks from the first moment
-        // would lose to it: it is faded in over those seconds.
-        const float depth =
-            static_cast<float>(SuppressionFrames) / static_cast<float>(SuppressionRampFrames);
-        SuppressionFrames = std::min(SuppressionFrames + 1, SuppressionRampFrames);
+        // would lose to it: it is faded in over those seconds. In a room
+        // with hardly any background it has nothing to take away but the
+        // talker's softest sounds, and is faded out again.
+        const float target = NoiseKind.Quiet() ? 0.0f : 1.0f;
+        const float step = 1.0f / static_cast<float>(SuppressionRampFrames);
+        SuppressionDepth = std::clamp(target, SuppressionDepth - step, SuppressionDepth + step);
+        const float depth = SuppressionDepth;
         const float floor = NoiseFloor();
         int16_t channel[MaxFrameSamples / 2];
         int16_t channelHeard[MaxFrameSamples / 2];

@@ -89,7 +89,7 @@ private:
     mutable std::mutex Lock; // everything below
     bool EchoOn = false, NoiseOn = false;
     TNoiseKind NoiseKind;
-    size_t SuppressionFrames = 0; // frames noise suppression has cleaned, up to its ramp
+    float SuppressionDepth = 0; // how much of noise suppression applies, faded in and out
     std::optional<TSlowGain> Gain;
     std::vector<std::unique_ptr<TChannelCleanup>> Cleanups; // one per channel
     bool Running = false;

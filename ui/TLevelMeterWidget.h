@@ -1,5 +1,5 @@
 #pragma once
-#include "comm/manager/TLevelMeter.h"
+#include "sound/TLevelMeter.h"
 
 #include <QWidget>
 #include <functional>

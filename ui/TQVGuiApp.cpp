@@ -150,7 +150,7 @@ void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainFo
         // The application object outlives the sound engine; the window is
         // looked at only on the GUI thread.
         QPointer<TQuorvaneMainForm> form(&mainForm);
-        core.Sound.BaseSound.OpenMixer([&app, form] {
+        core.Sound.BaseSound().OpenMixer([&app, form] {
             QMetaObject::invokeMethod(
                 &app,
                 [form] {
@@ -159,7 +159,7 @@ void ShowStartResult(QApplication& app, TQVCore& core, TQuorvaneMainForm& mainFo
                 },
                 Qt::QueuedConnection);
         });
-        mainForm.SetMixer(core.Sound.BaseSound);
+        mainForm.SetMixer(core.Sound.BaseSound());
         return;
     }
     const QList<QWidget*> controls = {mainForm.QVSndTrackBar, mainForm.QVMicTrackBar,
@@ -279,7 +279,7 @@ int RunGui(const TGuiOptions& options) {
                                              : 1.0);
     };
     optionsForm.PlaySound = [&sound](const QString& path) {
-        sound.EventSound.PlayAsync(path.toStdString());
+        sound.EventSound().PlayAsync(path.toStdString());
     };
 
     bool exiting = false;

@@ -127,14 +127,14 @@ void TQtOptionsHost::RefreshDeviceLists() {
 }
 
 std::optional<std::string> TQtOptionsHost::OutputDeviceName(uint8_t n) const {
-    if (n < Sound.OutputDevices.size())
-        return Sound.OutputDevices[n];
+    if (n < Sound.OutputDevices().size())
+        return Sound.OutputDevices()[n];
     return std::nullopt;
 }
 
 std::optional<std::string> TQtOptionsHost::InputDeviceName(uint8_t n) const {
-    if (n < Sound.InputDevices.size())
-        return Sound.InputDevices[n];
+    if (n < Sound.InputDevices().size())
+        return Sound.InputDevices()[n];
     return std::nullopt;
 }
 
@@ -155,7 +155,7 @@ bool TQtOptionsHost::ManagerIdle() const {
     return Man.State() == ManagerState::Idle;
 }
 bool TQtOptionsHost::HasInputDevice() const {
-    return !Sound.InputDevices.empty();
+    return !Sound.InputDevices().empty();
 }
 void TQtOptionsHost::ApplyQuality(uint8_t qualityFlags) {
     ::ApplyQuality(qualityFlags, StreamRoleOf(Man.State()), Sound);
@@ -175,5 +175,5 @@ void TQtOptionsHost::StopPlayAndRecord() {
     Sound.StopCapture();
 }
 bool TQtOptionsHost::Playing() const {
-    return Sound.Playing.IsSet();
+    return Sound.PlayRunning();
 }

@@ -3,7 +3,7 @@
 // terminal front end each implement it.
 #pragma once
 
-#include "comm/manager/TLevelMeter.h"
+#include "sound/TLevelMeter.h"
 
 class IMainWindowView {
 public:

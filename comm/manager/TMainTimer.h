@@ -4,7 +4,7 @@
 // window is repainted only when what it shows would differ.
 #pragma once
 
-#include "comm/manager/TLevelMeter.h"
+#include "comm/manager/TMeterLevels.h"
 
 #include <cstdint>
 #include <functional>

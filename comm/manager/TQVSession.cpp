@@ -82,21 +82,21 @@ void TQVSession::Exit() {
 }
 
 bool TQVSession::StartSound(TSound& sound, TMainTimer& timer) {
-    EventSounds = std::make_unique<TEngineEventSounds>(sound.EventSound);
+    EventSounds = std::make_unique<TEngineEventSounds>(sound.EventSound());
     Man.Sounds = EventSounds.get();
-    timer.PlaybackActive = [&sound] { return sound.Playing.IsSet(); };
-    timer.RecordingActive = [&sound] { return sound.Capturing.IsSet(); };
+    timer.PlaybackActive = [&sound] { return sound.PlayRunning(); };
+    timer.RecordingActive = [&sound] { return sound.CaptureRunning(); };
     Man.OnStopSoundEngine = [&sound] {
         sound.StopFileStream();
         sound.StopPlay();
         sound.StopCapture();
         sound.StopAllMemberStreams();
-        sound.EventSound.Stop();
+        sound.EventSound().Stop();
     };
     if (!sound.EnumerateDevices()) {
         Man.StatusBar().ChangeStatusBarText(true, "Sound card is not find");
         return false;
     }
-    sound.BaseSound.OpenMixer();
+    sound.BaseSound().OpenMixer();
     return true;
 }

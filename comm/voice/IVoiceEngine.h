@@ -1,5 +1,5 @@
 // The audio operations that talk, radio and conference drive. The engine
-// adapter on TSound implements them with the voice block handlers; unit
+// adapter on TSound implements them with the sound layer's voice streams; unit
 // tests use a recording fake, so every protocol decision is checked without
 // a sound card.
 #pragma once
@@ -21,7 +21,9 @@ public:
 
     virtual void SelectOutputDevice(unsigned index) = 0;
     virtual void SelectInputDevice(unsigned index) = 0;
-    // Playback through PlayBlockHandler, capture through CaptureBlockHandler.
+    // The voice streams: playback hears the partner (anyone, for a
+    // listener), capture sends to it (every target, for a speaker or a
+    // conference), as the state is when they start.
     virtual void StartPlayStream() = 0;
     virtual void StartCaptureStream() = 0;
     virtual void PausePlay(bool pause) = 0;
@@ -33,7 +35,7 @@ public:
     virtual bool PlayRunning() = 0;
     virtual bool CaptureRunning() = 0;
 
-    // Feeds the file to CaptureBlockHandler at the file's own pace, on the
+    // Sends the file as the capture stream would, at the file's own pace, on the
     // calling thread; returns when it ends or StopFileStream is called.
     virtual void StreamWaveFile(const std::string& path) = 0;
     virtual void StopFileStream() = 0;

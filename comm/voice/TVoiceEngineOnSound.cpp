@@ -3,6 +3,7 @@
 #include "comm/manager/StreamRoleOf.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/voice/TVoiceServices.h"
+#include "comm/voice/VoiceRoutes.h"
 #include "net/ManagerState.h"
 #include "platform/AppPaths.h"
 #include "platform/TMessageBox.h"
@@ -12,7 +13,25 @@
 #include <arpa/inet.h>
 
 TVoiceEngineOnSound::TVoiceEngineOnSound(TSound& sound, TQVMan& man)
-    : Sound(sound), Man(man), Handlers(sound, *this) {}
+    : Sound(sound), Man(man),
+      VoiceSocket([this] { return Link ? Link->VoiceEndpoint() : nullptr; }) {
+    for (uint8_t slot = 0; slot < MemberSockets.size(); ++slot)
+        MemberSockets[slot] =
+            TEndpointSocket([this, slot] { return Link ? Link->MemberEndpoint(slot) : nullptr; });
+    // The meters and the silence watch hear from the streams; the noise
+    // gate takes the threshold the user set last.
+    Sound.VoiceInput().OnLevel = [this](uint8_t level) { Man.SetLevels(std::nullopt, level); };
+    Sound.VoiceOutput().OnLevel = [this](uint8_t level) { Man.SetLevels(level, std::nullopt); };
+    Sound.VoiceOutput().GateThreshold = [this] { return Man.VoiceBaffle(); };
+    Sound.VoiceOutput().OnHeard = [this](int slot) {
+        if (Link)
+            Link->Watch.Heard(slot == TVoiceOutput::PlayStream ? TVoiceWatch::PlayStream : slot);
+    };
+}
+
+std::shared_ptr<const TVoicePlayout> TVoiceEngineOnSound::LastPlayout() {
+    return Sound.VoiceOutput().LastPlayout();
+}
 
 void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerState) {
     ::ApplyQuality(quality, StreamRoleOf(managerState), Sound);
@@ -20,20 +39,20 @@ void TVoiceEngineOnSound::ApplyQuality(uint8_t quality, ManagerState managerStat
 }
 
 void TVoiceEngineOnSound::StartProcessing(ManagerState managerState) {
-    const TWaveFormat& f = Sound.CaptureFormat;
+    const TWaveFormat& f = Sound.CaptureFormat();
     TVoiceProcessing choice;
     choice.EchoCancellation = Man.Settings().EchoCancellation;
     choice.NoiseSuppression = Man.Settings().NoiseSuppression;
     choice.AutomaticGain = Man.Settings().AutomaticGain;
     if (managerState == ManagerState::Listener)
         choice = TVoiceProcessing{false, false, false};
-    Sound.VoiceProcessor.Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
-                               f.DurationMs(Sound.BlockSize), choice);
+    Sound.VoiceProcessor().Start(f.SamplesPerSec, f.Channels, f.BitsPerSample,
+                                 f.DurationMs(Sound.BlockSize()), choice);
 }
 
 void TVoiceEngineOnSound::StopProcessingWhenIdle() {
-    if (!Sound.Capturing.IsSet() && !Sound.Playing.IsSet() && !Sound.DirectSound.OutputOpen())
-        Sound.VoiceProcessor.Stop();
+    if (!Sound.CaptureRunning() && !Sound.PlayRunning() && !Sound.ConferenceOutputOpen())
+        Sound.VoiceProcessor().Stop();
 }
 
 bool TVoiceEngineOnSound::OutputSupportsRate(uint8_t rateIndex) {
@@ -48,31 +67,28 @@ void TVoiceEngineOnSound::SelectInputDevice(unsigned index) {
     Sound.SelectInputDevice(index);
 }
 
-void TVoiceEngineOnSound::PublishPartner() {
+uint32_t TVoiceEngineOnSound::Partner() const {
     in_addr a{};
     const std::string text = Link ? Link->Link.PartnerAddress : std::string();
-    StreamPartner = inet_pton(AF_INET, text.c_str(), &a) == 1 ? a.s_addr : 0;
+    return inet_pton(AF_INET, text.c_str(), &a) == 1 ? a.s_addr : 0;
+}
+
+TVoiceRoute TVoiceEngineOnSound::SendingRoute() const {
+    return VoiceRoutes::Sending(Man.State(), Partner());
+}
+
+TVoiceRoute TVoiceEngineOnSound::HearingRoute() const {
+    return VoiceRoutes::Hearing(Man.State(), Partner());
 }
 
 void TVoiceEngineOnSound::StartPlayStream() {
-    PublishPartner();
-    // What the device is handed, after decoding, concealment and the noise
-    // gate, is the echo the microphone will hear.
-    Sound.StartFillStream([this, fill = Handlers.Play()](uint8_t* block, uint32_t capacity) {
-        const uint32_t length = fill(block, capacity);
-        Sound.VoiceProcessor.Played(block, length);
-        return length;
-    });
+    Sound.StartVoicePlayback(VoiceSocket, HearingRoute(), Man.Settings().SmoothPlayback);
 }
 
 void TVoiceEngineOnSound::StartCaptureStream() {
-    PublishPartner();
     // The microphone is cleaned before it is encoded; the autoresponder's
     // file (StreamWaveFile) goes out as recorded.
-    Sound.StartCaptureStream([this](uint8_t* block, uint32_t length) {
-        Sound.VoiceProcessor.Captured(block, length);
-        Handlers.CaptureBlockHandler(block, length);
-    });
+    Sound.StartVoiceCapture(VoiceSocket, SendingRoute());
 }
 
 void TVoiceEngineOnSound::PausePlay(bool pause) {
@@ -102,16 +118,15 @@ void TVoiceEngineOnSound::WaitCaptureStopped() {
 }
 
 bool TVoiceEngineOnSound::PlayRunning() {
-    return Sound.Playing.IsSet();
+    return Sound.PlayRunning();
 }
 
 bool TVoiceEngineOnSound::CaptureRunning() {
-    return Sound.Capturing.IsSet();
+    return Sound.CaptureRunning();
 }
 
 void TVoiceEngineOnSound::StreamWaveFile(const std::string& path) {
-    PublishPartner();
-    Sound.StreamWaveFile(AppPaths::Resolve(path), Handlers.Capture());
+    Sound.StreamVoiceFile(AppPaths::Resolve(path), VoiceSocket, SendingRoute());
 }
 
 void TVoiceEngineOnSound::StopFileStream() {
@@ -119,17 +134,18 @@ void TVoiceEngineOnSound::StopFileStream() {
 }
 
 void TVoiceEngineOnSound::OpenConferenceOutput() {
-    if (Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat) != AudioOk)
+    if (Sound.OpenConferenceOutput() != AudioOk)
         ShowMessageBox("Error", "Error", TMessageBox::NoIcon);
 }
 
 void TVoiceEngineOnSound::StartMemberStream(uint8_t slot) {
-    Sound.DirectSound.SmoothPlayback = Man.Settings().SmoothPlayback;
-    Sound.StartMemberStream(slot, Handlers.Member(slot));
+    Sound.SetConferenceSmoothing(Man.Settings().SmoothPlayback);
+    if (slot < MemberSockets.size())
+        Sound.StartVoiceMember(slot, MemberSockets[slot]);
 }
 
 void TVoiceEngineOnSound::StopMemberStream(uint8_t slot) {
-    Sound.DirectSound.StopMemberStream(slot);
+    Sound.StopMemberStream(slot);
 }
 
 void TVoiceEngineOnSound::StopAllMemberStreams() {
@@ -137,60 +153,19 @@ void TVoiceEngineOnSound::StopAllMemberStreams() {
 }
 
 void TVoiceEngineOnSound::WaitMemberStream(uint8_t slot) {
-    Sound.DirectSound.WaitMemberStream(slot);
+    Sound.WaitMemberStream(slot);
 }
 
 void TVoiceEngineOnSound::WaitMemberStreams() {
-    Sound.DirectSound.WaitMemberStreams();
+    Sound.WaitMemberStreams();
     StopProcessingWhenIdle();
 }
 
 void TVoiceEngineOnSound::PlayLoop(const std::string& path) {
-    Sound.EventSound.PlayAsync(path, true);
+    Sound.EventSound().PlayAsync(path, true);
 }
 
 void TVoiceEngineOnSound::Beep() {
     if (OnBeep)
         OnBeep();
-}
-
-ManagerState TVoiceEngineOnSound::State() const {
-    return Man.State();
-}
-
-std::string TVoiceEngineOnSound::PartnerAddress() const {
-    const in_addr a{StreamPartner.load()};
-    char text[INET_ADDRSTRLEN] = "";
-    if (a.s_addr == 0 || !inet_ntop(AF_INET, &a, text, sizeof text))
-        return std::string();
-    return text; // at most 15 characters: no allocation
-}
-
-TUDPServer* TVoiceEngineOnSound::VoiceEndpoint() {
-    return Link ? Link->VoiceEndpoint() : nullptr;
-}
-
-TUDPServer* TVoiceEngineOnSound::MemberEndpoint(uint8_t slot) {
-    return Link ? Link->MemberEndpoint(slot) : nullptr;
-}
-
-uint8_t TVoiceEngineOnSound::VoiceBaffle() const {
-    return Man.VoiceBaffle();
-}
-
-bool TVoiceEngineOnSound::SmoothPlayback() const {
-    return Man.Settings().SmoothPlayback;
-}
-
-void TVoiceEngineOnSound::SetOutLevel(uint8_t level) {
-    Man.SetLevels(std::nullopt, level);
-}
-
-void TVoiceEngineOnSound::SetInLevel(uint8_t level) {
-    Man.SetLevels(level, std::nullopt);
-}
-
-void TVoiceEngineOnSound::VoiceHeard(int slot) {
-    if (Link)
-        Link->Watch.Heard(slot == IVoiceBlockContext::PlayStream ? TVoiceWatch::PlayStream : slot);
 }

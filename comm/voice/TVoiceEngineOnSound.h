@@ -1,28 +1,33 @@
-// The audio engine as talk, radio and conference drive it: TSound with the
-// voice block handlers, which read the manager's state, partner and voice
-// endpoints through this object.
+// The audio engine as talk, radio and conference drive it: TSound's voice
+// streams, set up with voice's endpoints (as sockets of the sound layer)
+// and whom each stream is with; the streams code, measure, gate, send and
+// take their datagrams themselves.
 #pragma once
 
-#include "comm/voice/IVoiceBlockContext.h"
 #include "comm/voice/IVoiceEngine.h"
-#include "comm/voice/TVoiceBlockHandlers.h"
+#include "comm/voice/TEndpointSocket.h"
+#include "sound/IVoiceSocket.h"
+#include "sound/TDirectSound.h"
 
-#include <atomic>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TQVMan;
 class TSound;
+class TVoicePlayout;
 class TVoiceServices;
 
-class TVoiceEngineOnSound : public IVoiceEngine, public IVoiceBlockContext {
+class TVoiceEngineOnSound : public IVoiceEngine {
 public:
     TVoiceEngineOnSound(TSound& sound, TQVMan& man);
 
-    // The endpoints the handlers use; set once the voice link exists.
+    // The endpoints the streams use; set once the voice link exists.
     void SetLink(TVoiceServices* link) { Link = link; }
-    // The block handlers, whose playout reports what the buffer did.
-    TVoiceBlockHandlers& VoiceHandlers() { return Handlers; }
+    // The latest playback stream's playout, which reports what the buffer
+    // did; nullptr before the first.
+    std::shared_ptr<const TVoicePlayout> LastPlayout();
     // The warning beep; the front end decides how it sounds.
     std::function<void()> OnBeep;
 
@@ -52,17 +57,6 @@ public:
     void PlayLoop(const std::string& path) override;
     void Beep() override;
 
-    // IVoiceBlockContext, read by the audio threads
-    ManagerState State() const override;
-    std::string PartnerAddress() const override;
-    TUDPServer* VoiceEndpoint() override;
-    TUDPServer* MemberEndpoint(uint8_t slot) override;
-    uint8_t VoiceBaffle() const override;
-    bool SmoothPlayback() const override;
-    void SetOutLevel(uint8_t level) override;
-    void SetInLevel(uint8_t level) override;
-    void VoiceHeard(int slot) override;
-
 private:
     // The microphone's clean-ups for the stream being set up, as the
     // options choose them; a listener only plays and needs none.
@@ -70,14 +64,16 @@ private:
     // Once the last voice stream has ended, the processor goes with it.
     void StopProcessingWhenIdle();
 
-    // The partner as the streams were started with it: the GUI thread
-    // changes the manager's text whenever it likes, the audio threads read
-    // this copy.
-    void PublishPartner();
+    // Whom a stream that starts now is with: the partner as it is now (the
+    // GUI thread changes the link's text whenever it likes; a stream keeps
+    // the copy it started with), and everybody where our state says so.
+    TVoiceRoute SendingRoute() const;
+    TVoiceRoute HearingRoute() const;
+    uint32_t Partner() const;
 
     TSound& Sound;
     TQVMan& Man;
     TVoiceServices* Link = nullptr;
-    TVoiceBlockHandlers Handlers;
-    std::atomic<uint32_t> StreamPartner{0}; // IPv4, network order; 0 none
+    TEndpointSocket VoiceSocket;
+    std::array<TEndpointSocket, TDirectSound::SlotCount> MemberSockets;
 };

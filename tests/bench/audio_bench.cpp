@@ -1,13 +1,16 @@
-// One talk stream through the voice handlers over real loopback sockets.
+// One talk stream through the voice streams over real loopback sockets.
 //  - Capture/Play: CPU per block of one direction; "core_pct" is the
 //    percentage of one core the direction takes (CPU per block / period).
 //  - AddedDelay: the engine's own delay from a block being full (the device
 //    hands it over) to its datagram having left (sendto returned), through
 //    the capture loop, the pause event, the codec and the socket.
-#include "comm/voice/TVoiceBlockHandlers.h"
+#include "comm/voice/TEndpointSocket.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TAudioDevice.h"
 #include "sound/ApplyQuality.h"
+#include "sound/TSound.h"
+
+#include <arpa/inet.h>
 
 #include <benchmark/benchmark.h>
 
@@ -20,18 +23,20 @@
 
 namespace {
 
-constexpr ManagerState TalkingState = ManagerState::Talking;
-
-class Context : public IVoiceBlockContext {
-public:
-    ManagerState State() const override { return TalkingState; }
-    std::string PartnerAddress() const override { return "127.0.0.1"; }
-    TUDPServer* VoiceEndpoint() override { return Endpoint; }
-    TUDPServer* MemberEndpoint(uint8_t) override { return nullptr; }
-    uint8_t VoiceBaffle() const override { return 3; }
-    void SetOutLevel(uint8_t) override {}
-    void SetInLevel(uint8_t) override {}
-    TUDPServer* Endpoint = nullptr;
+// A call with 127.0.0.1 on `endpoint`, the noise gate at its default.
+struct Talk {
+    Talk(TSound& sound, TUDPServer& endpoint)
+        : Sound(sound), Socket([&endpoint] { return &endpoint; }) {
+        in_addr a{};
+        inet_pton(AF_INET, "127.0.0.1", &a);
+        Route.Partner = a.s_addr;
+        Sound.VoiceOutput().GateThreshold = [] { return uint8_t{3}; };
+        Sound.VoiceInput().Connect(&Socket, Route);
+    }
+    TSound::FillCallback Play() { return Sound.VoicePlayback(Socket, Route, true); }
+    TSound& Sound;
+    TEndpointSocket Socket;
+    TVoiceRoute Route;
 };
 
 // Speech-like input: a few tones and a little noise, 8- or 16-bit.
@@ -61,7 +66,7 @@ double ThreadCpu() {
 
 // cpu: seconds of this thread's CPU spent in the measured handler calls.
 void SetCounters(benchmark::State& state, const TSound& sound, double cpu) {
-    const double period = double(sound.BlockSize) / sound.PlayFormat.AvgBytesPerSec;
+    const double period = double(sound.BlockSize()) / sound.PlayFormat().AvgBytesPerSec;
     state.counters["core_pct"] = cpu / std::max<double>(1, state.iterations()) / period * 100;
     state.counters["block_ms"] = period * 1000;
 }
@@ -71,16 +76,14 @@ void Capture(benchmark::State& state) {
     ApplyQuality(static_cast<uint8_t>(state.range(0)), TStreamRole::Talk, sound);
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");
     endpoint.Service = std::to_string(sink.LocalPort());
-    Context ctx;
-    ctx.Endpoint = &endpoint;
-    TVoiceBlockHandlers handlers(sound, ctx);
-    const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 1);
-    std::vector<uint8_t> block(sound.BlockSize), drain(sound.BlockSize);
+    Talk talk(sound, endpoint);
+    const std::vector<uint8_t> voice = Voice(sound.BlockSize(), sound.Is16Bit(), 1);
+    std::vector<uint8_t> block(sound.BlockSize()), drain(sound.BlockSize());
     double cpu = 0;
     for (auto _ : state) {
         std::memcpy(block.data(), voice.data(), block.size()); // what the device delivers
         const double before = ThreadCpu();
-        handlers.CaptureBlockHandler(block.data(), sound.BlockSize);
+        sound.VoiceInput().Send(block.data(), sound.BlockSize());
         cpu += ThreadCpu() - before;
         state.PauseTiming();
         sink.ReceiveRaw(nullptr, drain.data(), drain.size());
@@ -96,19 +99,16 @@ void Play(benchmark::State& state) {
     ApplyQuality(quality, TStreamRole::Talk, sound);
     TUDPServer endpoint("127.0.0.1", "0"), peer("127.0.0.1", "0");
     peer.Service = std::to_string(endpoint.LocalPort());
-    Context senderCtx, ctx;
-    senderCtx.Endpoint = &peer;
-    ctx.Endpoint = &endpoint;
-    TVoiceBlockHandlers encode(sender, senderCtx), handlers(sound, ctx);
-    const std::vector<uint8_t> voice = Voice(sound.BlockSize, sound.Is16Bit, 2);
+    Talk encode(sender, peer), talk(sound, endpoint);
+    const std::vector<uint8_t> voice = Voice(sound.BlockSize(), sound.Is16Bit(), 2);
     // The playout of one stream: receive, decode, queue and hand over.
-    TSound::FillCallback fill = handlers.Play();
-    std::vector<uint8_t> block(2 * sound.BlockSize), in(sound.BlockSize);
+    TSound::FillCallback fill = talk.Play();
+    std::vector<uint8_t> block(2 * sound.BlockSize()), in(sound.BlockSize());
     double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(in.data(), voice.data(), in.size());
-        encode.CaptureBlockHandler(in.data(), sound.BlockSize);
+        sender.VoiceInput().Send(in.data(), sound.BlockSize());
         state.ResumeTiming();
         const double before = ThreadCpu();
         fill(block.data(), static_cast<uint32_t>(block.size()));
@@ -153,24 +153,22 @@ void AddedDelay(benchmark::State& state) {
     TSound sound;
     ApplyQuality(static_cast<uint8_t>(state.range(0)), TStreamRole::Talk, sound);
     ReadyCard card;
-    sound.BaseSound.SetBackend(&card);
+    sound.BaseSound().SetBackend(&card);
     TUDPServer sink("127.0.0.1", "0"), endpoint("127.0.0.1", "0");
     endpoint.Service = std::to_string(sink.LocalPort());
-    Context ctx;
-    ctx.Endpoint = &endpoint;
-    TVoiceBlockHandlers handlers(sound, ctx);
-    std::vector<uint8_t> drain(sound.BlockSize);
+    Talk talk(sound, endpoint);
+    std::vector<uint8_t> drain(sound.BlockSize());
     constexpr int BlockCount = 64;
     for (auto _ : state) {
         int n = 0;
         double total = 0;
-        sound.BaseSound.CaptureLoop(0, sound.CaptureFormat, [&](uint8_t* b, uint32_t len) {
-            handlers.CaptureBlockHandler(b, len);
+        sound.BaseSound().CaptureLoop(0, sound.CaptureFormat(), [&](uint8_t* b, uint32_t len) {
+            sound.VoiceInput().Send(b, len);
             total += std::chrono::duration<double>(std::chrono::steady_clock::now() - card.Handed)
                          .count();
             sink.ReceiveRaw(nullptr, drain.data(), drain.size());
             if (++n == BlockCount)
-                sound.BaseSound.CaptureStop = true;
+                sound.BaseSound().CaptureStop = true;
         });
         state.SetIterationTime(total / BlockCount);
     }

@@ -371,7 +371,7 @@ void BM_CallDelay(benchmark::State& state) {
     state.counters["block_ms"] = 240; // talk blocks at 8000 Hz
 #if __has_include("sound/TVoicePlayout.h")
     for (int k = 0; k < 2; ++k)
-        if (auto p = directions[k].To->Engine->VoiceHandlers().LastPlayout())
+        if (auto p = directions[k].To->Engine->LastPlayout())
             state.counters[k == 0 ? "callee_buffer_ms" : "caller_buffer_ms"] =
                 p->Buffer().AddedDelayMs();
 #endif

@@ -24,9 +24,11 @@ def check(name, f):
     erle = e6["off"]["mean"] - e6["on"]["mean"]
     expect(erle >= 30, "%s: echo -6 dB only %.1f dB down" % (name, erle))
     # The worst single frame swings by several dB from run to run (it is
-    # the moment the filter slips); the frames short of the worst 1 % hold
-    # the goal, the worst one a looser bound.
-    for kind, most in (("echo6", -45), ("echo0", -45)):
+    # the moment a filter still new slips, about two seconds into the
+    # echo); the frames short of the worst 1 % hold the goal with 2 dB to
+    # spare (seen on a loaded two-core machine: -50 and lower, mostly -55 to
+    # -66), the worst one a looser bound.
+    for kind, most in (("echo6", -47), ("echo0", -47)):
         if kind in f:
             e = f[kind]["on"]
             expect(e["p99"] <= most, "%s: %s 99 %% of frames below %.1f dBFS" % (
@@ -34,21 +36,21 @@ def check(name, f):
             expect(e["worst"] <= -35, "%s: %s worst frame %.1f dBFS" % (name, kind, e["worst"]))
     d = f["double"]["on"]
     expect(d["level"] >= -3, "%s: near talker %.1f dB in double talk" % (name, d["level"]))
-    expect(d["cut"] <= 0.15, "%s: %.0f %% of double talk cut" % (name, 100 * d["cut"]))
+    # Seen: 5 to 7 % on a loaded two-core machine.
+    expect(d["cut"] <= 0.10, "%s: %.0f %% of double talk cut" % (name, 100 * d["cut"]))
     h = f["headset"]["on"]
     expect(abs(h["level"]) <= 1, "%s: headset near talker %.1f dB" % (name, h["level"]))
-    # The goal is 2 %, which a calm machine holds (0 to 1 %); on a loaded
-    # two-core machine late frames cut a few more (seen: up to 5.1 % at
-    # 16 kHz), against 16 to 27 % before the canceller learnt to tell a
-    # headset.
-    expect(h["cut"] <= 0.10, "%s: headset %.1f %% cut" % (name, 100 * h["cut"]))
+    # Noise suppression used to cut the softest syllables here (up to 5 %
+    # on a loaded two-core machine); with nothing to suppress in a silent
+    # room it now leaves them, and the canceller has no echo to take.
+    expect(h["cut"] <= 0.02, "%s: headset %.1f %% cut" % (name, 100 * h["cut"]))
     expect(h["start"] >= -1, "%s: first seconds %.1f dB quieter" % (name, -h["start"]))
     if "babble" in f:
         on, off = f["babble"]["on"]["match"], f["babble"]["off"]["match"]
         # Within what two runs of the same call differ by.
         expect(on >= off - 0.03, "%s: babble envelope %.3f against %.3f off" % (name, on, off))
     if "tone" in f:
-        expect(f["tone"]["corr"] >= 0.9, "%s: waveform against off %.3f" % (
+        expect(f["tone"]["corr"] >= 0.98, "%s: waveform against off %.3f" % (
             name, f["tone"]["corr"]))
     assert not failures, failures
 

@@ -13,6 +13,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import duplex_figures as df  # noqa: E402
 import duplex_signals as ds  # noqa: E402
+import voice_room as vr  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -35,6 +36,10 @@ def run(tool, rate, far, mic, choice="eng", block_ms=240):
         if c > best:
             best, lag = c, k
     return np.concatenate([out[lag:], np.zeros(lag)])
+
+
+def looped(x, n):
+    return np.resize(x, n)
 
 
 def echo(far, rate, delay_ms, gain_db):
@@ -73,6 +78,13 @@ def table(tool, rate, block_ms=240):
             df.near_level(heard, near, rate, later)[0]
         heard = run_(s.tone, near)
         col["tone"] = df.waveform_correlation(heard[skip:], near[skip:], rate // 50)
+        # A fan 10 dB under the talker: how far down it is in the pauses.
+        fan = looped(ds.resampled(vr.fan_noise(), rate), len(near))
+        fan *= np.std(near[talk.repeat(rate // 50)[:len(near)]]) / np.std(fan) / 10 ** 0.5
+        heard = run_(np.zeros(len(near)), near + fan)
+        pauses = ~df.talking(near, rate, 60.0)
+        pauses[:int(4 * 50)] = False
+        col["fan"] = float(df.dbfs(np.mean(df.frame_power(heard, rate)[:len(pauses)][pauses])))
         rows["on" if choice else "off"] = col
     return rows
 
@@ -90,6 +102,7 @@ def show(rate, rows):
     print("  babble: envelope match %.3f (off %.3f)" % (on["babble"], off["babble"]))
     print("  first 4 s against later: %.1f dB (off %.1f)" % (on["start"], off["start"]))
     print("  steady far tone, no echo path: waveform correlation %.3f" % on["tone"])
+    print("  fan 10 dB under the talker: %.1f dB less in the pauses" % (off["fan"] - on["fan"]))
 
 
 if __name__ == "__main__":

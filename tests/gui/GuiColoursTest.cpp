@@ -1,7 +1,7 @@
 // In the default light palette the chat lines and the level meter show their
 // colours exactly as designed, read back from the drawn widgets.
-#include "comm/manager/TLevelMeter.h"
 #include "comm/messages/TRichTextView.h"
+#include "sound/TLevelMeter.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVRichTextBrowser.h"
 

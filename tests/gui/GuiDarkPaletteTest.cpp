@@ -1,9 +1,9 @@
 // Under a dark palette the chat lines, the message counter and the level
 // meter keep their colours' meanings in shades that read.
-#include "comm/manager/TLevelMeter.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/messages/TRichTextView.h"
 #include "comm/present/ReadableColour.h"
+#include "sound/TLevelMeter.h"
 #include "ui/TLevelMeterWidget.h"
 #include "ui/TQVArtwork.h"
 #include "ui/TQVRichTextBrowser.h"

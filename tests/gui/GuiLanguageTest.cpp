@@ -51,7 +51,7 @@ struct GuiLanguage : ::testing::Test {
         Man.Repository = &Repository;
         Repository.RegistryFile = (Dir / "registry.conf").string();
         Repository.LoadSettings(Man.Settings());
-        Sound.MapWaveFormats = {{1, "8.000"}, {2, "11.025"}};
+        Sound.SetRateTexts({{1, "8.000"}, {2, "11.025"}});
     }
     void TearDown() override {
         Options.reset();

@@ -54,9 +54,9 @@ void SaveIcons() {
 
 // A sound card's lists as the options dialog would find them.
 void SampleDevices(TSound& sound) {
-    sound.MapWaveFormats = {{1, "8.000"}, {2, "11.025"}, {3, "22.050"}, {4, "44.100"}};
-    sound.OutputDevices = {"Built-in Audio Analog Stereo", "USB Headset"};
-    sound.InputDevices = {"Built-in Audio Microphone", "USB Headset Microphone"};
+    sound.SetRateTexts({{1, "8.000"}, {2, "11.025"}, {3, "22.050"}, {4, "44.100"}});
+    sound.SetDeviceLists({"Built-in Audio Analog Stereo", "USB Headset"},
+                         {"Built-in Audio Microphone", "USB Headset Microphone"});
 }
 } // namespace
 

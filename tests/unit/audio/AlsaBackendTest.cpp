@@ -3,6 +3,7 @@
 // server; failures are results, never lines on stderr.
 #ifdef QV_HAVE_ALSA
 #include "../sound/SoundTestUtil.h"
+#include "ConformanceBench.h"
 #include "TPulseServer.h"
 #include "platform/audio/alsa/TAlsaBackend.h"
 #include "platform/audio/alsa/TAlsaDeviceProbe.h"
@@ -20,6 +21,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The conformance suite's bench: ALSA's default through a server of the
+// test's own.
+const TConformanceBenchRegistration ConformanceOnAServer("alsa", "alsa", [] {
+    return std::make_unique<TServerBench>("alsa");
+});
 
 // Collects what the code under test writes to stderr.
 class StderrCapture {
@@ -225,13 +232,13 @@ TEST(Alsa, EventSoundsPlayOnTheSystemDefault) {
     for (size_t i = 0; i < tone.size(); i += 2)
         tone[i + 1] = (i / 50) % 2 ? 0x20 : 0xE0;
     soundtest::WriteWav(dir.File("ring.wav"), f, tone);
-    sound.EventSound.PlayAsync(dir.File("ring.wav"), true);
+    sound.EventSound().PlayAsync(dir.File("ring.wav"), true);
     EXPECT_TRUE(soundtest::WaitFor([&] {
         return server.Pactl("list sink-inputs").find("qv_audio_tests") != std::string::npos;
     })) << server.Pactl("list sink-inputs");
-    EXPECT_TRUE(sound.EventSound.IsPlaying());
-    sound.EventSound.Stop();
-    EXPECT_FALSE(sound.EventSound.IsPlaying());
+    EXPECT_TRUE(sound.EventSound().IsPlaying());
+    sound.EventSound().Stop();
+    EXPECT_FALSE(sound.EventSound().IsPlaying());
 }
 
 bool PulsePluginMapped() {

@@ -1,11 +1,11 @@
-// What every backend of the registry must do, run on each of them: the
-// virtual card on WAV files, ALSA through a PulseAudio server of the test's
-// own. A new backend gets a bench here, or this suite fails for it.
-#include "../sound/SoundTestUtil.h"
-#include "TPulseServer.h"
+// What every backend of the registry must do, run on each of them with
+// the benches their own test files register (ConformanceBench.h): the
+// virtual card on WAV files, ALSA through a PulseAudio server of the
+// test's own, the PulseAudio backend on PulseAudio and on PipeWire. A
+// backend that registers no bench fails this suite.
+#include "ConformanceBench.h"
 #include "platform/audio/TAudioBackendRegistry.h"
 #include "platform/audio/TAudioMixer.h"
-#include "platform/audio/TVirtualSoundCard.h"
 
 #include <gtest/gtest.h>
 
@@ -13,68 +13,31 @@
 #include <future>
 #include <set>
 
-using namespace soundtest;
-
 namespace {
 
-// Makes backends of one kind on a machine set up so that device 0 plays
-// and records (a silent microphone).
-class TBench {
-public:
-    virtual ~TBench() = default;
-    // Why this machine cannot run the bench; empty when it can.
-    virtual std::string Problem() const { return {}; }
-    virtual std::unique_ptr<TAudioBackend> Make() = 0;
-};
-
-class TVirtualBench : public TBench {
-public:
-    std::unique_ptr<TAudioBackend> Make() override {
-        return std::make_unique<TVirtualSoundCard>(
-            TVirtualCardConfig{{{"", false}}, {Dir.File("out.wav")}, {}, false});
-    }
-
-private:
-    TempDir Dir;
-};
-
-class TRegistryBench : public TBench {
-public:
-    explicit TRegistryBench(std::string name,
-                            TPulseServer::TKind kind = TPulseServer::TKind::PulseAudio)
-        : Server(kind), Name(std::move(name)) {}
-    std::string Problem() const override { return Server.Problem(); }
-    std::unique_ptr<TAudioBackend> Make() override {
-        TAudioBackendEntry entry;
-        return TAudioBackendRegistry::Find(Name, entry) ? entry.Make({}) : nullptr;
-    }
-
-private:
-    TPulseServer Server;
-    std::string Name;
-};
-
-const std::string PulseOnPipeWire = "pulse_on_pipewire";
-
-std::unique_ptr<TBench> BenchFor(const std::string& name) {
-    if (name == "virtual")
-        return std::make_unique<TVirtualBench>();
-    if (name == "alsa" || name == "pulse")
-        return std::make_unique<TRegistryBench>(name);
-    if (name == PulseOnPipeWire)
-        return std::make_unique<TRegistryBench>("pulse", TPulseServer::TKind::PipeWire);
-    return nullptr;
-}
-
+// The suite's parameters: for every backend of the registry, each bench
+// its test file registered, or its own name when there is none (the bench
+// is then missing, and the suite says so).
 std::vector<std::string> BackendNames() {
     std::vector<std::string> names;
-    for (const auto& e : TAudioBackendRegistry::Entries()) {
-        names.push_back(e.Name);
-        // The server's protocol has two servers behind it on a desktop.
-        if (e.Name == "pulse")
-            names.push_back(PulseOnPipeWire);
+    for (const auto& backend : TAudioBackendRegistry::Entries()) {
+        bool benched = false;
+        for (const auto& bench : ConformanceBenches::Entries())
+            if (bench.Backend == backend.Name) {
+                names.push_back(bench.Name);
+                benched = true;
+            }
+        if (!benched)
+            names.push_back(backend.Name);
     }
     return names;
+}
+
+std::unique_ptr<TConformanceBench> BenchFor(const std::string& name) {
+    for (const auto& bench : ConformanceBenches::Entries())
+        if (bench.Name == name)
+            return bench.Make();
+    return nullptr;
 }
 
 // Runs `body` on another thread; false when it has not returned in time, so
@@ -88,14 +51,16 @@ class Conformance : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         Bench = BenchFor(GetParam());
-        ASSERT_TRUE(Bench) << "the backend \"" << GetParam() << "\" has no bench in this suite";
+        ASSERT_TRUE(Bench)
+            << "the backend \"" << GetParam()
+            << "\" registers no bench (a TConformanceBenchRegistration in its test file)";
         if (!Bench->Problem().empty())
             GTEST_SKIP() << Bench->Problem();
         Backend = Bench->Make();
         ASSERT_TRUE(Backend);
     }
 
-    std::unique_ptr<TBench> Bench;
+    std::unique_ptr<TConformanceBench> Bench;
     std::unique_ptr<TAudioBackend> Backend;
 };
 

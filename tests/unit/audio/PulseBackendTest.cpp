@@ -4,6 +4,7 @@
 // plays on on the default one.
 #ifdef QV_HAVE_PULSE
 #include "../sound/SoundTestUtil.h"
+#include "ConformanceBench.h"
 #include "TPulseServer.h"
 #include "platform/audio/TAudioBackendChoice.h"
 #include "platform/audio/TAudioMixer.h"
@@ -20,6 +21,15 @@
 #include <thread>
 
 namespace {
+
+// The conformance suite's benches: the server's protocol has two servers
+// behind it on a desktop.
+const TConformanceBenchRegistration ConformanceOnPulseAudio("pulse", "pulse", [] {
+    return std::make_unique<TServerBench>("pulse");
+});
+const TConformanceBenchRegistration ConformanceOnPipeWire("pulse", "pulse_on_pipewire", [] {
+    return std::make_unique<TServerBench>("pulse", TPulseServer::TKind::PipeWire);
+});
 
 // A call's playback: 20 ms pieces, written as fast as the device takes them.
 class TCall {

@@ -1,4 +1,4 @@
-#include "comm/manager/TLevelMeter.h"
+#include "comm/manager/TMeterLevels.h"
 #include "comm/manager/TQVMan.h"
 #include "comm/peers/Md5Hex.h"
 #include "comm/peers/PeerIcons.h"

@@ -79,7 +79,7 @@ TEST(Session, SoundStepsWithAndWithoutAMicrophone) {
         EXPECT_EQ(session.StartSound(sound, timer), microphone);
         EXPECT_EQ(man.StatusBar().Shown(), microphone ? "" : "Sound card is not find");
         EXPECT_EQ(man.StatusBar().StatusHoldTicks(), microphone ? 0 : 15);
-        EXPECT_EQ(sound.BaseSound.MixerOpen(), microphone);
+        EXPECT_EQ(sound.BaseSound().MixerOpen(), microphone);
         EXPECT_NE(man.Sounds, nullptr);
         ASSERT_TRUE(timer.PlaybackActive);
         EXPECT_FALSE(timer.PlaybackActive());

@@ -42,22 +42,22 @@ TEST_F(VoiceEngineProcessing, EachStreamTakesTheOptionsAndItsRate) {
         Man.Settings().NoiseSuppression = c.Noise;
         Man.Settings().AutomaticGain = c.Gain;
         Engine.ApplyQuality(c.Quality, c.State);
-        EXPECT_EQ(Sound.VoiceProcessor.Active(), c.Active)
+        EXPECT_EQ(Sound.VoiceProcessor().Active(), c.Active)
             << int(c.Quality) << " in state " << int(StateByte(c.State));
     }
 }
 
 TEST_F(VoiceEngineProcessing, EndsWithTheLastStream) {
     Engine.ApplyQuality(0x01, ManagerState::Talking);
-    ASSERT_TRUE(Sound.VoiceProcessor.Active());
+    ASSERT_TRUE(Sound.VoiceProcessor().Active());
     Engine.StartCaptureStream();
     Engine.StartPlayStream(); // no endpoint: plays silence
     Engine.StopCapture();
     Engine.WaitCaptureStopped();
-    EXPECT_TRUE(Sound.VoiceProcessor.Active()); // the speaker still plays
+    EXPECT_TRUE(Sound.VoiceProcessor().Active()); // the speaker still plays
     Engine.StopPlay();
     Engine.WaitPlayStopped();
-    EXPECT_FALSE(Sound.VoiceProcessor.Active());
+    EXPECT_FALSE(Sound.VoiceProcessor().Active());
 }
 
 } // namespace

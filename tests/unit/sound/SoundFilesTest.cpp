@@ -58,7 +58,7 @@ TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
 
     const auto opened = Clock::now();
     Sound.RecordWaveFileAsync(Dir.File("rec.wav"));
-    ASSERT_TRUE(WaitFor([&] { return Sound.BaseSound.BytesRecorded >= 640 * 5; }));
+    ASSERT_TRUE(WaitFor([&] { return Sound.BaseSound().BytesRecorded >= 640 * 5; }));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
     const auto stopped = Clock::now();
@@ -83,10 +83,10 @@ TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
     // The file plays in its own format; the stream format stays. The
     // speaker gets every sample in order, with silence wherever the
     // playing thread was late.
-    const TWaveFormat before = Sound.PlayFormat;
+    const TWaveFormat before = Sound.PlayFormat();
     Sound.PlayWaveFileAsync(Dir.File("rec.wav"));
-    ASSERT_TRUE(WaitFor([&] { return !Sound.Playing.IsSet(); }));
-    EXPECT_EQ(Sound.PlayFormat, before);
+    ASSERT_TRUE(WaitFor([&] { return !Sound.PlayRunning(); }));
+    EXPECT_EQ(Sound.PlayFormat(), before);
     const TPcmClip played = ReadWav(Dir.File("speaker.wav"));
     EXPECT_EQ(WithoutSilence(played.Data), recorded.Data);
     EXPECT_TRUE(Box.Entries().empty());
@@ -95,7 +95,7 @@ TEST_F(Files, RecordingThenPlayingGivesBackTheSamples) {
 TEST_F(Files, RecordingForLessThanOneBlockKeepsWholeBlocks) {
     Card({{{"", true}}, {}, {}, false});
     Sound.RecordWaveFileAsync(Dir.File("short.wav"));
-    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    ASSERT_TRUE(WaitFor([&] { return Sound.CaptureRunning(); }));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
     const auto [length, riff] = Sizes(Dir.File("short.wav"));
@@ -114,7 +114,7 @@ TEST_F(Files, StreamingFeedsWholeBlocksAndStopsEarlyWhenAsked) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_TRUE(std::equal(data.begin() + 1280, data.end(), blocks[2].begin()));
     EXPECT_TRUE(std::equal(blocks[1].begin() + 320, blocks[1].end(), blocks[2].begin() + 320));
-    EXPECT_FALSE(Sound.FileStreaming.IsSet());
+    EXPECT_FALSE(Sound.FileStreamRunning());
 
     // A long message stopped from another thread ends at once.
     WriteWav(Dir.File("long.wav"), TWaveFormat::Pcm(8000, 8, 1), Ramp(8000 * 60));
@@ -131,7 +131,7 @@ TEST_F(Files, StreamingFeedsWholeBlocksAndStopsEarlyWhenAsked) {
 TEST_F(Files, AMissingFileShowsTheSystemText) {
     Card({{{"", true}}, {Dir.File("out.wav")}, {}, false});
     Sound.PlayWaveFileAsync(Dir.File("missing.wav"));
-    ASSERT_TRUE(WaitFor([&] { return !Sound.Playing.IsSet(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.PlayRunning(); }));
     Sound.StreamWaveFile(Dir.File("missing.wav"), [](uint8_t*, uint32_t) {});
     Sound.RecordWaveFileAsync(Dir.File("no-such-folder/rec.wav"));
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
@@ -149,20 +149,20 @@ TEST_F(Files, QualityAndSupportedRatesOnTheEngine) {
     EXPECT_FALSE(Sound.OutputPlaysRate(7));
 
     ApplyQuality(1, TStreamRole::Talk, Sound);
-    EXPECT_EQ(Sound.BlockSize, 1920u);
-    EXPECT_EQ(Sound.BaseSound.BlockSize, 1920u);
-    EXPECT_EQ(Sound.DirectSound.BlockSize, 1920u);
-    EXPECT_EQ(Sound.PlayFormat, TWaveFormat::Pcm(8000, 8, 1));
-    EXPECT_EQ(Sound.CaptureFormat, Sound.PlayFormat);
-    EXPECT_EQ(Sound.Encoder, nullptr);
+    EXPECT_EQ(Sound.BlockSize(), 1920u);
+    EXPECT_EQ(Sound.BaseSound().BlockSize, 1920u);
+    EXPECT_EQ(Sound.DirectSound().BlockSize, 1920u);
+    EXPECT_EQ(Sound.PlayFormat(), TWaveFormat::Pcm(8000, 8, 1));
+    EXPECT_EQ(Sound.CaptureFormat(), Sound.PlayFormat());
+    EXPECT_EQ(Sound.VoiceInput().Codec(), nullptr);
 
     ApplyQuality(0x80 | 0x20 | 0x08 | 7, TStreamRole::Radio, Sound); // ADPCM 16-bit stereo 44.1 kHz
-    EXPECT_EQ(Sound.PlayFormat.AvgBytesPerSec, 176400u);
-    EXPECT_EQ(Sound.BlockSize, 12800u);
-    EXPECT_TRUE(Sound.Stereo && Sound.Is16Bit);
-    EXPECT_NE(Sound.Encoder, nullptr);
-    EXPECT_NE(Sound.Decoder, nullptr);
-    EXPECT_NE(Sound.Encoder, Sound.Decoder);
+    EXPECT_EQ(Sound.PlayFormat().AvgBytesPerSec, 176400u);
+    EXPECT_EQ(Sound.BlockSize(), 12800u);
+    EXPECT_TRUE(Sound.Stereo() && Sound.Is16Bit());
+    EXPECT_NE(Sound.VoiceInput().Codec(), nullptr);
+    EXPECT_NE(Sound.VoiceOutput().Codec(), nullptr);
+    EXPECT_NE(Sound.VoiceInput().Codec(), Sound.VoiceOutput().Codec());
 }
 
 TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
@@ -171,15 +171,15 @@ TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
     Card({{}, {Dir.File("out.wav")}, {}, false});
 
     // Played once, whole, and then only the silence it ends on.
-    Sound.EventSound.PlayAsync(Dir.File("ring.wav"));
-    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));
+    Sound.EventSound().PlayAsync(Dir.File("ring.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound().IsPlaying(); }));
     const auto once = ReadWav(Dir.File("out.wav")).Data;
     ASSERT_GE(once.size(), ring.size());
     EXPECT_TRUE(std::equal(ring.begin(), ring.end(), once.begin()));
     EXPECT_TRUE(std::all_of(once.begin() + static_cast<long>(ring.size()), once.end(),
                             [](uint8_t v) { return v == 128; }));
 
-    Sound.EventSound.PlayAsync(Dir.File("ring.wav"), true);
+    Sound.EventSound().PlayAsync(Dir.File("ring.wav"), true);
     const auto copies = [&] {
         const auto data = ReadWav(Dir.File("out.wav")).Data;
         int n = 0;
@@ -190,10 +190,10 @@ TEST_F(Files, EventSoundsPlayOnceOrLoopUntilStopped) {
         return n;
     };
     ASSERT_TRUE(WaitFor([&] { return copies() >= 3; }));
-    Sound.EventSound.Stop();
-    EXPECT_FALSE(Sound.EventSound.IsPlaying());
+    Sound.EventSound().Stop();
+    EXPECT_FALSE(Sound.EventSound().IsPlaying());
     // Nothing to play is no error.
-    Sound.EventSound.PlayAsync(Dir.File("missing.wav"));
-    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound.IsPlaying(); }));
+    Sound.EventSound().PlayAsync(Dir.File("missing.wav"));
+    ASSERT_TRUE(WaitFor([&] { return !Sound.EventSound().IsPlaying(); }));
     EXPECT_TRUE(Box.Entries().empty());
 }

@@ -53,7 +53,7 @@ TEST_F(Streams, CaptureStreamDeliversTheFileBlocksInOrder) {
     const auto data = Ramp(640 * 6);
     WriteWav(Dir.File("in.wav"), TWaveFormat::Pcm(8000, 8, 1), data);
     Card({{{Dir.File("in.wav"), true}}, {}, {}, false});
-    EXPECT_TRUE(Sound.SoundCardPresent);
+    EXPECT_TRUE(Sound.SoundCardPresent());
     std::mutex lock;
     std::vector<CAPTURED> blocks;
     const auto opened = Clock::now();
@@ -72,8 +72,8 @@ TEST_F(Streams, CaptureStreamDeliversTheFileBlocksInOrder) {
         return std::optional<std::vector<uint8_t>>(std::in_place, from, from + 640);
     };
     EXPECT_TRUE(InOrderLosingOnlyWhenLate(blocks, file, opened, std::chrono::milliseconds(80)));
-    EXPECT_EQ(Sound.BaseSound.BytesRecorded, blocks.size() * 640);
-    EXPECT_FALSE(Sound.BaseSound.CaptureStop);
+    EXPECT_EQ(Sound.BaseSound().BytesRecorded, blocks.size() * 640);
+    EXPECT_FALSE(Sound.BaseSound().CaptureStop);
 }
 
 TEST_F(Streams, PausedPlaybackConsumesNothingAndResumesWithTheNextDatagram) {
@@ -114,8 +114,8 @@ TEST_F(Streams, StoppingAPlaybackBlockedOnTheNetworkEndsAfterTheWakeUp) {
     waker.Service = std::to_string(link.Endpoint.LocalPort());
     waker.SendTo("127.0.0.1", " ", 1);
     ASSERT_TRUE(Returns([&] { Sound.WaitPlayStopped(); }));
-    EXPECT_FALSE(Sound.Playing.IsSet());
-    EXPECT_FALSE(Sound.BaseSound.PlayStop);
+    EXPECT_FALSE(Sound.PlayRunning());
+    EXPECT_FALSE(Sound.BaseSound().PlayStop);
     EXPECT_TRUE(Box.Entries().empty());
 }
 
@@ -132,8 +132,8 @@ TEST_F(Streams, DeviceErrorsAreShownAndLeaveTheFlagsClear) {
     EXPECT_EQ(shown[0].Text, "Неверный формат данных");
     EXPECT_EQ(shown[0].IconKind, TMessageBox::ErrorIcon);
     EXPECT_EQ(shown[1].Text, "Неверный идентификатор устройства");
-    EXPECT_FALSE(Sound.Playing.IsSet());
-    EXPECT_FALSE(Sound.Capturing.IsSet());
+    EXPECT_FALSE(Sound.PlayRunning());
+    EXPECT_FALSE(Sound.CaptureRunning());
 }
 
 TEST_F(Streams, ACaptureDeviceThatDeliversNothingStopsWhenAsked) {
@@ -141,7 +141,7 @@ TEST_F(Streams, ACaptureDeviceThatDeliversNothingStopsWhenAsked) {
     Card({{{Dir.File("empty.wav"), false}}, {}, {}, false});
     std::atomic<int> calls{0};
     Sound.StartCaptureStream([&](uint8_t*, uint32_t) { ++calls; });
-    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    ASSERT_TRUE(WaitFor([&] { return Sound.CaptureRunning(); }));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
     EXPECT_EQ(calls, 0);
@@ -203,31 +203,31 @@ TEST_F(Streams, RecordingStoppedWithinTheFirstBlockKeepsWholeBlocks) {
     Card({{{"", true}}, {}, {}, false});
     std::atomic<uint64_t> stored{0};
     Sound.StartCaptureThread([&] {
-        return Sound.BaseSound.RecordFileLoop(0, Sound.CaptureFormat,
-                                              [&](const uint8_t*, uint32_t n) {
-                                                  stored += n;
-                                                  return true;
-                                              });
+        return Sound.BaseSound().RecordFileLoop(0, Sound.CaptureFormat(),
+                                                [&](const uint8_t*, uint32_t n) {
+                                                    stored += n;
+                                                    return true;
+                                                });
     });
-    ASSERT_TRUE(WaitFor([&] { return Sound.Capturing.IsSet(); }));
+    ASSERT_TRUE(WaitFor([&] { return Sound.CaptureRunning(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Sound.StopCapture();
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
     EXPECT_EQ(stored % 640, 0u);
-    EXPECT_EQ(Sound.BaseSound.BytesRecorded, stored);
+    EXPECT_EQ(Sound.BaseSound().BytesRecorded, stored);
     EXPECT_TRUE(Box.Entries().empty());
 }
 
 TEST_F(Streams, StoppingPlaybackDuringAConferenceLeavesTheNextStreamRunning) {
     Card({{}, {Dir.File("out.wav")}, {}, false});
-    ASSERT_EQ(Sound.DirectSound.OpenConferenceOutput(Sound.PlayFormat), AudioOk);
+    ASSERT_EQ(Sound.DirectSound().OpenConferenceOutput(Sound.PlayFormat()), AudioOk);
     TMemberSocket silent; // a member who sends nothing
     Sound.StartMemberStream(0, silent.Source());
-    EXPECT_TRUE(Sound.Playing.IsSet());
+    EXPECT_TRUE(Sound.PlayRunning());
     Sound.StopPlay(); // what ending every session does, whatever runs
     Sound.StopAllMemberStreams();
-    Sound.DirectSound.WaitMemberStreams();
-    EXPECT_FALSE(Sound.Playing.IsSet());
+    Sound.DirectSound().WaitMemberStreams();
+    EXPECT_FALSE(Sound.PlayRunning());
 
     std::atomic<int> blocks{0};
     Sound.StartPlayStream([&](uint8_t* b, uint32_t n) {
@@ -244,10 +244,10 @@ TEST_F(Streams, AnIndexPastTheEndOfAListIsTheSystemDefault) {
     const std::pair<unsigned, unsigned> outputs[] = {{0, 0}, {1, 1}, {2, 0}, {900, 0}};
     for (const auto& [stored, opened] : outputs) {
         Sound.SelectOutputDevice(stored);
-        EXPECT_EQ(Sound.OutputDevice, opened) << stored;
+        EXPECT_EQ(Sound.OutputDevice(), opened) << stored;
     }
     Sound.SelectInputDevice(4);
-    EXPECT_EQ(Sound.InputDevice, 0u);
+    EXPECT_EQ(Sound.InputDevice(), 0u);
     // The stream opens the default and plays: no error box.
     Sound.StartCaptureStream([this](uint8_t*, uint32_t) { Sound.StopCapture(); });
     ASSERT_TRUE(Returns([&] { Sound.WaitCaptureStopped(); }));
@@ -257,25 +257,25 @@ TEST_F(Streams, AnIndexPastTheEndOfAListIsTheSystemDefault) {
 TEST_F(Streams, ConferenceFollowsTheOutputDeviceAndGetsADecoderPerSlot) {
     Card({{}, {Dir.File("a.wav"), Dir.File("b.wav")}, {}, false});
     Sound.SelectOutputDevice(1);
-    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 1u);
+    EXPECT_EQ(Sound.DirectSound().DeviceIndex, 1u);
     // A stored index past the end of the list stands for the system
     // default, the first device, for the conference as for the others.
     Sound.SelectOutputDevice(5);
-    EXPECT_EQ(Sound.OutputDevice, 0u);
-    EXPECT_EQ(Sound.DirectSound.DeviceIndex, 0u);
+    EXPECT_EQ(Sound.OutputDevice(), 0u);
+    EXPECT_EQ(Sound.DirectSound().DeviceIndex, 0u);
     Sound.SelectOutputDevice(1);
 
     ApplyQuality(0x81, TStreamRole::Conference, Sound); // ADPCM in a conference
     TMemberSocket member;
     Sound.StartMemberStream(0, member.Source());
     Sound.StartMemberStream(3, member.Source());
-    ASSERT_NE(Sound.SlotDecoders[0], nullptr);
-    ASSERT_NE(Sound.SlotDecoders[3], nullptr);
-    EXPECT_NE(Sound.SlotDecoders[0], Sound.SlotDecoders[3]);
-    EXPECT_NE(Sound.SlotDecoders[0].get(), Sound.Decoder.get());
-    EXPECT_EQ(Sound.SlotDecoders[1], nullptr);
+    ASSERT_NE(Sound.VoiceOutput().SlotCodec(0), nullptr);
+    ASSERT_NE(Sound.VoiceOutput().SlotCodec(3), nullptr);
+    EXPECT_NE(Sound.VoiceOutput().SlotCodec(0), Sound.VoiceOutput().SlotCodec(3));
+    EXPECT_NE(Sound.VoiceOutput().SlotCodec(0), Sound.VoiceOutput().Codec());
+    EXPECT_EQ(Sound.VoiceOutput().SlotCodec(1), nullptr);
     Sound.StopAllMemberStreams();
-    Sound.DirectSound.WaitMemberStreams();
+    Sound.DirectSound().WaitMemberStreams();
 }
 
 TEST(CaptureResumption, TheBlockRecordedAcrossTheAnswerKeepsWhatCameAfterIt) {

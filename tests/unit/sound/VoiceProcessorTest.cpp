@@ -132,34 +132,40 @@ TEST(VoiceProcessor, KeepsTheNearEndsSpeechWhileCancelling) {
     EXPECT_GE(correlation, 0.9);
 }
 
-// Speech with white noise at 10 dB SNR: the pauses lose much of the noise.
+// Speech with white noise at 10 dB SNR: the pauses lose much of the noise,
+// also where the microphone drops a block now and then (a loaded machine):
+// its silence does not make the room a quiet one.
 TEST(VoiceProcessor, SuppressesSteadyNoise) {
     const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 12);
-    std::mt19937 gen(3);
-    const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
-    std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
-    std::vector<int16_t> noisy(speech.size()), noiseOnly(speech.size());
-    for (size_t i = 0; i < speech.size(); ++i) {
-        const double n = noise(gen);
-        noiseOnly[i] = static_cast<int16_t>(n);
-        noisy[i] = static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
+    for (const bool dropouts : {false, true}) {
+        std::mt19937 gen(3);
+        const double speechRms = std::sqrt(Energy(speech, 0, speech.size()) / speech.size());
+        std::normal_distribution<double> noise(0, speechRms / std::sqrt(10.0));
+        std::vector<int16_t> noisy(speech.size());
+        for (size_t i = 0; i < speech.size(); ++i) {
+            const bool dropped = dropouts && i % (BlockSamples * 12) < BlockSamples;
+            const double n = noise(gen);
+            noisy[i] =
+                dropped ? 0 : static_cast<int16_t>(std::clamp(speech[i] + n, -32768.0, 32767.0));
+        }
+        TVoiceProcessor p;
+        ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
+        const std::vector<int16_t> silence(noisy.size());
+        const auto out = Process(p, silence, noisy);
+        // Pauses: 20 ms windows where the clean speech is near silent.
+        double before = 0, after = 0;
+        const size_t window = StreamRateHz / 50;
+        for (size_t at = StreamRateHz * 2; at + window <= speech.size(); at += window) {
+            if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
+                continue;
+            before += Energy(noisy, at, at + window);
+            after += Energy(out, at, at + window);
+        }
+        ASSERT_GT(before, 0);
+        std::printf("noise in pauses reduced by %.1f dB%s\n", Db(before / (after + 1)),
+                    dropouts ? " (with dropouts)" : "");
+        EXPECT_GE(Db(before / (after + 1)), 10.0) << (dropouts ? "with dropouts" : "");
     }
-    TVoiceProcessor p;
-    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
-    const std::vector<int16_t> silence(noisy.size());
-    const auto out = Process(p, silence, noisy);
-    // Pauses: 20 ms windows where the clean speech is near silent.
-    double before = 0, after = 0;
-    const size_t window = StreamRateHz / 50;
-    for (size_t at = StreamRateHz * 2; at + window <= speech.size(); at += window) {
-        if (Energy(speech, at, at + window) / window > speechRms * speechRms / 1000)
-            continue;
-        before += Energy(noisy, at, at + window);
-        after += Energy(out, at, at + window);
-    }
-    ASSERT_GT(before, 0);
-    std::printf("noise in pauses reduced by %.1f dB\n", Db(before / (after + 1)));
-    EXPECT_GE(Db(before / (after + 1)), 10.0);
 }
 
 TEST(VoiceProcessor, LeavesBlocksAloneWhereItCannotWork) {
@@ -210,6 +216,36 @@ TEST(VoiceProcessor, KeepsANearTalkerWhoSpeaksOverTheFarEnd) {
         std::printf("near talker over the echo: median %.1f dB\n", median);
         EXPECT_GE(median, -3.0);
     }
+}
+
+// A talker in a room without any background (a headset in a quiet room):
+// noise suppression has nothing to take away, and once it knows the room it
+// leaves the talker's every syllable as spoken, the soft ones after each
+// pause too.
+TEST(VoiceProcessor, LeavesATalkerAloneWhereTheRoomIsSilent) {
+    const auto speech = Looped(codec_fixtures::Speech(), StreamRateHz * 16);
+    std::vector<int16_t> near(speech.size());
+    const size_t turn = StreamRateHz * 5, pause = StreamRateHz * 3 / 2;
+    for (size_t i = 0; i < near.size(); ++i)
+        near[i] = i % turn < turn - pause ? speech[i] : 0;
+    TVoiceProcessor p;
+    ASSERT_TRUE(p.Start(StreamRateHz, 1, 16, 240, {false, true, false}));
+    const std::vector<int16_t> silence(near.size());
+    const auto out = Process(p, silence, near);
+    const size_t late = StreamRateHz * 25 / 10000; // a quarter frame, as the clean-ups hold it
+    const double loud = Energy(near, 0, near.size()) / near.size() * 160;
+    double worst = 0;
+    size_t frames = 0;
+    for (size_t at = StreamRateHz * 10; at + 160 + late <= out.size(); at += 160) {
+        if (Energy(near, at, at + 160) < loud / 100)
+            continue;
+        ++frames;
+        worst = std::min(
+            worst, Db((Energy(out, at + late, at + late + 160) + 1) / Energy(near, at, at + 160)));
+    }
+    ASSERT_GT(frames, 50u);
+    std::printf("talker in a silent room: worst frame %.1f dB\n", worst);
+    EXPECT_GE(worst, -1.0);
 }
 
 // Whatever is chosen, the clean-ups hold the microphone back by a quarter of

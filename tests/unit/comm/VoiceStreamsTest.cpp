@@ -1,18 +1,23 @@
-// The voice block handlers over real UDP sockets on loopback: levels, the
-// noise gate, codecs, the talk-mode sender filter, and a whole talk path
-// from a microphone file to a speaker file.
+// The voice streams over real UDP sockets on loopback, through voice's
+// endpoint sockets: levels, the noise gate, codecs, the talk-mode sender
+// filter, and a whole talk path from a microphone file to a speaker file.
 #include "../sound/SoundTestUtil.h"
 #include "comm/manager/StreamRoleOf.h"
-#include "comm/voice/TVoiceBlockHandlers.h"
+#include "comm/voice/TEndpointSocket.h"
+#include "comm/voice/VoiceRoutes.h"
 #include "net/TUDPServer.h"
 #include "platform/audio/TVirtualSoundCard.h"
 #include "sound/ApplyQuality.h"
+#include "sound/TLevelMeter.h"
+#include "sound/TNoiseGate.h"
 #include "sound/TPlayoutBuffer.h"
+#include "sound/TSound.h"
 #include "sound/TVoicePlayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cmath>
 #include <future>
@@ -22,24 +27,51 @@ using namespace soundtest;
 
 namespace {
 
-constexpr ManagerState Idle = ManagerState::Idle, Talking = ManagerState::Talking,
-                       Speaker = ManagerState::Speaker, Listener = ManagerState::Listener;
+constexpr ManagerState Talking = ManagerState::Talking, Speaker = ManagerState::Speaker,
+                       Listener = ManagerState::Listener;
 
-class FakeContext : public IVoiceBlockContext {
+uint32_t Ipv4(const char* dotted) {
+    in_addr a{};
+    inet_pton(AF_INET, dotted, &a);
+    return a.s_addr;
+}
+
+// What the engine adapter gives a stream: a socket on one endpoint, and
+// whom the stream is with; the levels, the datagrams heard and the gate's
+// threshold as the streams report and ask them.
+class FakeLink {
 public:
-    ManagerState State() const override { return StateValue; }
-    std::string PartnerAddress() const override { return Partner; }
-    TUDPServer* VoiceEndpoint() override { return Endpoint; }
-    TUDPServer* MemberEndpoint(uint8_t slot) override { return slot == 2 ? Endpoint : nullptr; }
-    uint8_t VoiceBaffle() const override { return Baffle; }
-    void SetOutLevel(uint8_t level) override { OutLevel = level; }
-    void SetInLevel(uint8_t level) override { InLevel = level; }
-    void VoiceHeard(int slot) override { Heard.push_back(slot); }
+    explicit FakeLink(TSound& sound) : Sound(sound) {
+        Sound.VoiceInput().OnLevel = [this](uint8_t level) { OutLevel = level; };
+        Sound.VoiceOutput().OnLevel = [this](uint8_t level) { InLevel = level; };
+        Sound.VoiceOutput().OnHeard = [this](int slot) { Heard.push_back(slot); };
+        Sound.VoiceOutput().GateThreshold = [this] { return Baffle; };
+    }
+    // A stream set up as the engine sets it up in our state now.
+    TSound::FillCallback Play() {
+        return Sound.VoicePlayback(Socket, VoiceRoutes::Hearing(StateValue, Ipv4(Partner.c_str())),
+                                   true);
+    }
+    void CaptureBlock(uint8_t* block, uint32_t length) {
+        Sound.VoiceInput().Connect(&Socket,
+                                   VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
+        Sound.VoiceInput().Send(block, length);
+    }
+    TSound::BlockCallback Capture() {
+        Sound.VoiceInput().Connect(&Socket,
+                                   VoiceRoutes::Sending(StateValue, Ipv4(Partner.c_str())));
+        return [this](uint8_t* b, uint32_t n) { Sound.VoiceInput().Send(b, n); };
+    }
+    bool MemberBlock(uint8_t* block, uint32_t length, uint8_t slot) {
+        return Sound.VoiceOutput().TakeMember(slot, Socket, block, length);
+    }
 
+    TSound& Sound;
     std::atomic<ManagerState> StateValue{Talking};
-    std::vector<int> Heard; // the handlers here run on the test's thread
+    std::vector<int> Heard; // the streams here run on the test's thread
     std::string Partner = "127.0.0.1";
     TUDPServer* Endpoint = nullptr;
+    TEndpointSocket Socket{[this] { return Endpoint; }};
     uint8_t Baffle = 0;
     std::atomic<int> OutLevel{-1}, InLevel{-1};
 };
@@ -60,12 +92,14 @@ TEST(VoiceLevels, FirstSampleAndNoiseGate) {
         {{0xFF, 0x7F}, true, 255}, {{0x00, 0x80}, true, 0},
     };
     for (const auto& c : levels)
-        EXPECT_EQ(TVoiceBlockHandlers::Level(c.Block.data(), c.Block.size(), c.Wide), c.Level);
+        EXPECT_EQ(
+            LevelMeter::BlockLevel(c.Block.data(), static_cast<uint32_t>(c.Block.size()), c.Wide),
+            c.Level);
 
     std::vector<uint8_t> block{125, 124, 129, 130, 127, 0, 255};
-    TVoiceBlockHandlers::ApplyVoiceBaffle(block.data(), block.size(), 3);
+    NoiseGate::Apply(block.data(), static_cast<uint32_t>(block.size()), 3);
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
-    TVoiceBlockHandlers::ApplyVoiceBaffle(block.data(), block.size(), 0);
+    NoiseGate::Apply(block.data(), static_cast<uint32_t>(block.size()), 0);
     EXPECT_EQ(block, (std::vector<uint8_t>{127, 124, 127, 130, 127, 0, 255}));
 }
 
@@ -88,11 +122,10 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     TUDPServer partner("127.0.0.3", "0"), stranger("127.0.0.2", "0"), loopback("127.0.0.1", "0");
     for (TUDPServer* s : {&partner, &stranger, &loopback})
         s->Service = PortOf(endpoint);
-    FakeContext ctx;
+    FakeLink ctx(sound);
     ctx.Endpoint = &endpoint;
     ctx.Partner = "127.0.0.3";
     ctx.Baffle = 3;
-    TVoiceBlockHandlers handlers(sound, ctx);
     // The few ms of silence that start a stream, at 8000 Hz.
     const auto lead = static_cast<size_t>((TPlayoutBuffer::SafetyMs + TVoicePlayout::MarginMs) * 8);
 
@@ -102,25 +135,24 @@ TEST(VoiceHandlers, TalkHearsOnlyThePartnerAndListenersHearAnyone) {
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
     loopback.SendTo("127.0.0.1", " ", 1);
     partner.SendTo("127.0.0.1", voice.data(), 4);
-    TSound::FillCallback talk = handlers.Play();
+    TSound::FillCallback talk = ctx.Play();
     EXPECT_EQ(FirstPiece(talk, lead), (std::vector<uint8_t>{127, 140, 124, 100}));
     EXPECT_EQ(ctx.InLevel, 128);
-    EXPECT_EQ(ctx.Heard, std::vector<int>{IVoiceBlockContext::PlayStream});
+    EXPECT_EQ(ctx.Heard, std::vector<int>{TVoiceOutput::PlayStream});
 
     // A radio listener plays whoever sends.
     ctx.StateValue = Listener;
     stranger.SendTo("127.0.0.1", foreign.data(), 4);
-    TSound::FillCallback listen = handlers.Play();
+    TSound::FillCallback listen = ctx.Play();
     EXPECT_EQ(FirstPiece(listen, lead), foreign);
     // So does a conference slot, from its own endpoint, and only what waits
     // there: it never waits itself.
     stranger.SendTo("127.0.0.1", voice.data(), 4);
     std::vector<uint8_t> block(4);
-    EXPECT_TRUE(handlers.MemberBlockHandler(block.data(), 4, 2));
+    EXPECT_TRUE(ctx.MemberBlock(block.data(), 4, 2));
     EXPECT_EQ(block[1], 140);
-    EXPECT_FALSE(handlers.MemberBlockHandler(block.data(), 4, 2));
-    EXPECT_EQ(ctx.Heard, (std::vector<int>{IVoiceBlockContext::PlayStream,
-                                           IVoiceBlockContext::PlayStream, 2}));
+    EXPECT_FALSE(ctx.MemberBlock(block.data(), 4, 2));
+    EXPECT_EQ(ctx.Heard, (std::vector<int>{TVoiceOutput::PlayStream, TVoiceOutput::PlayStream, 2}));
 }
 
 TEST(VoiceHandlers, AStopNeedsNoDatagram) {
@@ -129,10 +161,9 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
     // the conference's receiving thread is woken by the stop itself.)
     TSound sound;
     TUDPServer endpoint("127.0.0.1", "0");
-    FakeContext ctx;
+    FakeLink ctx(sound);
     ctx.Endpoint = &endpoint;
-    TVoiceBlockHandlers handlers(sound, ctx);
-    TSound::FillCallback fill = handlers.Play();
+    TSound::FillCallback fill = ctx.Play();
     std::vector<uint8_t> block(2 * 5120);
     // The speaker is kept fed with silence meanwhile, as the loop calls it.
     auto played = std::async(std::launch::async, [&] {
@@ -144,7 +175,7 @@ TEST(VoiceHandlers, AStopNeedsNoDatagram) {
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    sound.BaseSound.PlayStop = true;
+    sound.BaseSound().PlayStop = true;
     ASSERT_EQ(played.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(played.get(), 0u);
 }
@@ -153,9 +184,8 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     TSound sound;
     TUDPServer a("127.0.0.1", "0");
     TUDPServer endpoint("127.0.0.1", "0");
-    FakeContext ctx;
+    FakeLink ctx(sound);
     ctx.Endpoint = &endpoint;
-    TVoiceBlockHandlers handlers(sound, ctx);
     std::vector<uint8_t> block(1920, 130), got(4000);
 
     // The target list carries addresses only; both peers share a port here,
@@ -163,7 +193,7 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     endpoint.Service = PortOf(a);
     endpoint.Targets = {"127.0.0.1", "127.0.0.1"};
     ctx.StateValue = Speaker;
-    handlers.CaptureBlockHandler(block.data(), 1920);
+    ctx.CaptureBlock(block.data(), 1920);
     EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 1920);
     EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 1920);
     EXPECT_EQ(ctx.OutLevel, 130);
@@ -171,7 +201,7 @@ TEST(VoiceHandlers, CaptureSendsToThePartnerOrToEveryTarget) {
     // GSM in a call: one datagram of 12 frames to the partner.
     ApplyQuality(0x41, TStreamRole::Talk, sound);
     ctx.StateValue = Talking;
-    handlers.CaptureBlockHandler(block.data(), 1920);
+    ctx.CaptureBlock(block.data(), 1920);
     EXPECT_EQ(a.ReceiveRaw(nullptr, got.data(), got.size()), 396);
     EXPECT_EQ(got[0] >> 4, 0xD);
 }
@@ -188,8 +218,7 @@ struct Side {
     }
     TSound Sound;
     TUDPServer Endpoint{"127.0.0.1", "0"};
-    FakeContext Ctx;
-    TVoiceBlockHandlers Handlers{Sound, Ctx};
+    FakeLink Ctx{Sound};
 };
 
 double Sample(uint8_t v) {
@@ -269,7 +298,7 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     Side caller({{{speech, true}}, {}, {}, false}, c.Quality);
     Side callee({{}, {dir.File("heard.wav")}, {}, false}, c.Quality);
     caller.Endpoint.Service = PortOf(callee.Endpoint);
-    const uint32_t block = caller.Sound.BlockSize; // 1920 bytes, 240 ms
+    const uint32_t block = caller.Sound.BlockSize(); // 1920 bytes, 240 ms
     const size_t blocks = source.ConvertedTo(TWaveFormat::Pcm(8000, 8, 1)).Data.size() / block;
     ASSERT_GE(blocks, 4u);
     const auto period = std::chrono::milliseconds(block / 8);
@@ -281,7 +310,7 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
     std::atomic<size_t> silentBefore{0};
     std::atomic<bool> voiceCame{false};
     std::chrono::steady_clock::time_point firstPlayed;
-    callee.Sound.StartFillStream([&, fill = callee.Handlers.Play()](uint8_t* b, uint32_t cap) {
+    callee.Sound.StartFillStream([&, fill = callee.Ctx.Play()](uint8_t* b, uint32_t cap) {
         const uint32_t n = fill(b, cap);
         if (!voiceCame && std::all_of(b, b + n, [](uint8_t v) { return v == 128; })) {
             silentBefore += n;
@@ -300,7 +329,7 @@ TEST_P(TalkOverLoopback, SpeechArrivesIntactNoSoonerThanOneBlockLater) {
         return sent.size();
     };
     const auto captureStart = std::chrono::steady_clock::now();
-    caller.Sound.StartCaptureStream([&, send = caller.Handlers.Capture()](uint8_t* b, uint32_t n) {
+    caller.Sound.StartCaptureStream([&, send = caller.Ctx.Capture()](uint8_t* b, uint32_t n) {
         {
             std::lock_guard g(lock);
             sent.emplace_back(b, b + n);

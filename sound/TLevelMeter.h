@@ -1,8 +1,7 @@
-// The level meters as pure geometry: which one-pixel lines to fill, in which
+// The level meters: a block's level as the voice streams measure it, and
+// the meter as pure geometry: which one-pixel lines to fill, in which
 // colour, for a level byte. The window only paints what this yields.
 #pragma once
-
-#include "net/ManagerState.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,15 +23,12 @@ struct TMeterPicture {
 
 namespace LevelMeter {
 
+// A block's level: its first sample as 8 bits (128 = silence).
+uint8_t BlockLevel(const uint8_t* block, uint32_t length, bool sixteenBit);
 // Bar height 0..70 for a level byte; 126 and 127 are silence.
 int BarHeight(uint8_t level);
 // The meter for a level; with a threshold (the input meter only) the black
 // and white threshold lines come last.
 TMeterPicture Draw(uint8_t level);
 TMeterPicture DrawWithThreshold(uint8_t level, uint8_t threshold);
-// The level shown on the input and output meters for a ManagerState: 127
-// (empty) where that direction carries no audio.
-uint8_t InputLevelFor(ManagerState managerState, uint8_t inLevel);
-uint8_t OutputLevelFor(ManagerState managerState, uint8_t outLevel);
-
 } // namespace LevelMeter

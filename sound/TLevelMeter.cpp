@@ -1,6 +1,6 @@
-#include "comm/manager/TLevelMeter.h"
+#include "sound/TLevelMeter.h"
 
-#include "net/ManagerState.h"
+#include "sound/SampleWidth.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +21,12 @@ float ScaleF(float value) {
 }
 
 } // namespace
+
+uint8_t BlockLevel(const uint8_t* block, uint32_t length, bool sixteenBit) {
+    if (sixteenBit)
+        return length >= 2 ? Sample16To8(static_cast<int16_t>(block[0] | (block[1] << 8))) : 128;
+    return length >= 1 ? block[0] : 128;
+}
 
 int BarHeight(uint8_t level) {
     if (level == 126)
@@ -55,30 +61,6 @@ TMeterPicture DrawWithThreshold(uint8_t level, uint8_t threshold) {
     pic.Lines.push_back(black);
     pic.Lines.push_back(white);
     return pic;
-}
-
-uint8_t InputLevelFor(ManagerState state, uint8_t inLevel) {
-    switch (state) {
-    case ManagerState::Talking:
-    case ManagerState::Listener:
-    case ManagerState::ConferenceOwner:
-    case ManagerState::ConferenceMember:
-        return inLevel;
-    default:
-        return 127;
-    }
-}
-
-uint8_t OutputLevelFor(ManagerState state, uint8_t outLevel) {
-    switch (state) {
-    case ManagerState::Talking:
-    case ManagerState::Speaker:
-    case ManagerState::ConferenceOwner:
-    case ManagerState::ConferenceMember:
-        return outLevel;
-    default:
-        return 127;
-    }
 }
 
 } // namespace LevelMeter

@@ -8,9 +8,9 @@
 // through the router.
 //
 // Talk, radio, conference, messages and files live in wings of their own:
-// they register their command handlers with SetCommandHandler and keep
-// their links by the registry's events (Events(): a peer seen or gone, the
-// list emptied, the user leaving).
+// they register their command handlers with the registry's router (here
+// SetCommandHandler) and keep their links by the registry's events
+// (Events(): a peer seen or gone, the list emptied, the user leaving).
 #pragma once
 
 #include "comm/manager/IMainWindowView.h"

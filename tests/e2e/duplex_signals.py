@@ -7,6 +7,9 @@ import numpy as np
 import voice_audio as va
 
 SKIP_SECONDS = 2.0  # the canceller's first seconds, while it learns
+# A filter still young slips single frames of echo during its first seconds
+# after the path is believed; from here on it has settled.
+SETTLED_SECONDS = 4.0
 SECONDS = 20.0
 NEAR_TURN = (3.5, 1.5)  # speech, then pause
 

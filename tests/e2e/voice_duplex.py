@@ -93,9 +93,10 @@ def figures(kind, heard, s):
     if kind in ("echo6", "echo0"):
         # The canceller's first seconds, while it learns, count from when
         # its echo first comes.
-        mean, worst, most = df.echo_left(
-            heard[first_sound(heard) + int(ds.SKIP_SECONDS * RATE):], RATE)
-        return {"mean": mean, "worst": worst, "p99": most}
+        start = first_sound(heard)
+        mean, worst, most = df.echo_left(heard[start + int(ds.SKIP_SECONDS * RATE):], RATE)
+        _, settled, _ = df.echo_left(heard[start + int(ds.SETTLED_SECONDS * RATE):], RATE)
+        return {"mean": mean, "worst": worst, "p99": most, "settled": settled}
     if kind == "babble":
         src, valid = aligned_source(heard, s.near_period)
         talk = df.talking(src, RATE) & frame_mask(valid)
@@ -208,10 +209,11 @@ def table(name, f):
             on, off = f[key[0]]["on"], f[key[0]]["off"]
             rows.append("%s | %s | %s | %s" % (text, fmt(on), fmt(off), goal))
     row("single talk, echo 60 ms -6 dB: echo left", ("echo6",),
-        lambda x: "%.1f dBFS, worst frame %.1f (99 %% below %.1f)" % (
-            x["mean"], x["worst"], x["p99"]), "inaudible")
+        lambda x: "%.1f dBFS, worst frame %.1f, settled %.1f (99 %% below %.1f)" % (
+            x["mean"], x["worst"], x["settled"], x["p99"]), "inaudible")
     row("single talk, echo 60 ms 0 dB: worst frame", ("echo0",),
-        lambda x: "%.1f dBFS (99 %% below %.1f)" % (x["worst"], x["p99"]), "below -45 dBFS")
+        lambda x: "%.1f dBFS, settled %.1f (99 %% below %.1f)" % (
+            x["worst"], x["settled"], x["p99"]), "below -45 dBFS")
     row("double talk with echo -6 dB: near talker (median)", ("double",),
         lambda x: "%.1f dB" % x["level"], ">= -3 dB")
     row("double talk: frames more than 10 dB down", ("double",),

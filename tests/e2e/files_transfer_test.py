@@ -90,9 +90,10 @@ def folder_arrives_whole_and_a_decline_writes_nothing():
         b.expect(r"^INFO received files go to %s$" % re.escape(elsewhere))
         b.restart()
         b.send(":receivefolder")
-        b.expect(r"^INFO received files go to %s$" % re.escape(elsewhere))
-        # Alice heard bob's new hello before he heard her answer.
-        b.expect(r"^QUORVANE %s alice$" % re.escape(a.ip))
+        # Alice answers bob's new hello; her answer may come before or
+        # after the folder's line.
+        b.expect_all([r"^INFO received files go to %s$" % re.escape(elsewhere),
+                      r"^QUORVANE %s alice$" % re.escape(a.ip)])
         n = offer(a, b, [os.path.join(src, "one byte")])
         b.send(":accept " + n)
         b.expect(DONE % n)
